@@ -1,0 +1,107 @@
+// Subsystem registry and base-library bridge; see registry.h.
+#include "app/registry.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "base/sys.h"
+
+namespace {
+SYS_RegistrySlot g_tables[2][SYS_REGISTRY_SLOTS];
+char g_homePath[256] = "/tmp";
+char g_systemDir[256] = "./";
+SYS_CPU_t* g_cpu = nullptr;
+
+void Store(int table, const char* name, int slot, SYS_TExitProc procedure) {
+    if (slot < 0 || slot >= SYS_REGISTRY_SLOTS) return;
+    SYS_RegistrySlot& s = g_tables[table][slot];
+    std::snprintf(s.name, sizeof s.name, "%.32s", name ? name : "");
+    s.procedure = procedure;
+    s.active = -1;
+}
+
+void Remove(int table, const char* name) {
+    char cut[SYS_REGISTRY_NAME + 1];
+    std::snprintf(cut, sizeof cut, "%.32s", name ? name : "");
+    for (SYS_RegistrySlot& s : g_tables[table]) {
+        if (std::strcmp(s.name, cut) == 0) {
+            s.active = 0;
+            return;
+        }
+    }
+}
+
+void KeepPath(char* target, char* path) {
+    if (path) {
+        std::snprintf(target, 256, "%s", path);
+        SYS_MemFree(&path);
+    }
+}
+
+void NoOp() {}
+}  // namespace
+
+void SYS_AddInit(const char* name, int slot, SYS_TExitProc procedure) { Store(0, name, slot, procedure); }
+void SYS_AddExit(const char* name, int slot, SYS_TExitProc procedure) { Store(1, name, slot, procedure); }
+void SYS_RemoveInit(const char* name) { Remove(0, name); }
+void SYS_RemoveExit(const char* name) { Remove(1, name); }
+
+const SYS_RegistrySlot* SYS_RegistryGet(int table, int slot) {
+    if (table < 0 || table > 1 || slot < 0 || slot >= SYS_REGISTRY_SLOTS) return nullptr;
+    return &g_tables[table][slot];
+}
+
+void SYS_RunInits() {
+    SYS_LogLine("[init] --- subsystems");
+    for (int slot = 0; slot < SYS_REGISTRY_SLOTS; ++slot) {
+        const SYS_RegistrySlot& s = g_tables[0][slot];
+        if (!s.active) continue;
+        SYS_LogLine("[init] -------------------------");
+        SYS_LogLine((std::string("[init] call : ") + s.name).c_str());
+        if (s.procedure) s.procedure();
+    }
+    SYS_LogLine("[init] --- end");
+}
+
+void SYS_RunExits(int code) {
+    SYS_LogLine("[exit] --- subsystems");
+    for (int slot = SYS_REGISTRY_SLOTS - 1; slot >= 0; --slot) {
+        const SYS_RegistrySlot& s = g_tables[1][slot];
+        if (!s.active) continue;
+        SYS_LogLine((std::string("[exit] call : ") + s.name).c_str());
+        if (s.procedure) s.procedure();
+    }
+    SYS_LogLine("[exit]");
+    std::fflush(stdout);
+    SYS_BaseDone();
+    std::exit(code);
+}
+
+void SYS_LogLine(const char* text) {
+    std::string line = text ? text : "";
+    line += '\n';
+    SYS_DbgLog(line.c_str());
+}
+
+void SYS_LogText(const char* text) { SYS_DbgLog(text ? text : ""); }
+
+void* PasMemGet(int size, const char* info) { return _SYS_MemGet(size, "[pas]", 0, info); }
+void PasMemFree(void** pointer) { _SYS_MemFree(pointer, "[pas]", 0); }
+
+void PasBaseInit(int argc, char** argv) {
+    SYS_BaseInit(nullptr, argc, argv, &g_cpu);
+    SYS_AddExit("Release base lib ...", 0, NoOp);
+    KeepPath(g_homePath, SYS_PathGet(2, ""));
+    KeepPath(g_systemDir, SYS_PathGet(1, ""));
+    if (chdir(g_systemDir) != 0) {
+        // The design goes on in the starting directory; loose files are then
+        // looked up there and the pack is still found by its full path.
+    }
+}
+
+const char* PasHomePath() { return g_homePath; }
+const char* PasSystemDir() { return g_systemDir; }

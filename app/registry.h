@@ -1,0 +1,57 @@
+// The subsystem registry and the application's bridge to the base library.
+//
+// Two fixed tables of 32 named procedures hold the program together: the
+// start table, run once in slot order right after the module start-ups
+// ("[init]" lines), and the exit table, run from slot 31 down to 0 on the
+// fatal path only ("[exit]" lines), after which the base library shuts down
+// and the process ends. Modules enter themselves during start-up; the tables
+// are not changed afterwards. Slots in use: 0 base library (exit only),
+// 1 window manager, 2 GL unit, 3 GLU unit, 4 texture loader.
+//
+// The bridge starts the base library, keeps the home path and the system
+// directory (the program's own directory, which becomes the current
+// directory), writes the application's log lines and tags the application's
+// tracked allocations with "[pas]" so the memory report shows them apart.
+#pragma once
+
+typedef char SYS_TExitProcName[33];  // at most 32 characters
+typedef void (*SYS_TExitProc)();
+
+enum { SYS_REGISTRY_SLOTS = 32, SYS_REGISTRY_NAME = 32 };
+
+struct SYS_RegistrySlot {
+    int active;  // 0 empty, -1 registered
+    SYS_TExitProcName name;
+    SYS_TExitProc procedure;
+};
+
+// Store name (cut to 32 characters) and procedure in slot 0..31; a used slot
+// is replaced. Slots outside 0..31 are ignored.
+void SYS_AddInit(const char* name, int slot, SYS_TExitProc procedure);
+void SYS_AddExit(const char* name, int slot, SYS_TExitProc procedure);
+// Clear the first slot whose name equals name cut to 32 characters.
+void SYS_RemoveInit(const char* name);
+void SYS_RemoveExit(const char* name);
+// Runs the start table in slot order with its "[init]" lines.
+void SYS_RunInits();
+// Runs the exit table from slot 31 down to 0 with its "[exit]" lines, shuts
+// the base library down and ends the process with code. Never returns.
+[[noreturn]] void SYS_RunExits(int code);
+// Read access to the tables (table 0 start, 1 exit); null outside 0..31.
+const SYS_RegistrySlot* SYS_RegistryGet(int table, int slot);
+
+// One application log line (text and a line feed), and the same without the
+// line feed. All "[init]", "[exit]", "[ife] load: " lines go through these.
+void SYS_LogLine(const char* text);
+void SYS_LogText(const char* text);
+
+// Tracked allocation tagged "[pas]" with an info text, and its release.
+void* PasMemGet(int size, const char* info);
+void PasMemFree(void** pointer);
+
+// Base-library bridge start-up: SYS_BaseInit, exit slot 0, home path and
+// system directory, change into the system directory (a failure is ignored).
+void PasBaseInit(int argc, char** argv);
+// Home path ("/tmp" before start-up) and system directory ("./" before).
+const char* PasHomePath();
+const char* PasSystemDir();
