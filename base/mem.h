@@ -47,6 +47,13 @@ int SYS_MemDump(void* block);
 void SYS_MemInit();
 void SYS_MemDone();
 
+// How a fatal bad release ("debug-dfree") is shown before the process ends
+// with code 1. The default prints caption and text to standard error; the
+// window layer installs its message box here. Null restores the default;
+// returns the box that was installed before (null for the default).
+typedef void (*SYS_MessageBox_t)(const char* text, const char* caption);
+SYS_MessageBox_t SYS_SetMessageBox(SYS_MessageBox_t box);
+
 // ---- Log -------------------------------------------------------------------
 
 enum {

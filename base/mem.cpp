@@ -1,0 +1,471 @@
+// Memory manager: tracked allocation with a hidden record in front of every
+// block.
+//
+// A block handed out by _SYS_MemGet is laid out as [record | user bytes]. The
+// record (MemRecord below, 64 bytes so that the user part keeps the 16-byte
+// alignment of the system allocator) holds a guard word, the size asked for,
+// the links of the allocation list and a short "[file:line] info" text.
+//
+// Live records are linked newest first through newer/older, which gives the
+// report its order and lets the shut-down reclaim whatever is left. Next to
+// the list sits an open-addressing hash set of live record addresses. A
+// release first asks the set whether the block is live, so a block that was
+// already released (and whose memory went back to the system) is recognised
+// without touching that memory; only live records are ever read. The set
+// keeps a release O(1) where walking the list would not.
+//
+// The list and the set share one small spin lock: the log's worker threads
+// and the music player allocate too. Nothing that logs or reports runs while
+// the lock is held, because the log itself may allocate.
+//
+// Switches, read once by SYS_MemInit: "debug-memalloc" logs every allocation,
+// "debug-memleak" writes the report at shut-down to "mf" (default
+// "debug.memleaks"), "debug-dfree" makes a bad release fatal.
+
+#include "base/mem.h"
+
+#include "base/cfg.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <sys/sysinfo.h>
+
+// ---- Types ------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kGuardLive = 0x7A6C7421;
+constexpr size_t kInfoSize = 32;
+
+struct alignas(16) MemRecord {
+    uint32_t guard;
+    int32_t size;
+    MemRecord* newer;
+    MemRecord* older;
+    char info[kInfoSize];
+};
+static_assert(sizeof(MemRecord) == 64, "the record must keep user blocks 16-byte aligned");
+
+// ---- Module state -------------------------------------------------------------
+
+// Live-record set: linear probing over a power-of-two table, 0 marks an empty
+// slot, deletion by backward shift so no tombstones pile up.
+struct LiveSet {
+    uintptr_t* slots = nullptr;
+    size_t capacity = 0;  // power of two, or 0 before the first insert
+    size_t count = 0;
+
+    size_t Home(uintptr_t key) const {
+        return (size_t)(((uint64_t)key >> 4) * 0x9E3779B97F4A7C15ull >> 20) & (capacity - 1);
+    }
+    bool Contains(uintptr_t key) const {
+        if (!capacity) return false;
+        for (size_t i = Home(key);; i = (i + 1) & (capacity - 1)) {
+            if (slots[i] == key) return true;
+            if (slots[i] == 0) return false;
+        }
+    }
+    bool Grow() {
+        size_t newCapacity = capacity ? capacity * 2 : 1024;
+        auto* newSlots = (uintptr_t*)calloc(newCapacity, sizeof(uintptr_t));
+        if (!newSlots) return false;
+        uintptr_t* oldSlots = slots;
+        size_t oldCapacity = capacity;
+        slots = newSlots;
+        capacity = newCapacity;
+        for (size_t i = 0; i < oldCapacity; ++i)
+            if (oldSlots[i]) Place(oldSlots[i]);
+        free(oldSlots);
+        return true;
+    }
+    void Place(uintptr_t key) {
+        size_t i = Home(key);
+        while (slots[i]) i = (i + 1) & (capacity - 1);
+        slots[i] = key;
+    }
+    bool Insert(uintptr_t key) {
+        if ((count + 1) * 2 > capacity && !Grow()) return false;
+        Place(key);
+        ++count;
+        return true;
+    }
+    void Erase(uintptr_t key) {
+        size_t mask = capacity - 1;
+        size_t i = Home(key);
+        while (slots[i] != key) {
+            if (!slots[i]) return;
+            i = (i + 1) & mask;
+        }
+        // Backward shift: pull later members of the probe run into the hole
+        // when the hole lies between their home slot and where they sit.
+        size_t hole = i;
+        for (size_t j = (hole + 1) & mask; slots[j]; j = (j + 1) & mask) {
+            size_t home = Home(slots[j]);
+            if (((j - home) & mask) >= ((j - hole) & mask)) {
+                slots[hole] = slots[j];
+                hole = j;
+            }
+        }
+        slots[hole] = 0;
+        --count;
+    }
+    void Clear() {
+        free(slots);
+        slots = nullptr;
+        capacity = count = 0;
+    }
+};
+
+class SpinLock {
+    std::atomic<bool> held_{false};
+
+  public:
+    void lock() {
+        while (held_.exchange(true, std::memory_order_acquire))
+            while (held_.load(std::memory_order_relaxed)) std::this_thread::yield();
+    }
+    void unlock() { held_.store(false, std::memory_order_release); }
+};
+
+struct LockGuard {
+    SpinLock& l;
+    explicit LockGuard(SpinLock& lock) : l(lock) { l.lock(); }
+    ~LockGuard() { l.unlock(); }
+};
+
+SpinLock s_lock;
+MemRecord* s_head = nullptr;  // newest live record
+LiveSet s_live;
+
+bool s_logAlloc = false;   // "debug-memalloc"
+bool s_writeLeaks = false; // "debug-memleak"
+bool s_fatalFree = false;  // "debug-dfree"
+char* s_reportName = nullptr;
+
+void DefaultMessageBox(const char* text, const char* caption) {
+    fprintf(stderr, "%s: %s\n", caption, text);
+    fflush(stderr);
+}
+std::atomic<SYS_MessageBox_t> s_messageBox{DefaultMessageBox};
+
+// ---- Internal helpers -----------------------------------------------------------
+
+MemRecord* RecordOf(void* block) { return (MemRecord*)((char*)block - sizeof(MemRecord)); }
+void* BlockOf(MemRecord* r) { return (char*)r + sizeof(MemRecord); }
+
+// "[file:line] info" cut to 31 characters. Written by hand because this runs
+// on every allocation and a general formatter costs more than the allocation.
+void FormatInfo(char* out, const char* file, int line, const char* info) {
+    char* p = out;
+    char* end = out + kInfoSize - 1;
+    auto put = [&](const char* s) {
+        while (*s && p < end) *p++ = *s++;
+    };
+    if (p < end) *p++ = '[';
+    put(file ? SYS_SourceName(file) : "(null)");
+    if (p < end) *p++ = ':';
+    char digits[12];
+    char* d = digits + sizeof digits;
+    *--d = 0;
+    unsigned value = line < 0 ? 0u - (unsigned)line : (unsigned)line;
+    do *--d = (char)('0' + value % 10);
+    while ((value /= 10) && d > digits + 1);
+    if (line < 0) *--d = '-';
+    put(d);
+    put("] ");
+    put(info ? info : "(null)");
+    *p = 0;
+}
+
+void Link(MemRecord* r) {
+    r->older = s_head;
+    if (s_head) s_head->newer = r;
+    s_head = r;
+}
+
+void Unlink(MemRecord* r) {
+    if (r->newer) r->newer->older = r->older;
+    if (r->older) r->older->newer = r->newer;
+    if (s_head == r) s_head = r->older;
+    r->newer = r->older = nullptr;
+}
+
+void* SystemAlloc(size_t bytes) {
+    if constexpr (alignof(std::max_align_t) >= 16) {
+        return malloc(bytes);
+    } else {
+        return aligned_alloc(16, (bytes + 15) & ~(size_t)15);
+    }
+}
+
+// The report of a release that found no live block. `guard` is the word in
+// the guard position when it could be read safely; a block that is not in the
+// live set is never read, so it shows 0, the value a released block carries.
+void ReportBadRelease(MemRecord* r, uint32_t guard, const char* file, int line,
+                      const char* info) {
+    SYS_DbgPrintf(0,
+                  "\n!!! Already released or corrupted memory area: 0x%llx\n"
+                  "!!!  - data: 0x%08x\n"
+                  "!!!  - SYS_MemFree position: [%s:%d]\n"
+                  "!!!  - SYS_MemGet info: '%s'\n\n",
+                  (unsigned long long)(uintptr_t)r, guard, file ? SYS_SourceName(file) : "(null)",
+                  line, info);
+    if (s_fatalFree) {
+        s_messageBox.load()("Memory handler already released, or corrupted.", "error...");
+        exit(1);
+    }
+}
+
+// Unlinks and frees a live block; reports (and frees nothing) otherwise.
+// Returns true when the block was released.
+bool Release(void* block, const char* file, int line) {
+    MemRecord* r = RecordOf(block);
+    uint32_t guard = 0;
+    char info[kInfoSize] = "";
+    {
+        LockGuard g(s_lock);
+        if (s_live.Contains((uintptr_t)r)) {
+            if (r->guard == kGuardLive) {
+                r->guard = 0;
+                Unlink(r);
+                s_live.Erase((uintptr_t)r);
+                free(r);
+                return true;
+            }
+            // Live in the set but the header was overwritten: readable, so
+            // the report shows what is there.
+            guard = r->guard;
+            memcpy(info, r->info, kInfoSize);
+            info[kInfoSize - 1] = 0;
+        }
+    }
+    ReportBadRelease(r, guard, file, line, info);
+    return false;
+}
+
+// The live record of a block, or null; the caller holds the lock.
+MemRecord* LiveRecord(void* block) {
+    MemRecord* r = RecordOf(block);
+    if (!s_live.Contains((uintptr_t)r) || r->guard != kGuardLive) return nullptr;
+    return r;
+}
+
+}  // namespace
+
+// ---- Public functions -------------------------------------------------------------
+
+void* _SYS_MemGet(int size, const char* file, int line, const char* info) {
+    if (size <= 0) return nullptr;
+    auto* r = (MemRecord*)SystemAlloc(sizeof(MemRecord) + (size_t)size);
+    if (!r) return nullptr;
+    memset(r, 0, sizeof(MemRecord) + (size_t)size);
+    r->guard = kGuardLive;
+    r->size = size;
+    FormatInfo(r->info, file, line, info);
+    if (s_logAlloc)
+        SYS_LOG(2, "[mem]", " - allocated: 0x%llx '%s'\n", (unsigned long long)(uintptr_t)r,
+                r->info);
+    {
+        LockGuard g(s_lock);
+        if (!s_live.Insert((uintptr_t)r)) {
+            free(r);
+            return nullptr;
+        }
+        Link(r);
+    }
+    return BlockOf(r);
+}
+
+int _SYS_MemFree(void** pointer, const char* file, int line) {
+    if (!pointer || !*pointer) return 0;
+    if (Release(*pointer, file, line)) *pointer = nullptr;
+    return 0;
+}
+
+void* _SYS_MemRealloc(void** pointer, int size, const char* file, int line, const char* info) {
+    if (!pointer) return nullptr;
+    if (!*pointer) {
+        if (size <= 0) return nullptr;
+        *pointer = _SYS_MemGet(size, file, line, info);
+        return *pointer;
+    }
+    if (size <= 0) {
+        _SYS_MemFree(pointer, file, line);
+        return nullptr;
+    }
+    int oldSize;
+    {
+        LockGuard g(s_lock);
+        MemRecord* r = LiveRecord(*pointer);
+        oldSize = r ? r->size : -1;
+    }
+    if (oldSize < 0) {
+        // Copying from a block that is not live would read memory that may
+        // have gone back to the system: report it and leave everything alone.
+        Release(*pointer, file, line);
+        return nullptr;
+    }
+    void* fresh = _SYS_MemGet(size, file, line, info);
+    if (!fresh) return nullptr;
+    memcpy(fresh, *pointer, (size_t)(oldSize < size ? oldSize : size));
+    Release(*pointer, file, line);
+    *pointer = fresh;
+    return fresh;
+}
+
+char* _SYS_StrDup(const char* text, const char* file, int line) {
+    if (!text) return nullptr;
+    size_t length = strlen(text);
+    if (length >= (size_t)INT32_MAX) return nullptr;
+    // "StrDup: %s" of the text, cut to what the record can hold anyway.
+    char info[kInfoSize] = "StrDup: ";
+    size_t prefix = strlen(info);
+    size_t room = sizeof info - 1 - prefix;
+    size_t take = length < room ? length : room;
+    memcpy(info + prefix, text, take);
+    info[prefix + take] = 0;
+    auto* copy = (char*)_SYS_MemGet((int)length + 1, file, line, info);
+    if (copy) memcpy(copy, text, length + 1);
+    return copy;
+}
+
+int SYS_MemSize(void* block) {
+    errClear();
+    if (!block) {
+        errSetLastError(SYS_ERR_ARGUMENT);
+        return -1;
+    }
+    LockGuard g(s_lock);
+    MemRecord* r = LiveRecord(block);
+    if (!r) {
+        errSetLastError(SYS_ERR_ARGUMENT);
+        return -1;
+    }
+    return r->size;
+}
+
+unsigned long long SYS_MemTotal() {
+    struct sysinfo si {};
+    if (sysinfo(&si) != 0) return 0;
+    return (unsigned long long)si.totalram * si.mem_unit;
+}
+
+unsigned long long SYS_MemAvail() {
+    // MemAvailable counts reclaimable cache as the kernel sees it; sysinfo's
+    // free figure leaves the page cache out and reads far too low.
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    unsigned long long kb;
+    while (meminfo >> key >> kb) {
+        if (key == "MemAvailable:") return kb * 1024ull;
+        meminfo.ignore(256, '\n');
+    }
+    struct sysinfo si {};
+    if (sysinfo(&si) != 0) return 0;
+    return (unsigned long long)si.freeram * si.mem_unit;
+}
+
+int SYS_MemInfo(const char* path) {
+    errClear();
+    if (!path) path = "debug.memleaks";
+    SYS_LOG(2, "[mem]", "dump allocation list to '%s'.\n", path);
+    FILE* f = fopen(path, "w+");
+    if (!f) {
+        errSetLastError(SYS_ERR_REPORT);
+        return -1;
+    }
+    fputs("\n--- zelta!kolbrand memory manager\n", f);
+    char* stamp = SYS_DbgTimeString();
+    fprintf(f, "--- started : %s\n", stamp ? stamp : "");
+    SYS_MemFree(&stamp);
+    fputs("\n", f);
+
+    // Written under the lock so that a block freed by another thread meanwhile
+    // is never read; nothing inside allocates or logs.
+    unsigned long long total = 0;
+    {
+        LockGuard g(s_lock);
+        if (!s_head) {
+            fputs("No memory allocated.\n", f);
+        } else {
+            fputs("Unreleased memory:\n\n", f);
+            for (MemRecord* r = s_head; r; r = r->older) {
+                fprintf(f, "%s -> %d bytes\n", r->info, r->size);
+                total += (unsigned)r->size;
+            }
+        }
+    }
+    fprintf(f, "\n\nTotal: %llu bytes\n---\n", total);
+    fclose(f);
+    return 0;
+}
+
+int SYS_MemDump(void* block) {
+    errClear();
+    if (!block) {
+        errSetLastError(SYS_ERR_ARGUMENT);
+        return -1;
+    }
+    char info[kInfoSize];
+    int size;
+    {
+        LockGuard g(s_lock);
+        MemRecord* r = LiveRecord(block);
+        if (!r) {
+            errSetLastError(SYS_ERR_ARGUMENT);
+            return -1;
+        }
+        memcpy(info, r->info, kInfoSize);
+        size = r->size;
+    }
+    // The info text names a source position and a free text; a "/" in it
+    // would send the dump into another directory.
+    for (char* p = info; *p; ++p)
+        if (*p == '/') *p = '_';
+    char name[kInfoSize + 16];
+    snprintf(name, sizeof name, "%s.memdump", info);
+    FILE* f = fopen(name, "wb+");
+    if (!f) {
+        errSetLastError(SYS_ERR_REPORT);
+        return -1;
+    }
+    fwrite(block, 1, (size_t)size, f);
+    fclose(f);
+    return 0;
+}
+
+SYS_MessageBox_t SYS_SetMessageBox(SYS_MessageBox_t box) {
+    SYS_MessageBox_t old = s_messageBox.exchange(box ? box : DefaultMessageBox);
+    return old == DefaultMessageBox ? nullptr : old;
+}
+
+void SYS_MemInit() {
+    s_logAlloc = SYS_CfgGet("debug-memalloc", 0) != 0;
+    s_writeLeaks = SYS_CfgGet("debug-memleak", 0) != 0;
+    s_fatalFree = SYS_CfgGet("debug-dfree", 0) != 0;
+    const char* name = SYS_CfgGetString("mf");
+    errClear();  // a bare "-mf" is not an error of the start-up
+    SYS_MemFree(&s_reportName);
+    s_reportName = SYS_PathAbsolute(name ? name : "debug.memleaks");
+}
+
+void SYS_MemDone() {
+    if (s_writeLeaks) SYS_MemInfo(s_reportName);
+    SYS_MemFree(&s_reportName);
+    LockGuard g(s_lock);
+    while (s_head) {
+        MemRecord* r = s_head;
+        s_head = r->older;
+        free(r);
+    }
+    s_live.Clear();
+    s_logAlloc = s_writeLeaks = s_fatalFree = false;
+}
