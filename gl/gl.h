@@ -138,4 +138,7 @@ void GL_StubAll(void);
 
 // ---- Ordinary names ------------------------------------------------------------
 
+// The binding's own sources reach members by name and opt out of the macros.
+#ifndef GL_BINDING_NO_NAMES
 #include "gl/gl_defines.h"
+#endif

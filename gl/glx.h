@@ -22,4 +22,6 @@ extern GL_BINDING_HIDDEN GLX_Table_t GLX_Application;
 
 #define GLX_TABLE GLX_Application
 
+#ifndef GL_BINDING_NO_NAMES
 #include "gl/glx_defines.h"
+#endif
