@@ -1,0 +1,165 @@
+// What the texture loader's files share among themselves and nobody else
+// sees: the process-wide settings, the codec entry points, the record helpers
+// every reader uses to allocate levels safely, and the little-endian field
+// readers. Readers get the file as (bytes, count) and must never look past
+// count; the helpers here are how they keep that promise.
+#pragma once
+
+#include "base/sys.h"
+#include "tl/tl.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// ---- Settings --------------------------------------------------------------
+
+struct txSettings {
+    int ddzCompressed = 1;   // option 0
+    int verbose = 0;         // option 1
+    int quality = 0;         // option 2
+    int order = 0;           // option 3
+    int flip = 0;            // option 4
+    int jpegBaseline = 1;    // option 5
+    int jpegProgressive = 1; // option 6
+    int jpegOptimize = 100;  // option 7
+    int jpegSmoothing = 0;   // option 8
+    int jpegQuality = 75;    // option 9
+    int pngLevel = 9;        // option 11
+    int dxt1 = 0;            // option 0x83F0
+    int dxt3 = 0;            // option 0x83F2
+    int dxt5 = 0;            // option 0x83F3
+};
+
+// The loader's settings; codecs read them, txOptions writes them.
+extern txSettings tx_settings;
+// The name of the file being loaded, for the readers' first log line.
+const char* txCurrentName();
+// The alpha-map companion of a file name: "_a" before the ending of the
+// file part ("x.jpg" -> "x_a.jpg"), or appended when the file part has no
+// ending; cut to 511 characters. The loader looks for it, the JPEG writer
+// makes it.
+void txAlphaName(const char* name, char out[512]);
+// Log level of the loader's verbose lines: 2 with "debug-tl", else 0.
+inline int txLogLevel() { return tx_settings.verbose ? 2 : 0; }
+// True when a verbose line would reach the log (for lines written in pieces).
+bool txLogVisible();
+
+#define TX_LOG(tag, format, ...) SYS_LOG(txLogLevel(), tag, format, ##__VA_ARGS__)
+
+// The file access functions that go through the virtual file system.
+extern txFunctions tx_default_functions;
+
+// ---- Codec entry points ----------------------------------------------------
+
+int txTgaDetect(const uint8_t* bytes, int count);
+txBitmap* txTgaRead(const uint8_t* bytes, int count);
+int txTgaWrite(const char* name, txBitmap* image);
+
+int txBmpDetect(const uint8_t* bytes, int count);
+txBitmap* txBmpRead(const uint8_t* bytes, int count);
+
+int txPngDetect(const uint8_t* bytes, int count);
+txBitmap* txPngRead(const uint8_t* bytes, int count);
+int txPngWrite(const char* name, txBitmap* image);
+
+int txJpegDetect(const uint8_t* bytes, int count);
+txBitmap* txJpegRead(const uint8_t* bytes, int count);
+int txJpegWrite(const char* name, txBitmap* image);
+
+int txDdsDetect(const uint8_t* bytes, int count);
+txBitmap* txDdsRead(const uint8_t* bytes, int count);
+
+int txDdzDetect(const uint8_t* bytes, int count);
+txBitmap* txDdzRead(const uint8_t* bytes, int count);
+int txDdzWrite(const char* name, txBitmap* image);
+
+int txPnmDetect(const uint8_t* bytes, int count);
+txBitmap* txPnmRead(const uint8_t* bytes, int count);
+int txPnmWrite(const char* name, txBitmap* image);
+
+int txDicomDetect(const uint8_t* bytes, int count);
+txBitmap* txDicomRead(const uint8_t* bytes, int count);
+
+// ---- Record helpers --------------------------------------------------------
+
+// Largest width or height a reader accepts. Larger claims are refused before
+// anything is allocated.
+constexpr int TX_MAX_SIDE = 1 << 16;
+
+// Bytes of a width x height image at bpp bits per pixel, or -1 when the
+// sizes are not positive, too large, or the count does not fit a tracked
+// block (an int).
+long long txImageBytes(int width, int height, int bpp);
+
+// A new empty record (levels 1), or null with error 5.
+txBitmap* txNewRecord();
+// Gives level `level` a zero-filled buffer of `bytes` (at least `bytes`
+// allocated, `size` set to `bytes`). False with error 5 on failure.
+bool txAllocLevel(txBitmap* image, int level, long long bytes, long long allocate = 0);
+// Releases a partly built record; always returns null so readers can
+// `return txDiscard(image, code)`. The last error becomes code, or stays
+// what it was when code is 0.
+txBitmap* txDiscard(txBitmap* image, int code);
+
+// Sets the last error and returns -1, for writers' early exits.
+inline int txFail(int code) {
+    errSetLastError(code);
+    return -1;
+}
+
+// Top-bottom flip of one buffer of `rows` rows of `stride` bytes; false
+// (error 5) when no work row can be had.
+bool txFlipRows(uint8_t* data, int rows, long long stride);
+
+// Exchanges byte 0 and 2 of every pixel of `count` pixels `step` bytes apart.
+void txSwapPixels(uint8_t* data, long long count, int step);
+// Copies `count` pixels of `step` bytes from src to dst with bytes 0 and 2 exchanged.
+void txCopySwapped(uint8_t* dst, const uint8_t* src, long long count, int step);
+
+// Opens name for writing (created or truncated on disk); null with `code`
+// as the last error when it cannot be created.
+SYS_File_t* txCreateFile(const char* name, int code);
+// Writes all bytes; false when the file took fewer.
+bool txWriteBytes(SYS_File_t* file, const void* data, long long bytes);
+// Writes `count` pixels of `step` bytes, with bytes 0 and 2 of every pixel
+// exchanged on the way when `swap` is set (the image itself is not touched).
+bool txWritePixels(SYS_File_t* file, const uint8_t* data, long long count, int step, bool swap);
+
+// Subtype of a record with bpp bits: 8 -> 3 (4 with a palette), 24 -> 0,
+// 32 -> 2, else -1.
+int txSubtypeForBpp(int bpp, bool palette);
+
+// ---- Little-endian fields --------------------------------------------------
+
+inline uint16_t txU16(const uint8_t* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
+inline uint32_t txU32(const uint8_t* p) {
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
+}
+inline void txPut16(uint8_t* p, uint32_t v) {
+    p[0] = (uint8_t)v;
+    p[1] = (uint8_t)(v >> 8);
+}
+inline void txPut32(uint8_t* p, uint32_t v) {
+    txPut16(p, v);
+    txPut16(p + 2, v >> 16);
+}
+
+// ---- S3TC ------------------------------------------------------------------
+
+// Blocks bytes of a w x h level (ceil(w/4) x ceil(h/4) blocks, at least 1 x 1).
+long long txS3tcLevelBytes(int width, int height, int blockBytes);
+// Block size of a DXT code: 8 for "DXT1", 16 for "DXT3"/"DXT5", 0 otherwise.
+int txS3tcBlockBytes(uint32_t fourcc);
+// GL format of a DXT code (0x83F0, 0x83F2, 0x83F3), 0 otherwise.
+int txS3tcFormat(uint32_t fourcc);
+// Whether the graphics card was said to take that DXT code.
+bool txS3tcAccepted(uint32_t fourcc);
+// Decodes one level's blocks (txS3tcLevelBytes of them) into R,G,B(,A)
+// pixels, bpp/8 bytes each, writing only pixels inside the level.
+void txS3tcDecode(uint32_t fourcc, const uint8_t* blocks, int width, int height, uint8_t* out,
+                  int bytesPerPixel);
+// Decodes a level the way the DDS and DDZ readers keep it: into a buffer of
+// max(64, w x h x bpp/8) bytes stored as level `level`. False with error 5.
+bool txS3tcDecodeLevel(txBitmap* image, int level, const uint8_t* blocks, int width, int height);
+
+inline uint32_t txFourcc(const char* code) { return txU32((const uint8_t*)code); }
