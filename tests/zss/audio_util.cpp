@@ -1,0 +1,234 @@
+// Test helpers for the sound system (see audio_util.h).
+
+#include "tests/zss/audio_util.h"
+
+#include <vorbis/vorbisenc.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <unistd.h>
+
+namespace zsstest {
+
+namespace {
+
+bool WritePages(std::FILE* out, ogg_stream_state* os, bool flush) {
+    ogg_page page;
+    while (flush ? ogg_stream_flush(os, &page) : ogg_stream_pageout(os, &page)) {
+        if (std::fwrite(page.header, 1, page.header_len, out) != (size_t)page.header_len ||
+            std::fwrite(page.body, 1, page.body_len, out) != (size_t)page.body_len)
+            return false;
+    }
+    return true;
+}
+
+uint32_t U32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
+uint16_t U16(const unsigned char* p) { return (uint16_t)(p[0] | p[1] << 8); }
+
+}  // namespace
+
+bool EncodeOgg(const std::string& path, int channels, int rate, int frames,
+               const std::function<float(int, int)>& sample) {
+    vorbis_info vi;
+    vorbis_info_init(&vi);
+    if (vorbis_encode_init_vbr(&vi, channels, rate, 0.5f) != 0) {
+        vorbis_info_clear(&vi);
+        return false;
+    }
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) {
+        vorbis_info_clear(&vi);
+        return false;
+    }
+    vorbis_comment vc;
+    vorbis_comment_init(&vc);
+    vorbis_dsp_state vd;
+    vorbis_analysis_init(&vd, &vi);
+    vorbis_block vb;
+    vorbis_block_init(&vd, &vb);
+    ogg_stream_state os;
+    ogg_stream_init(&os, 1234);
+
+    ogg_packet header, comments, codebooks;
+    vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
+    ogg_stream_packetin(&os, &header);
+    ogg_stream_packetin(&os, &comments);
+    ogg_stream_packetin(&os, &codebooks);
+    bool ok = WritePages(out, &os, true);
+
+    const int chunk = 1024;
+    int done = 0;
+    bool eos = false;
+    while (ok && !eos) {
+        int n = frames - done < chunk ? frames - done : chunk;
+        if (n > 0) {
+            float** buffer = vorbis_analysis_buffer(&vd, n);
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < n; ++i) buffer[c][i] = sample(done + i, c);
+            vorbis_analysis_wrote(&vd, n);
+            done += n;
+        } else {
+            vorbis_analysis_wrote(&vd, 0);
+        }
+        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+            vorbis_analysis(&vb, nullptr);
+            vorbis_bitrate_addblock(&vb);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&vd, &packet)) {
+                ogg_stream_packetin(&os, &packet);
+                ok = ok && WritePages(out, &os, false);
+                if (packet.e_o_s) eos = true;
+            }
+        }
+    }
+    ok = ok && WritePages(out, &os, true);
+
+    ogg_stream_clear(&os);
+    vorbis_block_clear(&vb);
+    vorbis_dsp_clear(&vd);
+    vorbis_comment_clear(&vc);
+    vorbis_info_clear(&vi);
+    return std::fclose(out) == 0 && ok;
+}
+
+bool EncodeTone(const std::string& path, int channels, int rate, double seconds,
+                std::vector<double> hz) {
+    int frames = (int)std::lround(seconds * rate);
+    return EncodeOgg(path, channels, rate, frames, [&](int frame, int channel) {
+        double f = hz[(size_t)channel < hz.size() ? channel : hz.size() - 1];
+        return (float)(0.5 * std::sin(2.0 * M_PI * f * frame / rate));
+    });
+}
+
+std::string UseWaveOutput(const std::string& stem) {
+    std::string base = "/tmp/" + stem + "-" + std::to_string(getpid());
+    std::string conf = base + ".conf", wave = base + ".wav";
+    std::ofstream out(conf);
+    out << "[general]\ndrivers=wave\nchannels=stereo\nsample-type=int16\n"
+        << "[wave]\nfile=" << wave << "\n";
+    out.close();
+    setenv("ALSOFT_CONF", conf.c_str(), 1);
+    setenv("ALSOFT_DRIVERS", "wave", 1);
+    return wave;
+}
+
+bool ReadWave(const std::string& path, Wave* wave, std::string* why) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
+        *why = "not a RIFF/WAVE file (" + std::to_string(bytes.size()) + " bytes)";
+        return false;
+    }
+    int tag = 0, bits = 0;
+    size_t pos = 12;
+    while (pos + 8 <= bytes.size()) {
+        const unsigned char* chunk = bytes.data() + pos;
+        size_t size = U32(chunk + 4);
+        size_t body = pos + 8;
+        // The writer fills the sizes in when the device closes; until then
+        // the data chunk runs to the end of the file.
+        if (size > bytes.size() - body) size = bytes.size() - body;
+        if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
+            tag = U16(chunk + 8);
+            wave->channels = U16(chunk + 10);
+            wave->rate = (int)U32(chunk + 12);
+            bits = U16(chunk + 22);
+            if (tag == 0xFFFE && size >= 40) tag = U16(chunk + 32);  // sub-format GUID
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (wave->channels <= 0) {
+                *why = "data chunk before a usable fmt chunk";
+                return false;
+            }
+            const unsigned char* p = bytes.data() + body;
+            wave->samples.clear();
+            if (tag == 1 && bits == 16) {
+                for (size_t i = 0; i + 2 <= size; i += 2)
+                    wave->samples.push_back((int16_t)U16(p + i) / 32768.0f);
+            } else if (tag == 3 && bits == 32) {
+                for (size_t i = 0; i + 4 <= size; i += 4) {
+                    uint32_t word = U32(p + i);
+                    float value;
+                    std::memcpy(&value, &word, 4);
+                    wave->samples.push_back(value);
+                }
+            } else {
+                *why = "unsupported sample format " + std::to_string(tag) + "/" +
+                       std::to_string(bits);
+                return false;
+            }
+            return true;
+        }
+        pos = body + size + (size & 1);
+    }
+    *why = "no data chunk";
+    return false;
+}
+
+Span LoudSpan(const Wave& wave, float threshold) {
+    Span span;
+    for (int f = 0; f < wave.frames(); ++f) {
+        for (int c = 0; c < wave.channels; ++c) {
+            if (std::fabs(wave.at(f, c)) >= threshold) {
+                if (span.first < 0) span.first = f;
+                span.last = f;
+                break;
+            }
+        }
+    }
+    return span;
+}
+
+double ToneFrequency(const Wave& wave, int channel, int first, int last) {
+    int rising = 0, first_cross = -1, last_cross = -1;
+    for (int f = first + 1; f < last; ++f) {
+        if (wave.at(f - 1, channel) < 0.0f && wave.at(f, channel) >= 0.0f) {
+            if (first_cross < 0) first_cross = f;
+            last_cross = f;
+            ++rising;
+        }
+    }
+    if (rising < 2) return 0.0;
+    return (rising - 1) * (double)wave.rate / (last_cross - first_cross);
+}
+
+double LongestDropoutMs(const Wave& wave, int first, int last, double rms) {
+    int window = wave.rate / 200;
+    int run = 0, longest = 0;
+    for (int start = first; start + window <= last; start += window) {
+        double sum = 0.0;
+        for (int f = start; f < start + window; ++f)
+            for (int c = 0; c < wave.channels; ++c) sum += (double)wave.at(f, c) * wave.at(f, c);
+        bool quiet = std::sqrt(sum / (window * wave.channels)) < rms;
+        run = quiet ? run + 1 : 0;
+        if (run > longest) longest = run;
+    }
+    return longest * 5.0;
+}
+
+bool WaitFor(const std::function<bool()>& done, double seconds) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+std::string TempDir(const std::string& stem) {
+    std::string pattern = "/tmp/" + stem + "-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!mkdtemp(name.data())) return "/tmp";
+    return name.data();
+}
+
+}  // namespace zsstest
