@@ -1,0 +1,182 @@
+// ztx: look at image files and convert them between the texture loader's
+// formats.
+//
+//   ztx info FILE
+//   ztx convert IN OUT [-format tga|png|jpg|pnm|ddz] [-quality N]
+//
+// Both commands load through txLoad, so the format is recognised from the
+// file's contents and the codecs are exactly those the program uses. S3TC
+// files are loaded with their blocks kept, which is what "info" reports and
+// what a DDZ needs to be written from. The images stay in the loader's
+// default B,G,R channel order, the order the writers expect.
+//
+// Exit codes: 0 done, 1 a file could not be read or written, 2 bad usage.
+// The base library sees the command line too, so "-v" or "-c" write a log
+// and "-debug-tl" makes the loader verbose.
+
+#include "base/sys.h"
+#include "tl/tl.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char kUsage[] =
+    "usage: ztx info FILE\n"
+    "       ztx convert IN OUT [-format tga|png|jpg|pnm|ddz] [-quality N]\n"
+    "       ztx --help\n"
+    "\n"
+    "info     prints format, width, height, bits, levels and subtype of FILE\n"
+    "convert  loads IN (any format the loader recognises) and writes OUT; the\n"
+    "         output format is -format, or else taken from OUT's ending\n"
+    "         (.tga .png .jpg .jpeg .pnm .ppm .pgm .ddz .ztx)\n"
+    "-quality JPEG quality 0-100 (default 75)\n"
+    "\n"
+    "ddz output needs a DDS input. Exit codes: 0 done, 1 bad file, 2 bad usage.\n";
+
+enum { kOk = 0, kBadFile = 1, kBadUsage = 2 };
+
+int usageError(const char* message) {
+    fprintf(stderr, "ztx: %s\n%s", message, kUsage);
+    return kBadUsage;
+}
+
+const char* errorText(int code) {
+    switch (code) {
+    case SYS_ERR_NOT_FOUND: return "file not found";
+    case SYS_ERR_CREATE: return "output file cannot be created";
+    case SYS_ERR_READ: return "file read incomplete";
+    case SYS_ERR_MEMORY: return "out of memory or damaged data";
+    case SYS_ERR_COMPRESS: return "damaged compressed data";
+    case SYS_ERR_REPORT: return "output file cannot be created";
+    case TX_ERR_UNKNOWN: return "format not recognised, or no writer for it";
+    case TX_ERR_SHORT: return "file too short for its header";
+    case TX_ERR_DEPTH: return "bit depth not supported";
+    case TX_ERR_LAYOUT: return "image layout not supported by the writer";
+    default: return "failed";
+    }
+}
+
+// Format id for a -format word or a file ending; -1 when unknown.
+int formatOf(const char* word) {
+    static const struct {
+        const char* word;
+        int format;
+    } kFormats[] = {{"tga", TX_FORMAT_TGA}, {"png", TX_FORMAT_PNG}, {"jpg", TX_FORMAT_JPEG},
+                    {"jpeg", TX_FORMAT_JPEG}, {"pnm", TX_FORMAT_PNM}, {"ppm", TX_FORMAT_PNM},
+                    {"pgm", TX_FORMAT_PNM}, {"ddz", TX_FORMAT_DDZ}, {"ztx", TX_FORMAT_DDZ}};
+    for (const auto& f : kFormats)
+        if (!strcasecmp(word, f.word)) return f.format;
+    return -1;
+}
+
+int formatOfName(const char* name) {
+    const char* slash = strrchr(name, '/');
+    const char* dot = strrchr(slash ? slash : name, '.');
+    return dot ? formatOf(dot + 1) : -1;
+}
+
+// Loads with S3TC blocks kept; prints the reason on failure.
+txBitmap* load(const char* name) {
+    for (int option : {TX_DXT1, TX_DXT3, TX_DXT5}) txOptions(option, 1);
+    txOptions(TX_OPT_DDZ_COMPRESSED, 1);
+    txBitmap* image = txLoad(name);
+    if (!image) {
+        int code = errGetLastError();
+        fprintf(stderr, "ztx: %s: %s (error %d)\n", name, errorText(code), code);
+    }
+    return image;
+}
+
+int info(const char* name) {
+    txBitmap* image = load(name);
+    if (!image) return kBadFile;
+    const txCodec* codec = txGetCodec(image->format);
+    printf("format: %s\n", codec ? codec->description : "unknown");
+    printf("width: %d\n", image->width);
+    printf("height: %d\n", image->height);
+    printf("bits: %d\n", image->bpp);
+    printf("levels: %d\n", image->levels);
+    if (image->type == TX_TYPE_S3TC)
+        printf("subtype: 0x%X\n", image->subtype);
+    else
+        printf("subtype: %d\n", image->subtype);
+    txFree(&image);
+    return kOk;
+}
+
+int convert(const char* in, const char* out, int format) {
+    txBitmap* image = load(in);
+    if (!image) return kBadFile;
+    // PNM has no alpha: keep the colour.
+    if (format == TX_FORMAT_PNM && image->bpp == 32 && image->type != TX_TYPE_S3TC)
+        tx32to24(image);
+    int result = txSave(format, out, image);
+    int code = errGetLastError();
+    txFree(&image);
+    if (result != 0) {
+        fprintf(stderr, "ztx: %s: %s (error %d)\n", out, errorText(code), code);
+        return kBadFile;
+    }
+    return kOk;
+}
+
+int run(int argc, char** argv) {
+    if (argc < 2) return usageError("no command given");
+    const std::string command = argv[1];
+    if (command == "--help" || command == "-help" || command == "-h") {
+        fputs(kUsage, stdout);
+        return kOk;
+    }
+    if (command == "info") {
+        if (argc != 3) return usageError("info takes one file");
+        return info(argv[2]);
+    }
+    if (command != "convert") return usageError("unknown command");
+
+    const char* files[2] = {nullptr, nullptr};
+    int fileCount = 0;
+    int format = -1;
+    for (int i = 2; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "-format" || word == "-quality") {
+            if (i + 1 >= argc) return usageError("option without a value");
+            const char* value = argv[++i];
+            if (word == "-format") {
+                format = formatOf(value);
+                if (format < 0) return usageError("unknown format");
+            } else {
+                char* end = nullptr;
+                long quality = strtol(value, &end, 10);
+                if (!*value || *end || quality < 0 || quality > 100)
+                    return usageError("quality must be a number from 0 to 100");
+                txOptions(TX_OPT_JPEG_QUALITY, (int)quality);
+            }
+        } else if (word.size() > 1 && word[0] == '-') {
+            // The base library's own switches ("-v", "-c", "-debug-tl", ...).
+            continue;
+        } else {
+            if (fileCount == 2) return usageError("too many files");
+            files[fileCount++] = argv[i];
+        }
+    }
+    if (fileCount != 2) return usageError("convert takes an input and an output file");
+    if (format < 0) format = formatOfName(files[1]);
+    if (format < 0) return usageError("cannot tell the output format from the name; use -format");
+    return convert(files[0], files[1], format);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    SYS_BaseInit(nullptr, argc, argv, nullptr);
+    txInit(nullptr);
+    int code = run(argc, argv);
+    SYS_BaseDone();
+    return code;
+}
