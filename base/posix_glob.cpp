@@ -36,15 +36,16 @@ bool dotEntry(const char* path) {
 }
 
 // Builds the result record from paths (already without "." and ".."),
-// logging as a listing does. 0, or -1 and error 5 with nothing left behind.
-int makeResult(const std::string& filter, const std::vector<std::string>& paths,
+// logging as a listing does (a listing that could not start logged its own
+// line instead). 0, or -1 and error 5 with nothing left behind.
+int makeResult(const std::string& filter, const std::vector<std::string>& paths, bool listed,
                SYS_Glob_t** result) {
     SYS_Glob_t* glob = (SYS_Glob_t*)SYS_MemGet(sizeof(SYS_Glob_t), "SYS_Glob_t");
     if (!glob) {
         errSetLastError(SYS_ERR_MEMORY);
         return -1;
     }
-    SYS_LOG(debugLevel(), "[file]", "[glob] %d file(s) found.\n", (int)paths.size());
+    if (listed) SYS_LOG(debugLevel(), "[file]", "[glob] %d file(s) found.\n", (int)paths.size());
     if (!paths.empty()) {
         glob->names = (char**)SYS_MemGet(paths.size() * sizeof(char*), "SYS_Glob names");
         if (!glob->names) {
@@ -103,7 +104,7 @@ int SYS_Glob(const char* pattern, SYS_Glob_t** result) {
         }
     }
     globfree(&found);
-    return makeResult(filter, paths, result);
+    return makeResult(filter, paths, r == 0, result);
 }
 
 // 0; -1 and error 10 for a null argument or variable.
@@ -144,5 +145,5 @@ int SYS_GlobDir(const char* dir, SYS_Glob_t** result) {
         return -1;
     }
     closedir(d);
-    return makeResult(filter, paths, result);
+    return makeResult(filter, paths, true, result);
 }

@@ -1,0 +1,128 @@
+// Helpers shared by the file-system tests: a scratch folder per test, whole
+// files written and read with plain stdio (independent of the code under
+// test), test data of known compressibility, and a fixture base that leaves
+// the file system unmounted and the working directory as it found it.
+#pragma once
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/sys.h"
+
+namespace testfs {
+
+inline std::string makeTempDir() {
+    std::string pattern = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") +
+                          "/varlings-fs-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back(0);
+    if (!mkdtemp(buf.data())) ADD_FAILURE() << "mkdtemp failed";
+    return buf.data();
+}
+
+inline void removeTree(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) {
+        if (DIR* d = opendir(path.c_str())) {
+            while (dirent* e = readdir(d)) {
+                std::string n = e->d_name;
+                if (n != "." && n != "..") removeTree(path + "/" + n);
+            }
+            closedir(d);
+        }
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+inline void writeFile(const std::string& path, const std::string& bytes) {
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    if (!bytes.empty()) {
+        ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    }
+    fclose(f);
+}
+
+inline std::string readFile(const std::string& path) {
+    std::string out;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return out;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    fclose(f);
+    return out;
+}
+
+// Bytes that zlib cannot shrink.
+inline std::string randomBytes(size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::string s(n, 0);
+    for (char& c : s) c = (char)(gen() & 0xff);
+    return s;
+}
+
+// Text-like bytes that compress several times over but are not one repeated run.
+inline std::string textBytes(size_t n, unsigned seed) {
+    static const char* words[] = {"layer ", "scene ", "metaball ", "walker ", "eye ", "\n",
+                                  "texture ", "0.75 ", "1280 ", "720 "};
+    std::mt19937 gen(seed);
+    std::string s;
+    while (s.size() < n) s += words[gen() % 10];
+    s.resize(n);
+    return s;
+}
+
+// Number of open descriptors of this process.
+inline int openDescriptors() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+// Reads an open file to its end through SYS_FileRead.
+inline std::string readAll(SYS_File_t* file, int chunk = 4096) {
+    std::string out;
+    std::vector<char> buf(chunk);
+    int n;
+    while ((n = SYS_FileRead(file, buf.data(), chunk)) > 0) out.append(buf.data(), n);
+    return out;
+}
+
+// Each test gets its own folder as working directory and a clean file system.
+class FsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        oldCwd = cwd;
+        dir = makeTempDir();
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        errClear();
+    }
+    void TearDown() override {
+        SYS_FileDone();
+        if (chdir(oldCwd.c_str()) != 0) ADD_FAILURE() << "chdir back failed";
+        removeTree(dir);
+    }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+
+    std::string oldCwd, dir;
+};
+
+} // namespace testfs
