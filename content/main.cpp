@@ -1,0 +1,144 @@
+// varlings-data: makes every file the show reads and packs them into data.dat.
+//
+//   varlings-data [--fonts DIR] [--sheet SHEET.png] OUTPUT_DIR PACK_FILE
+//
+// The generators write into OUTPUT_DIR (created when missing) in a fixed
+// order; the files written are then packed, in that same order, with the base
+// library's pack writer into PACK_FILE. The pack is first written beside its
+// final name and renamed into place only when everything succeeded, so a
+// failed run never leaves a partial pack behind. Any failure (a missing font
+// file, an output directory that cannot be written) prints one line naming the
+// file and exits with code 1, which fails the build that runs the program.
+// With --sheet the program also writes a contact sheet of every image for
+// review. --fonts points at another directory holding the DejaVu files.
+#include "content/content.h"
+
+#include "base/sys.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+using namespace content;
+
+namespace {
+
+void usage() {
+    std::fprintf(stderr, "usage: varlings-data [--fonts DIR] [--sheet SHEET.png] OUTPUT_DIR PACK_FILE\n");
+}
+
+bool readFile(const std::string& path, std::vector<uint8_t>& data) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    uint8_t buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+bool makeDir(const std::string& dir, std::string& error) {
+    struct stat st;
+    if (stat(dir.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return true;
+        error = "varlings-data: output directory " + dir + " is not a directory";
+        return false;
+    }
+    if (mkdir(dir.c_str(), 0755) != 0) {
+        error = "varlings-data: cannot create output directory " + dir + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool pack(const Output& out, const std::string& packPath, std::string& error) {
+    std::vector<std::vector<uint8_t>> blobs(out.names.size());
+    std::vector<SYS_PackItem_t> items(out.names.size());
+    for (size_t i = 0; i < out.names.size(); i++) {
+        if (!readFile(out.path(out.names[i]), blobs[i])) {
+            error = "varlings-data: cannot read back " + out.path(out.names[i]);
+            return false;
+        }
+        items[i].name = out.names[i].c_str();
+        items[i].data = blobs[i].data();
+        items[i].size = (int)blobs[i].size();
+    }
+    std::string tmp = packPath + ".part";
+    std::remove(tmp.c_str());
+    if (SYS_PackWrite(tmp.c_str(), items.data(), (int)items.size()) != 0) {
+        std::remove(tmp.c_str());
+        error = "varlings-data: cannot write pack " + packPath + " (error " +
+                std::to_string(errGetLastError()) + ")";
+        return false;
+    }
+    if (std::rename(tmp.c_str(), packPath.c_str()) != 0) {
+        std::remove(tmp.c_str());
+        error = "varlings-data: cannot write pack " + packPath + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string sheet, outDir, packPath;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        if ((a == "--sheet" || a == "--fonts") && i + 1 < argc) {
+            (a == "--sheet" ? sheet : outDir) = argv[++i];
+            if (a == "--fonts") {
+                setFontDir(outDir);
+                outDir.clear();
+            }
+        } else if (!a.empty() && a[0] == '-') {
+            usage();
+            return 2;
+        } else if (outDir.empty()) {
+            outDir = a;
+        } else if (packPath.empty()) {
+            packPath = a;
+        } else {
+            usage();
+            return 2;
+        }
+    }
+    if (outDir.empty() || packPath.empty()) {
+        usage();
+        return 2;
+    }
+    while (outDir.size() > 1 && outDir.back() == '/') outDir.pop_back();
+
+    Output out;
+    out.dir = outDir;
+    // Every font is checked before anything is written, so a missing one is
+    // reported at once and by name.
+    for (const char* f : {kSans, kSansBold, kMono, kMonoBold, kSerifBold}) loadFont(out, f);
+    std::string error;
+    if (out.ok() && !makeDir(outDir, error)) out.fail(error);
+
+    Review review;
+    makeDialogs(out);
+    makeShaders(out);
+    makeLayers(out);
+    makeImages(out, sheet.empty() ? nullptr : &review);
+    makeMeshes(out);
+    makeMusic(out);
+    if (!out.ok()) {
+        std::fprintf(stderr, "%s\n", out.error.c_str());
+        return 1;
+    }
+    if (!pack(out, packPath, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    if (!sheet.empty() && !writeSheet(review, sheet, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    std::printf("varlings-data: %zu files packed into %s\n", out.names.size(), packPath.c_str());
+    return 0;
+}
