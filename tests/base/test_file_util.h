@@ -6,11 +6,13 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -83,6 +85,38 @@ inline std::string textBytes(size_t n, unsigned seed) {
     s.resize(n);
     return s;
 }
+
+// Bytes placed so that they end exactly where an inaccessible page begins:
+// reading one byte past them crashes the test, with or without a sanitizer.
+class GuardedBytes {
+  public:
+    explicit GuardedBytes(const void* bytes, size_t size) : size_(size) {
+        long page = sysconf(_SC_PAGESIZE);
+        span_ = ((size + page - 1) / page + 1) * page;
+        base_ = (unsigned char*)mmap(nullptr, span_, PROT_READ | PROT_WRITE,
+                                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base_ == MAP_FAILED) {
+            ADD_FAILURE() << "mmap failed";
+            base_ = nullptr;
+            return;
+        }
+        mprotect(base_ + span_ - page, page, PROT_NONE);
+        data_ = base_ + span_ - page - size;
+        if (size) memcpy(data_, bytes, size);
+    }
+    ~GuardedBytes() {
+        if (base_) munmap(base_, span_);
+    }
+    GuardedBytes(const GuardedBytes&) = delete;
+    GuardedBytes& operator=(const GuardedBytes&) = delete;
+    const unsigned char* data() const { return data_; }
+    int size() const { return (int)size_; }
+
+  private:
+    unsigned char* base_ = nullptr;
+    unsigned char* data_ = nullptr;
+    size_t size_, span_ = 0;
+};
 
 // Number of open descriptors of this process.
 inline int openDescriptors() {

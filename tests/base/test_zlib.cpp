@@ -102,9 +102,8 @@ TEST(ZBlock, SameInputGivesSameBytes) {
     EXPECT_EQ(compressWithSys(data), compressWithSys(data));
 }
 
-// Every damaged block fails with error 8 and hands back no buffer. The blocks
-// live in vectors of exactly their length, so a read past the stored bytes
-// shows under AddressSanitizer.
+// Every damaged block fails with error 8 and hands back no buffer. Each block
+// ends at an inaccessible page, so a read past its stored bytes crashes.
 TEST(ZBlock, DamagedBlocksFailWithError8) {
     const std::string data = testfs::textBytes(20000, 4);
     const std::vector<unsigned char> good = compressWithSys(data);
@@ -147,14 +146,15 @@ TEST(ZBlock, DamagedBlocksFailWithError8) {
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        testfs::GuardedBytes guarded(c.block.data(), c.block.size());
         void* out = (void*)&cases;  // must be reset to null
         int length = 0;
-        EXPECT_EQ(SYS_ZUncompressSized(c.block.data(), (int)c.block.size(), &out, &length), -1);
+        EXPECT_EQ(SYS_ZUncompressSized(guarded.data(), guarded.size(), &out, &length), -1);
         EXPECT_EQ(errGetLastError(), SYS_ERR_COMPRESS);
         EXPECT_EQ(out, nullptr);
         if (!c.sized_only) {
             out = (void*)&cases;
-            EXPECT_EQ(SYS_ZUncompress(c.block.data(), &out, &length), -1);
+            EXPECT_EQ(SYS_ZUncompress(guarded.data(), &out, &length), -1);
             EXPECT_EQ(errGetLastError(), SYS_ERR_COMPRESS);
             EXPECT_EQ(out, nullptr);
         }
