@@ -139,6 +139,9 @@ void GL_SetLibraryNames(const char* gl, const char* glu) {
     if (glu) s_gluName = glu;
 }
 
+const char* GL_GetLibraryName(void) { return s_glName.c_str(); }
+const char* GLU_GetLibraryName(void) { return s_gluName.c_str(); }
+
 // ---- Framework tables ------------------------------------------------------------
 
 int GL_FrameworkLoad(void) {

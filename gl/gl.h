@@ -90,6 +90,9 @@ extern GL_BINDING_HIDDEN GL_Caps_t GL_Caps;
 // Replaces the library names the loaders open (null keeps the current one);
 // lets a test stand in for a machine without GL or GLU.
 void GL_SetLibraryNames(const char* gl, const char* glu);
+// The names in use (the window manager opens the same libGL).
+const char* GL_GetLibraryName(void);
+const char* GLU_GetLibraryName(void);
 
 // ---- Loaders -------------------------------------------------------------------
 
