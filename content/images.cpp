@@ -100,13 +100,18 @@ Canvas emblemImage(int size) {
 }
 
 // The title logo on a 2048 x 1024 white sheet, inside its centre 1280 x 720.
+// The logo zoom starts inside the pixel at (1024, 512) counted from the bottom
+// left, so the emblem's accent dot is placed over it: the zoom opens on solid
+// logo, not on background.
 Canvas mainLogo() {
     Canvas c(2048, 1024, grey(1));
-    const float cx = 1024, cy = 512;
-    emblem(c, cx, cy - 90, 150, rgb(kInk), rgb(kAccent));
-    drawTextCentred(c, kSansBold, 150, "VARLINGS", cx, cy + 210, rgb(kInk), 8);
-    c.rect(cx - 330, cy + 245, cx + 330, cy + 253, rgb(kAccent));
-    drawTextCentred(c, kSans, 40, "a machine that reboots itself", cx, cy + 310, rgb(kSteel), 2);
+    const float cx = 1024, r = 150;
+    const float dotY = 511.5f;                 // canvas rows run top down: row 511 is y 512
+    const float cy = dotY - r * 0.28f;         // emblem centre above its dot
+    emblem(c, cx, cy, r, rgb(kInk), rgb(kAccent));
+    drawTextCentred(c, kSansBold, 124, "VARLINGS", cx, cy + r + 150, rgb(kInk), 8);
+    c.rect(cx - 290, cy + r + 172, cx + 290, cy + r + 178, rgb(kAccent));
+    drawTextCentred(c, kSans, 32, "a machine that reboots itself", cx, cy + r + 220, rgb(kSteel), 2);
     return c;
 }
 
@@ -165,47 +170,47 @@ std::vector<uint8_t> wordmarkDots(const std::string& word, size_t need, Canvas* 
 }
 
 // The boot screen: a blue screen with a border and chunky light text. The text
-// is drawn with hard pixels (doubled) so the points read like an old computer's
-// characters; its size is chosen so the text marks at least `need` points.
+// is drawn with hard, doubled pixels so the points read like an old computer's
+// characters. Lines are added until the text marks at least `need` points, so
+// nearly every point gets a tile; when the lines run out the text grows.
 void bootScreen(size_t need, Canvas& pic, std::vector<uint8_t>& mask) {
     static const char* lines[] = {
-        "    *** VARLINGS MACHINE OS 0.85 ***",
+        "  *** VARLINGS MACHINE OS 0.85 ***",
         "",
         " 64K MEMORY  61440 CELLS FREE",
         "",
         "READY.",
         "RECALL \"REBORN\",8",
-        "",
         "SEARCHING FOR REBORN",
         "LOADING",
         "READY.",
         "START",
-        "",
-        "REBORN 1.0  (C) THE VARLINGS",
         "CHECKING LEGS ........ OK",
         "CHECKING EYE ......... OK",
         "CHECKING HEART ....... OK",
+        "REBORN 1.0  (C) THE VARLINGS",
     };
-    const int x0 = 72, y0 = 56;
-    for (int px = 9; px <= 16; px++) {
+    const int x0 = 76, y0 = 60, bottom = 452;
+    for (int px = 10; px <= 16; px++) {
         mask.assign(1024 * 512, 0);
-        int lineH = px + 4, y = y0;
+        size_t n = 0;
+        int y = y0;
         for (const char* l : lines) {
+            if (n >= need || y + 2 * px > bottom) break;
             TextMask m = renderText(kMonoBold, px, l);
             for (int j = 0; j < m.h; j++)
                 for (int i = 0; i < m.w; i++) {
                     if (m.cov[(size_t)j * m.w + i] < 110) continue;
                     for (int k = 0; k < 4; k++) {
                         int X = x0 + 2 * i + (k & 1), Y = y + 2 * (j - m.baseline + px) + (k >> 1);
-                        if (X >= 0 && X < 1024 && Y >= 0 && Y < 512 && X < 952 && Y < 456) mask[(size_t)Y * 1024 + X] = 1;
+                        if (X >= 0 && X < 960 && Y >= 0 && Y < bottom && !mask[(size_t)Y * 1024 + X]) {
+                            mask[(size_t)Y * 1024 + X] = 1;
+                            n++;
+                        }
                     }
                 }
-            y += 2 * lineH;
+            y += 2 * (px + 4);
         }
-        // The cursor block after the last line.
-        for (int Y = y + 4; Y < y + 2 * px && Y < 456; Y++)
-            for (int X = x0; X < x0 + px + 2; X++) mask[(size_t)Y * 1024 + X] = 1;
-        size_t n = std::count(mask.begin(), mask.end(), (uint8_t)1);
         if (n >= need) break;
     }
     pic = Canvas(1024, 512, rgb(0x6C7BD8));
@@ -723,7 +728,7 @@ Canvas textStrip(int w, int h, const std::string& font, int size, const std::str
 Canvas endTitle() {
     Canvas c(1024, 256, {1, 1, 1, 0});
     emblem(c, 200, 128, 80, rgb(kInk), rgb(kAccent));
-    drawText(c, kSansBold, 128, "VARLINGS", 310, 176, rgb(kInk), 6);
+    drawText(c, kSansBold, 104, "VARLINGS", 310, 166, rgb(kInk), 4);
     return c;
 }
 
