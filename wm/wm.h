@@ -259,6 +259,14 @@ int dpmsInit(void);
 int dpmsEnable(int on);
 int dpmsDone(void);
 
+// ---- Message box ------------------------------------------------------------------
+
+// A small window of its own on its own display connection: the caption, the
+// text (several lines allowed) and an OK button; Enter, Escape, the button or
+// the close box end it. Works with or without wmInit. Returns 0 once closed,
+// -1 when no display can be opened (nothing is shown then).
+int wmMessageBox(const char* text, const char* caption);
+
 // ---- Display probe ---------------------------------------------------------------
 
 // There is no adapter probe on X: ddInit fails (1), ddCheckVideoMemory gives
