@@ -76,6 +76,13 @@ int SYS_GlobDir(const char* dir, SYS_Glob_t** result);
 // SYS_ZCompress without the refusal of empty data (an empty pack catalog is
 // still one compressed block).
 int SYS_ZCompressBlock(const void* data, int length, void** block, int* block_length);
+// The uncompressed size a block of block_length stored bytes claims, or -1
+// with error 8 when its head does not fit.
+int SYS_ZBlockSize(const void* block, int block_length);
+// Inflates a block of block_length stored bytes into out, which holds
+// capacity bytes and is not cleared first. The stream must fill exactly the
+// size the head claims; the bytes written, or -1 with error 8 (5 out of memory).
+int SYS_ZInflateInto(const void* block, int block_length, void* out, int capacity);
 
 // ---- shut-down of the mounts (SYS_FileDone) ------------------------------------
 

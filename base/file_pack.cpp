@@ -23,7 +23,9 @@
 // error 8 instead of reading past it); reads, seeks and line reads are then
 // memory copies that never touch the pack file. Each open file keeps its own
 // position; an entry opened several times shares one data buffer, released
-// when the last of them closes. Entries are read-only: writing gives error 11.
+// when the last of them closes. The largest released buffer is kept for the
+// next open, so reading a pack entry by entry does not allocate and clear a
+// fresh buffer every time. Entries are read-only: writing gives error 11.
 
 #include <algorithm>
 #include <climits>
@@ -74,6 +76,7 @@ struct Cursor {
 
 std::vector<Pack*> packs;            // newest mount at the back
 std::vector<unsigned char> scratch;  // stored bytes of the entry being opened
+unsigned char* spare = nullptr;      // a released entry buffer, kept for the next open
 
 int debugLevel() { return SYS_DbgModuleLevel(SYS_DBG_FILE); }
 
@@ -238,36 +241,53 @@ int packMount(const char* path) {
     return 0;
 }
 
+// A buffer for size bytes of contents: the spare one when it is big enough.
+// Its bytes are not cleared; nothing past an entry's size is ever read.
+unsigned char* takeBuffer(uint32_t size) {
+    if (spare && (uint32_t)SYS_MemSize(spare) >= size) {
+        unsigned char* buffer = spare;
+        spare = nullptr;
+        return buffer;
+    }
+    return (unsigned char*)SYS_MemGet(std::max<uint32_t>(size, 1), "pack entry");
+}
+
+// Keeps the larger of buffer and the spare for the next open; frees the other.
+void giveBack(unsigned char** buffer) {
+    if (!*buffer) return;
+    if (!spare || SYS_MemSize(*buffer) > SYS_MemSize(spare)) std::swap(spare, *buffer);
+    SYS_MemFree(buffer);
+}
+
 // Loads an entry's contents into entry->data. False with the last error set.
 bool loadEntry(Pack* pack, PackEntry* e) {
-    if (!(e->flags & kPacked)) {
-        e->data = (unsigned char*)SYS_MemGet(std::max<uint32_t>(e->size, 1), "pack entry");
-        if (!e->data) {
-            errSetLastError(SYS_ERR_MEMORY);
-            return false;
-        }
-        if (e->size && (SYS_FileSeek(pack->file, (int)e->offset) != 0 ||
-                        SYS_FileRead(pack->file, e->data, (int)e->size) != (int)e->size)) {
-            SYS_MemFree(&e->data);
-            errSetLastError(SYS_ERR_READ); // the file shrank under the mount
-            return false;
-        }
-        return true;
-    }
-    int got = readStored(pack, e->offset, e->stored);
-    if (got < 0) {
+    unsigned char* data = takeBuffer(e->size);
+    if (!data) {
         errSetLastError(SYS_ERR_MEMORY);
         return false;
     }
-    void* data = nullptr;
-    int size = 0;
-    if (SYS_ZUncompressSized(scratch.data(), got, &data, &size) != 0) return false;
-    if ((uint32_t)size != e->size) { // the file changed under the mount
-        SYS_MemFree(&data);
-        errSetLastError(SYS_ERR_COMPRESS);
+    bool ok;
+    if (!(e->flags & kPacked)) {
+        ok = !e->size || (SYS_FileSeek(pack->file, (int)e->offset) == 0 &&
+                          SYS_FileRead(pack->file, data, (int)e->size) == (int)e->size);
+        if (!ok) errSetLastError(SYS_ERR_READ); // the file shrank under the mount
+    } else {
+        int got = readStored(pack, e->offset, e->stored);
+        if (got < 0) {
+            errSetLastError(SYS_ERR_MEMORY);
+            ok = false;
+        } else if (SYS_ZBlockSize(scratch.data(), got) != (int)e->size) {
+            errSetLastError(SYS_ERR_COMPRESS); // cut short, or changed under the mount
+            ok = false;
+        } else {
+            ok = SYS_ZInflateInto(scratch.data(), got, data, (int)e->size) == (int)e->size;
+        }
+    }
+    if (!ok) {
+        giveBack(&data);
         return false;
     }
-    e->data = (unsigned char*)data;
+    e->data = data;
     return true;
 }
 
@@ -361,7 +381,7 @@ int packClose(SYS_File_t* file) {
     if (c) {
         if (--c->entry->opens <= 0) {
             c->entry->opens = 0;
-            SYS_MemFree(&c->entry->data);
+            giveBack(&c->entry->data);
         }
         SYS_MemFree(&file->entry);
     }
@@ -469,6 +489,7 @@ void SYS_FilePackDone() {
     for (Pack* pack : packs) releasePack(pack);
     packs.clear();
     std::vector<unsigned char>().swap(scratch);
+    SYS_MemFree(&spare);
 }
 
 int SYS_FilePackOwns(const SYS_File_t* file) {

@@ -40,29 +40,26 @@ void put32(unsigned char* p, uint32_t v) {
     p[3] = (unsigned char)(v >> 24);
 }
 
-// available < 0: the caller vouches for the stream length in the head.
-int inflateBlock(const void* block, long long available, void** data, int* length) {
-    if (!block || !data || !length) {
-        errSetLastError(SYS_ERR_ARGUMENT);
-        return -1;
-    }
-    *data = nullptr;
+// The head's sizes, checked against the stored length (available < 0: the
+// caller vouches for the stream length in the head). False with error 8.
+bool readHead(const void* block, long long available, uint32_t* size, uint32_t* stream) {
+    const unsigned char* head = (const unsigned char*)block;
     if (available >= 0 && available < kHead) {
         errSetLastError(SYS_ERR_COMPRESS);
-        return -1;
+        return false;
     }
-    const unsigned char* head = (const unsigned char*)block;
-    uint32_t size = get32(head), stream = get32(head + 4);
-    if ((available >= 0 && stream > available - kHead) || size > INT_MAX) {
+    *size = get32(head);
+    *stream = get32(head + 4);
+    if ((available >= 0 && *stream > available - kHead) || *size > INT_MAX) {
         errSetLastError(SYS_ERR_COMPRESS);
-        return -1;
+        return false;
     }
-    // One spare byte keeps an empty block's buffer a real, releasable block.
-    unsigned char* out = (unsigned char*)SYS_MemGet(std::max<uint32_t>(size, 1), "z uncompress");
-    if (!out) {
-        errSetLastError(SYS_ERR_MEMORY);
-        return -1;
-    }
+    return true;
+}
+
+// Inflates the stream behind a checked head into out; bytes written or -1.
+int inflateStream(const unsigned char* head, uint32_t stream, unsigned char* out,
+                  uint32_t capacity) {
     z_stream zs;
     memset(&zs, 0, sizeof zs);
     int r = inflateInit(&zs);
@@ -70,15 +67,36 @@ int inflateBlock(const void* block, long long available, void** data, int* lengt
         zs.next_in = (Bytef*)(head + kHead);
         zs.avail_in = stream;
         zs.next_out = out;
-        zs.avail_out = size;
+        zs.avail_out = capacity;
         // All output space is there at once; finishing in one call spares
         // zlib its sliding-window copy.
         r = inflate(&zs, Z_FINISH);
         inflateEnd(&zs);
     }
     if (r != Z_STREAM_END) {
-        SYS_MemFree(&out);
         errSetLastError(r == Z_MEM_ERROR ? SYS_ERR_MEMORY : SYS_ERR_COMPRESS);
+        return -1;
+    }
+    return (int)zs.total_out;
+}
+
+int inflateBlock(const void* block, long long available, void** data, int* length) {
+    if (!block || !data || !length) {
+        errSetLastError(SYS_ERR_ARGUMENT);
+        return -1;
+    }
+    *data = nullptr;
+    uint32_t size, stream;
+    if (!readHead(block, available, &size, &stream)) return -1;
+    // One spare byte keeps an empty block's buffer a real, releasable block.
+    unsigned char* out = (unsigned char*)SYS_MemGet(std::max<uint32_t>(size, 1), "z uncompress");
+    if (!out) {
+        errSetLastError(SYS_ERR_MEMORY);
+        return -1;
+    }
+    // A stream that ends early leaves the rest of the buffer zero.
+    if (inflateStream((const unsigned char*)block, stream, out, size) < 0) {
+        SYS_MemFree(&out);
         return -1;
     }
     *data = out;
@@ -179,6 +197,26 @@ int SYS_ZUncompressSized(const void* block, int block_length, void** data, int* 
         return -1;
     }
     return inflateBlock(block, block_length, data, length);
+}
+
+int SYS_ZBlockSize(const void* block, int block_length) {
+    uint32_t size, stream;
+    return block && readHead(block, block_length, &size, &stream) ? (int)size : -1;
+}
+
+int SYS_ZInflateInto(const void* block, int block_length, void* out, int capacity) {
+    uint32_t size, stream;
+    if (!block || !out || !readHead(block, block_length, &size, &stream)) return -1;
+    if (size > (uint32_t)capacity) {
+        errSetLastError(SYS_ERR_COMPRESS);
+        return -1;
+    }
+    int written = inflateStream((const unsigned char*)block, stream, (unsigned char*)out, size);
+    if (written >= 0 && (uint32_t)written != size) {
+        errSetLastError(SYS_ERR_COMPRESS);
+        return -1;
+    }
+    return written;
 }
 
 // zlib's crc32 from seed 0; -1 and error 10 for null data or no bytes.

@@ -9,8 +9,9 @@
 // path pays for everything a caller pays for: lookup, reading the stored
 // bytes from the file, decompressing into a fresh buffer and copying out.
 //
-//   build/bin/bench_pack
-// prints both throughputs and their ratio (the target is at least 0.9).
+//   build/bin/bench_pack --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+// prints both throughputs (medians of the repetitions, which are interleaved
+// so a busy machine hurts both alike) and their ratio (the target is >= 0.9).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -102,6 +104,14 @@ const Corpus& corpus() {
         if (SYS_PackWrite(c.pack.c_str(), items.data(), (int)items.size()) != 0 ||
             SYS_FilePackOpen(c.pack.c_str()) != 0)
             abort();
+        // The timed loop does not look at what it reads; check it once here.
+        std::vector<char> out(c.largest);
+        for (size_t i = 0; i < c.names.size(); ++i) {
+            SYS_File_t* f = SYS_FileOpen(c.names[i].c_str(), SYS_FILE_READ);
+            int n = f ? SYS_FileRead(f, out.data(), (int)out.size()) : -1;
+            if (n != (int)c.data[i].size() || memcmp(out.data(), c.data[i].data(), n) != 0) abort();
+            SYS_FileClose(f);
+        }
         return c;
     }();
     return c;
@@ -175,6 +185,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     double pack = 0, zlib = 0;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
+            // With repetitions, the median stands for the benchmark.
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
             auto it = r.counters.find("bytes_per_second");
             if (it == r.counters.end()) continue;
             std::string name = r.benchmark_name();
