@@ -208,7 +208,9 @@ void glxLogContext(void) {
     SYS_LOG(2, "[wm]", " - GL_RENDERER: %s\n", Text(GL_RENDERER));
     SYS_LOG(2, "[wm]", " - GL_VERSION: %s\n", Text(GL_VERSION));
     SYS_LOG(2, "[wm]", " - GL_SHADING_LANGUAGE_VERSION: %s\n", Text(GL_SHADING_LANGUAGE_VERSION));
-    SYS_LOG(2, "[wm]", " - GL_EXTENSIONS: %s\n", Text(GL_EXTENSIONS));
+    // A log entry holds 4095 characters; a longer extension list would lose
+    // its line end and swallow the next line, so it is cut to fit.
+    SYS_LOG(2, "[wm]", " - GL_EXTENSIONS: %.3900s\n", Text(GL_EXTENSIONS));
     SYS_LOG(2, "[wm]", " - GL_MAX_TEXTURE_UNITS: %d\n", Integer(GL_MAX_TEXTURE_UNITS));
     SYS_LOG(2, "[wm]", " - GL_MAX_VERTEX_ATTRIBS_ARB: %d\n", Integer(GL_MAX_VERTEX_ATTRIBS_ARB));
     SYS_LOG(2, "[wm]", " - GL_MAX_VERTEX_UNIFORM_COMPONENTS_ARB: %d\n", Integer(GL_MAX_VERTEX_UNIFORM_COMPONENTS_ARB));

@@ -186,10 +186,12 @@ int wmInit(void) {
 int wmDone(void) {
     errClear();
     ddDone();
-    glxDone();
     dpmsDone();
     dmDone();
+    // GLX hooks itself into the display connection: the connection closes
+    // before the library that hooked it is released.
     wmx_Close();
+    glxDone();
     SYS_MemFree(&s_driverName);
     s_videoMemory = 0;
     return 0;
