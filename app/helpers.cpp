@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/demo.h"
-#include "app/loading.h"
 #include "app/timeline.h"
 #include "gl/gl.h"
 
@@ -159,33 +158,6 @@ std::string CheckMesh(const char* name, const uint8_t* faces, int faceBytes, int
                    std::to_string(vertexCount) + ".";
     }
     return "";
-}
-
-void LoadMesh(Mesh* mesh, const char* name) {
-    std::string base = name;
-    int faceBytes = 0, vertexBytes = 0, normalBytes = 0;
-    mesh->name = base;
-    mesh->faces = ReadWholeFile((base + ".face").c_str(), &faceBytes);
-    mesh->vertices = ReadWholeFile((base + ".vertex").c_str(), &vertexBytes);
-    mesh->normals = ReadWholeFile((base + ".vertexnormal").c_str(), &normalBytes);
-    std::string problem = CheckMesh(name, mesh->faces, faceBytes, vertexBytes, normalBytes);
-    if (!problem.empty()) DemoFatal(problem);
-    mesh->triangleCount = faceBytes / 12;
-    mesh->vertexCount = vertexBytes / 12;
-
-    glGenBuffersARB(1, &mesh->vertexBuffer);
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh->vertexBuffer);
-    glBufferDataARB(GL_ARRAY_BUFFER_ARB, vertexBytes, mesh->vertices, GL_STATIC_DRAW_ARB);
-    glGenBuffersARB(1, &mesh->normalBuffer);
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, mesh->normalBuffer);
-    glBufferDataARB(GL_ARRAY_BUFFER_ARB, normalBytes, mesh->normals, GL_STATIC_DRAW_ARB);
-    glGenBuffersARB(1, &mesh->indexBuffer);
-    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, mesh->indexBuffer);
-    glBufferDataARB(GL_ELEMENT_ARRAY_BUFFER_ARB, faceBytes, mesh->faces, GL_STATIC_DRAW_ARB);
-    // Leave no buffer bound: immediate-mode and client-array drawing elsewhere
-    // must not read from these.
-    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
-    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
 }
 
 void DrawMesh(const Mesh* mesh) {

@@ -1,0 +1,4 @@
+// The demo's shared settings; see demo.h.
+#include "app/demo.h"
+
+DemoSettings g_demo;
