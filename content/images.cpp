@@ -231,10 +231,12 @@ void bootScreen(size_t need, Canvas& pic, std::vector<uint8_t>& mask) {
 Canvas eye() {
     Canvas c(512, 512, {0, 0, 0, 0});
     const float cx = 256, cy = 256;
-    // Almond outline: the intersection of two large discs.
+    // Almond outline: the intersection of two discs of radius 267 whose
+    // centres lie 117 above and below the middle, so the eye is 480 wide
+    // and 300 tall and stays clear of the picture's edges.
     auto inside = [&](float x, float y) {
-        float d1 = std::hypot(x - cx, y - (cy + 260)), d2 = std::hypot(x - cx, y - (cy - 260));
-        return std::min(395.0f - d1, 395.0f - d2);  // > 0 inside
+        float d1 = std::hypot(x - cx, y - (cy + 117)), d2 = std::hypot(x - cx, y - (cy - 117));
+        return std::min(267.0f - d1, 267.0f - d2);  // > 0 inside
     };
     for (int y = 0; y < 512; y++)
         for (int x = 0; x < 512; x++) {

@@ -119,6 +119,15 @@ int main(int argc, char** argv) {
     for (const char* f : {kSans, kSansBold, kMono, kMonoBold, kSerifBold}) loadFont(out, f);
     std::string error;
     if (out.ok() && !makeDir(outDir, error)) out.fail(error);
+    // The pack's place is tried before the long work, so a pack that cannot
+    // be written is reported at once.
+    if (out.ok()) {
+        std::string part = packPath + ".part";
+        FILE* f = std::fopen(part.c_str(), "wb");
+        if (!f) out.fail("varlings-data: cannot write pack " + packPath + " (" + std::strerror(errno) + ")");
+        if (f) std::fclose(f);
+        std::remove(part.c_str());
+    }
 
     Review review;
     makeDialogs(out);

@@ -165,7 +165,7 @@ void riser(Mix& m, double endRow, double rows, double gain, Rng& rng) {
         double x = (double)(i - s0) / (s1 - s0);
         double cut = 400 + 7000 * x * x;
         double nl = rng.range(-1, 1), nr = rng.range(-1, 1);
-        double a = x * x * gain * 0.35;
+        double a = x * x * gain * 0.22;
         if (i < 0 || (size_t)i >= m.n()) continue;
         m.l[i] += (float)(fl.run(nl, cut, 0.4) * a);
         m.r[i] += (float)(fr.run(nr, cut, 0.4) * a);
@@ -360,7 +360,7 @@ void arrange(Mix& m) {
     for (int p = 0; p < 28; p++) {
         Section s = section(p);
         double base = p * 64.0;
-        if (s.hit && p > 0) crash(m, base, p == 25 ? 1.0 : 0.8, rng);
+        if (s.hit && p > 0) crash(m, base, p == 25 || p == 10 ? 1.0 : 0.8, rng);
         if (p == 25) {
             // Tape stop: the last chord of the object row slides down and dies,
             // then the reels whirr until the end screen.
