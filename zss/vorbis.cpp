@@ -44,13 +44,18 @@ static int VorbisCbSeek(void* source, ogg_int64_t offset, int whence) {
     SYS_File_t* file = static_cast<SYS_File_t*>(source);
     ogg_int64_t target;
     switch (whence) {
-    case SEEK_SET: target = offset; break;
-    case SEEK_CUR: target = (ogg_int64_t)SYS_FileTell(file) + offset; break;
+    case SEEK_SET:
+        target = offset;
+        break;
+    case SEEK_CUR:
+        target = (ogg_int64_t)SYS_FileTell(file) + offset;
+        break;
     case SEEK_END:
         if (file->size < 0) return -1;
         target = (ogg_int64_t)file->size + offset;
         break;
-    default: return -1;
+    default:
+        return -1;
     }
     if (target < 0 || target > INT_MAX) return -1;
     if (file->size >= 0 && target > file->size) return -1;
@@ -67,7 +72,9 @@ static long VorbisCbTell(void* source) {
 
 // ---- Helpers -------------------------------------------------------------------
 
-static int FrameBytes(const Vorbis_t* stream) { return stream->channels * 2; }
+static int FrameBytes(const Vorbis_t* stream) {
+    return stream->channels * 2;
+}
 
 static int ClampBytes(ogg_int64_t bytes) {
     if (bytes < 0) return 0;

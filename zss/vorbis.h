@@ -18,11 +18,11 @@ struct OggVorbis_File;
 
 // An open Vorbis stream, made by Vorbis_Open and released by Vorbis_Close.
 typedef struct Vorbis_s {
-    SYS_File_t* file;                // the open file the decoder reads
-    struct OggVorbis_File* decoder;  // libvorbisfile state
-    int size;                        // decoded size in bytes (frames x channels x 2)
+    SYS_File_t* file;               // the open file the decoder reads
+    struct OggVorbis_File* decoder; // libvorbisfile state
+    int size;                       // decoded size in bytes (frames x channels x 2)
     int channels;
-    int rate;  // sampling rate in Hz
+    int rate; // sampling rate in Hz
 } Vorbis_t;
 
 // Opens name as a Vorbis stream; null with error 1 (cannot be opened or is not

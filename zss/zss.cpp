@@ -25,7 +25,9 @@ static ALCcontext* zss_context = nullptr;
 
 // ---- Helpers -------------------------------------------------------------------
 
-static const char* OrEmpty(const char* text) { return text ? text : ""; }
+static const char* OrEmpty(const char* text) {
+    return text ? text : "";
+}
 
 static void LogDescription() {
     SYS_LOG(2, "[zss]", " - default device: %s\n",
@@ -36,7 +38,8 @@ static void LogDescription() {
     alcGetIntegerv(zss_device, ALC_MAJOR_VERSION, 1, &major);
     alcGetIntegerv(zss_device, ALC_MINOR_VERSION, 1, &minor);
     SYS_LOG(2, "[zss]", " - ALC version: %d.%d\n", major, minor);
-    SYS_LOG(2, "[zss]", " - ALC extensions: %s\n", OrEmpty(alcGetString(zss_device, ALC_EXTENSIONS)));
+    SYS_LOG(2, "[zss]", " - ALC extensions: %s\n",
+            OrEmpty(alcGetString(zss_device, ALC_EXTENSIONS)));
     SYS_LOG(2, "[zss]", " - AL vendor: %s\n", OrEmpty(alGetString(AL_VENDOR)));
     SYS_LOG(2, "[zss]", " - AL version: %s\n", OrEmpty(alGetString(AL_VERSION)));
     SYS_LOG(2, "[zss]", " - AL renderer: %s\n", OrEmpty(alGetString(AL_RENDERER)));
@@ -57,6 +60,7 @@ int ZSS_Init(int mode) {
         errSetLastError(SYS_ERR_ARGUMENT);
         return -1;
     }
+    // clang-format off
     const ALCint attributes[] = {
         ALC_FREQUENCY,      rates[code - 1],
         ALC_MONO_SOURCES,   kind == 1 ? 1 : 0,
@@ -64,6 +68,7 @@ int ZSS_Init(int mode) {
         ALC_SYNC,           0,
         0,
     };
+    // clang-format on
 
     zss_device = alcOpenDevice(nullptr);
     if (!zss_device) {

@@ -21,16 +21,16 @@
 #include <atomic>
 
 enum {
-    ZSS_MUSIC_BUFFERS = 4,         // buffers queued on the source
-    ZSS_MUSIC_FILL_BYTES = 32768,  // PCM bytes decoded per buffer fill
+    ZSS_MUSIC_BUFFERS = 4,        // buffers queued on the source
+    ZSS_MUSIC_FILL_BYTES = 32768, // PCM bytes decoded per buffer fill
 };
 
 // Stream states.
 enum {
     ZSS_MUSIC_STOPPED = 0,
     ZSS_MUSIC_PLAYING = 1,
-    ZSS_MUSIC_PAUSED = 2,  // paused or resumed by ZSS_PauseMusic
-    ZSS_MUSIC_ENDED = 3,   // the player thread ended by itself
+    ZSS_MUSIC_PAUSED = 2, // paused or resumed by ZSS_PauseMusic
+    ZSS_MUSIC_ENDED = 3,  // the player thread ended by itself
 };
 
 // OpenAL formats a stream plays with.
@@ -38,8 +38,8 @@ enum { ZSS_FORMAT_MONO16 = 0x1101, ZSS_FORMAT_STEREO16 = 0x1103 };
 
 // Error codes of ZSS_Init when the platform has no usable audio output.
 enum {
-    ZSS_ERR_DEVICE = 1,    // no output device could be opened
-    ZSS_ERR_CONTEXT = 11,  // the device refused the context
+    ZSS_ERR_DEVICE = 1,   // no output device could be opened
+    ZSS_ERR_CONTEXT = 11, // the device refused the context
 };
 
 struct ZSS_Music_s;
@@ -50,23 +50,23 @@ typedef int (*ZSS_Fill_t)(struct ZSS_Music_s* music, unsigned int buffer);
 // A music stream, made by ZSS_NewMusic and released by ZSS_FreeMusic. Fields
 // the main thread and the player thread share are atomic.
 typedef struct ZSS_Music_s {
-    char* name;                                // owned copy of the file name
-    unsigned int buffers[ZSS_MUSIC_BUFFERS];  // OpenAL buffer names
-    unsigned int source;                       // OpenAL source name
-    std::atomic<int> state;                    // ZSS_MUSIC_*
-    int kind;                                  // 0: a file
-    int format;                                // ZSS_FORMAT_MONO16 or ZSS_FORMAT_STEREO16
-    std::atomic<int> loop;                     // 1: restart at the end of the stream
+    char* name;                              // owned copy of the file name
+    unsigned int buffers[ZSS_MUSIC_BUFFERS]; // OpenAL buffer names
+    unsigned int source;                     // OpenAL source name
+    std::atomic<int> state;                  // ZSS_MUSIC_*
+    int kind;                                // 0: a file
+    int format;                              // ZSS_FORMAT_MONO16 or ZSS_FORMAT_STEREO16
+    std::atomic<int> loop;                   // 1: restart at the end of the stream
     ZSS_Fill_t fill;
     Vorbis_t* stream;
-    std::atomic<int> seek_pos_pending;  // byte seek waiting for the next fill
+    std::atomic<int> seek_pos_pending; // byte seek waiting for the next fill
     std::atomic<int> seek_pos;
-    std::atomic<int> seek_time_pending;  // time seek waiting for the next fill
-    std::atomic<int> seek_time;          // milliseconds
-    SYS_Thread_p thread;                 // the player thread while playing, else null
-    SYS_Thread_Mutex_p mutex;            // guards state changes against the player
-    std::atomic<int> decoded_pos;        // decoder position after the last fill, bytes
-    std::atomic<int> decoded_time;       // the same in milliseconds
+    std::atomic<int> seek_time_pending; // time seek waiting for the next fill
+    std::atomic<int> seek_time;         // milliseconds
+    SYS_Thread_p thread;                // the player thread while playing, else null
+    SYS_Thread_Mutex_p mutex;           // guards state changes against the player
+    std::atomic<int> decoded_pos;       // decoder position after the last fill, bytes
+    std::atomic<int> decoded_time;      // the same in milliseconds
 } ZSS_Music_t;
 typedef ZSS_Music_t* ZSS_Music_p;
 

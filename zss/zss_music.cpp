@@ -130,7 +130,8 @@ static void _ZSS_MusicPlayer(void* argument) {
     SYS_LOG(2, "[zss][mus]", "[_ZSS_MusicPlayer] start playing...\n");
 
     int filled = 0;
-    while (filled < ZSS_MUSIC_BUFFERS && music->fill(music, music->buffers[filled]) > 0) ++filled;
+    while (filled < ZSS_MUSIC_BUFFERS && music->fill(music, music->buffers[filled]) > 0)
+        ++filled;
     if (filled == ZSS_MUSIC_BUFFERS) {
         SYS_LOG(2, "[zss][mus]", "[_ZSS_MusicPlayer] prefilled buffers: %d\n", filled);
         alSourceQueueBuffers(music->source, ZSS_MUSIC_BUFFERS, music->buffers);

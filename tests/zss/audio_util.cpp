@@ -15,6 +15,16 @@
 #include <thread>
 #include <unistd.h>
 
+#if defined(__SANITIZE_THREAD__)
+// OpenAL Soft is not built for ThreadSanitizer: its mixer thread and the
+// calls into it synchronise through atomics the sanitizer cannot see, so the
+// copies it makes inside the library show up as races between its own
+// threads. Reports from our code are unaffected.
+extern "C" __attribute__((visibility("default"))) const char* __tsan_default_suppressions() {
+    return "called_from_lib:libopenal.so.1\n";
+}
+#endif
+
 namespace zsstest {
 
 namespace {
@@ -29,10 +39,14 @@ bool WritePages(std::FILE* out, ogg_stream_state* os, bool flush) {
     return true;
 }
 
-uint32_t U32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
-uint16_t U16(const unsigned char* p) { return (uint16_t)(p[0] | p[1] << 8); }
+uint32_t U32(const unsigned char* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24;
+}
+uint16_t U16(const unsigned char* p) {
+    return (uint16_t)(p[0] | p[1] << 8);
+}
 
-}  // namespace
+} // namespace
 
 bool EncodeOgg(const std::string& path, int channels, int rate, int frames,
                const std::function<float(int, int)>& sample) {
@@ -71,7 +85,8 @@ bool EncodeOgg(const std::string& path, int channels, int rate, int frames,
         if (n > 0) {
             float** buffer = vorbis_analysis_buffer(&vd, n);
             for (int c = 0; c < channels; ++c)
-                for (int i = 0; i < n; ++i) buffer[c][i] = sample(done + i, c);
+                for (int i = 0; i < n; ++i)
+                    buffer[c][i] = sample(done + i, c);
             vorbis_analysis_wrote(&vd, n);
             done += n;
         } else {
@@ -142,7 +157,7 @@ bool ReadWave(const std::string& path, Wave* wave, std::string* why) {
             wave->channels = U16(chunk + 10);
             wave->rate = (int)U32(chunk + 12);
             bits = U16(chunk + 22);
-            if (tag == 0xFFFE && size >= 40) tag = U16(chunk + 32);  // sub-format GUID
+            if (tag == 0xFFFE && size >= 40) tag = U16(chunk + 32); // sub-format GUID
         } else if (std::memcmp(chunk, "data", 4) == 0) {
             if (wave->channels <= 0) {
                 *why = "data chunk before a usable fmt chunk";
@@ -161,8 +176,8 @@ bool ReadWave(const std::string& path, Wave* wave, std::string* why) {
                     wave->samples.push_back(value);
                 }
             } else {
-                *why = "unsupported sample format " + std::to_string(tag) + "/" +
-                       std::to_string(bits);
+                *why =
+                    "unsupported sample format " + std::to_string(tag) + "/" + std::to_string(bits);
                 return false;
             }
             return true;
@@ -206,7 +221,8 @@ double LongestDropoutMs(const Wave& wave, int first, int last, double rms) {
     for (int start = first; start + window <= last; start += window) {
         double sum = 0.0;
         for (int f = start; f < start + window; ++f)
-            for (int c = 0; c < wave.channels; ++c) sum += (double)wave.at(f, c) * wave.at(f, c);
+            for (int c = 0; c < wave.channels; ++c)
+                sum += (double)wave.at(f, c) * wave.at(f, c);
         bool quiet = std::sqrt(sum / (window * wave.channels)) < rms;
         run = quiet ? run + 1 : 0;
         if (run > longest) longest = run;
@@ -231,4 +247,4 @@ std::string TempDir(const std::string& stem) {
     return name.data();
 }
 
-}  // namespace zsstest
+} // namespace zsstest

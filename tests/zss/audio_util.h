@@ -59,4 +59,4 @@ bool WaitFor(const std::function<bool()>& done, double seconds);
 // A fresh directory under /tmp for one test program's files.
 std::string TempDir(const std::string& stem);
 
-}  // namespace zsstest
+} // namespace zsstest

@@ -20,7 +20,7 @@ namespace {
 using namespace zsstest;
 
 std::string g_dir;
-std::string g_stereo;  // 2 s: left 440 Hz, right 660 Hz, 44100 Hz
+std::string g_stereo; // 2 s: left 440 Hz, right 660 Hz, 44100 Hz
 const int kStereoFrames = 88200;
 
 int g_callback_code = 0;
@@ -52,7 +52,8 @@ class VorbisTest : public ::testing::Test {
 
 std::vector<char> ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::vector<char>((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
 }
 
 void WriteAll(const std::string& path, const void* data, size_t size) {
@@ -86,7 +87,8 @@ Wave AsWave(const void* pcm, int bytes, int channels, int rate) {
     wave.channels = channels;
     wave.rate = rate;
     const int16_t* s = static_cast<const int16_t*>(pcm);
-    for (int i = 0; i < bytes / 2; ++i) wave.samples.push_back(s[i] / 32768.0f);
+    for (int i = 0; i < bytes / 2; ++i)
+        wave.samples.push_back(s[i] / 32768.0f);
     return wave;
 }
 
@@ -126,8 +128,8 @@ TEST_F(VorbisTest, SeeksLandOnTheSamePcmAsAStraightDecode) {
     struct Case {
         const char* what;
         bool by_time;
-        int target;      // bytes or milliseconds
-        int expect_pos;  // bytes
+        int target;     // bytes or milliseconds
+        int expect_pos; // bytes
     };
     const Case cases[] = {
         {"byte seek to one second", false, 176400, 176400},
@@ -169,7 +171,7 @@ TEST_F(VorbisTest, MonoStreamReportsOneChannel) {
     EXPECT_EQ(stream->channels, 1);
     EXPECT_EQ(stream->rate, 22050);
     EXPECT_EQ(Vorbis_Size(stream), 11025 * 2);
-    ASSERT_EQ(Vorbis_Seek(stream, 2000), 0);  // 1000 mono frames
+    ASSERT_EQ(Vorbis_Seek(stream, 2000), 0); // 1000 mono frames
     EXPECT_EQ(Vorbis_Tell(stream), 2000);
     Vorbis_Close(stream);
 }
@@ -265,4 +267,4 @@ TEST_F(VorbisTest, NullStreamIsAnArgumentError) {
     EXPECT_EQ(errGetLastError(), 10);
 }
 
-}  // namespace
+} // namespace

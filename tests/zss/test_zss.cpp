@@ -23,8 +23,8 @@ namespace {
 
 using namespace zsstest;
 
-std::string g_wave;  // where the wave writer puts the output
-std::string g_dir;   // the tests' Ogg files
+std::string g_wave; // where the wave writer puts the output
+std::string g_dir;  // the tests' Ogg files
 
 int g_callback_code = 0;
 std::string g_callback_text;
@@ -33,7 +33,9 @@ void RecordError(int code, const char* text) {
     g_callback_text = text ? text : "";
 }
 
-void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void Sleep(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 class ZssTest : public ::testing::Test {
   protected:
@@ -82,7 +84,9 @@ class ZssTest : public ::testing::Test {
 
 // Bytes a fill of stereo 16-bit PCM holds, and the time it covers at 44100 Hz.
 const int kFill = ZSS_MUSIC_FILL_BYTES;
-int FillMs(int start_frames) { return (int)((start_frames + kFill / 4) * 1000.0 / 44100.0); }
+int FillMs(int start_frames) {
+    return (int)((start_frames + kFill / 4) * 1000.0 / 44100.0);
+}
 
 TEST_F(ZssTest, InitChecksTheModeAndConfiguresTheContext) {
     struct Case {
@@ -92,9 +96,8 @@ TEST_F(ZssTest, InitChecksTheModeAndConfiguresTheContext) {
         int rate;
     };
     const Case cases[] = {
-        {0x203, 0, 0, 44100},  {0x101, 0, 0, 11025}, {0x204, 0, 0, 48000},
-        {0x303, -1, 10, 0},    {0x003, -1, 10, 0},   {0x200, -1, 10, 0},
-        {0x207, -1, 10, 0},
+        {0x203, 0, 0, 44100}, {0x101, 0, 0, 11025}, {0x204, 0, 0, 48000}, {0x303, -1, 10, 0},
+        {0x003, -1, 10, 0},   {0x200, -1, 10, 0},   {0x207, -1, 10, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode 0x" << std::hex << c.mode);
@@ -175,7 +178,9 @@ TEST_F(ZssTest, MonoStreamPlaysOnBothOutputChannels) {
 
 TEST_F(ZssTest, RefusedStreams) {
     std::string six = g_dir + "/six.ogg";
-    ASSERT_TRUE(EncodeTone(six, 6, 44100, 0.3, {440}));
+    // 22050 Hz: libvorbisenc's 5.1 set-up for 44100 and 48000 Hz leaks a block,
+    // which the leak checker of sanitizer builds would report against us.
+    ASSERT_TRUE(EncodeTone(six, 6, 22050, 0.3, {440}));
     std::string text = g_dir + "/text.ogg";
     std::ofstream(text) << "not a Vorbis stream\n";
     std::string missing_dir = TempDir("varlings-zss-empty");
@@ -187,7 +192,7 @@ TEST_F(ZssTest, RefusedStreams) {
         std::string name;
         int from_memory;
         int error;
-        int callback;  // code the error callback receives, 0 for none
+        int callback; // code the error callback receives, 0 for none
     };
     const Case cases[] = {
         {"six channels", 0, six, 0, 10, 0},
@@ -270,7 +275,7 @@ TEST_F(ZssTest, StreamTooShortForFourFillsNeverStarts) {
         ASSERT_EQ(ZSS_PlayMusic(music), 0);
         EXPECT_TRUE(WaitState(music, 3, 3.0));
         EXPECT_EQ(ZSS_GetMusicPos(music), (int)std::lround(c.seconds * 44100) * 4);
-        if (!c.heard) Sleep(200);  // let anything wrongly queued reach the output
+        if (!c.heard) Sleep(200); // let anything wrongly queued reach the output
         ZSS_FreeMusic(music);
 
         Wave wave = Output();
@@ -295,16 +300,17 @@ TEST_F(ZssTest, SeeksMoveTheDecoderAtTheNextFill) {
     ASSERT_EQ(ZSS_PlayMusic(music), 0);
     ASSERT_TRUE(WaitFor([&] { return ZSS_GetMusicPos(music) != 0; }, 1.0));
     EXPECT_GE(ZSS_GetMusicPos(music), (44100 + kFill / 4) * 4) << "the first fill started at 1 s";
-    ASSERT_TRUE(WaitFor([&] { return ZSS_GetMusicPos(music) >= (44100 + 4 * kFill / 4) * 4; }, 1.0));
+    ASSERT_TRUE(
+        WaitFor([&] { return ZSS_GetMusicPos(music) >= (44100 + 4 * kFill / 4) * 4; }, 1.0));
 
     struct Request {
         bool by_time;
-        int value;  // milliseconds or bytes
+        int value; // milliseconds or bytes
     };
     struct Case {
         const char* what;
-        std::vector<Request> requests;  // issued back to back
-        int expect_frames;              // where the first fill after them starts
+        std::vector<Request> requests; // issued back to back
+        int expect_frames;             // where the first fill after them starts
     };
     const Case cases[] = {
         {"time seek back", {{true, 200}}, 8820},
@@ -316,8 +322,8 @@ TEST_F(ZssTest, SeeksMoveTheDecoderAtTheNextFill) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const Request& r : c.requests)
-            ASSERT_EQ(r.by_time ? ZSS_SetMusicTime(music, r.value) : ZSS_SetMusicPos(music, r.value),
-                      0);
+            ASSERT_EQ(
+                r.by_time ? ZSS_SetMusicTime(music, r.value) : ZSS_SetMusicPos(music, r.value), 0);
         int expect_pos = (c.expect_frames + kFill / 4) * 4;
         EXPECT_TRUE(WaitFor([&] { return ZSS_GetMusicPos(music) == expect_pos; }, 1.5))
             << "position " << ZSS_GetMusicPos(music) << ", expected " << expect_pos;
@@ -340,9 +346,9 @@ TEST_F(ZssTest, PauseHoldsTheStreamAndPlayOrPauseResumesIt) {
     ASSERT_TRUE(WaitFor([&] { return ZSS_GetMusicPos(music) > 4 * kFill; }, 2.0));
 
     auto holds = [&] {
-        Sleep(100);  // a refill already under way may still land
+        Sleep(100); // a refill already under way may still land
         int before = ZSS_GetMusicPos(music);
-        Sleep(500);  // more than two fills' worth of playing time
+        Sleep(500); // more than two fills' worth of playing time
         return ZSS_GetMusicPos(music) == before;
     };
     auto advances = [&] {
@@ -353,13 +359,18 @@ TEST_F(ZssTest, PauseHoldsTheStreamAndPlayOrPauseResumesIt) {
     ASSERT_EQ(ZSS_PauseMusic(music), 0);
     EXPECT_EQ(ZSS_GetMusicState(music), 2);
     EXPECT_TRUE(holds()) << "paused";
-    ASSERT_EQ(ZSS_PauseMusic(music), 0);  // a second pause starts it again
+    ASSERT_EQ(ZSS_PauseMusic(music), 0); // a second pause starts it again
     EXPECT_EQ(ZSS_GetMusicState(music), 2);
     EXPECT_TRUE(advances()) << "resumed by pause";
     ASSERT_EQ(ZSS_PauseMusic(music), 0);
     EXPECT_TRUE(holds()) << "paused again";
-    ASSERT_EQ(ZSS_PlayMusic(music), 0);  // resumes the same player
+    int paused_at = ZSS_GetMusicPos(music);
+    ASSERT_EQ(ZSS_PlayMusic(music), 0); // resumes the same player
     EXPECT_EQ(ZSS_GetMusicState(music), 1);
+    // The audio already queued plays on; a fresh player would have refilled
+    // all four buffers at once.
+    Sleep(120);
+    EXPECT_LT(ZSS_GetMusicPos(music) - paused_at, 3 * kFill);
     EXPECT_TRUE(advances()) << "resumed by play";
 
     ZSS_StopMusic(music);
@@ -369,6 +380,35 @@ TEST_F(ZssTest, PauseHoldsTheStreamAndPlayOrPauseResumesIt) {
     ASSERT_GE(loud.first, 0);
     // Two pauses of about 0.6 s each show as dropouts in the tone.
     EXPECT_GT(LongestDropoutMs(wave, loud.first, loud.last, 0.05), 400.0);
+}
+
+TEST_F(ZssTest, PlayerRestartsASourceThatRanDry) {
+    std::string path = Tone("starve.ogg", 2, 3.0);
+    ASSERT_EQ(ZSS_Init(0x203), 0);
+    ZSS_Music_t* music = ZSS_NewMusic(0, path.c_str(), 0);
+    ASSERT_NE(music, nullptr);
+    ASSERT_EQ(ZSS_SetMusicLoop(music, 1), 0);
+    ASSERT_EQ(ZSS_PlayMusic(music), 0);
+    ASSERT_TRUE(WaitFor([&] { return ZSS_GetMusicPos(music) > 4 * kFill; }, 2.0));
+
+    // Holding the stream's mutex starves the player for longer than the
+    // 0.74 s it keeps queued, so the source runs out and stops.
+    auto start = std::chrono::steady_clock::now();
+    SYS_MutexLock(music->mutex);
+    Sleep(1000);
+    SYS_MutexUnlock(music->mutex);
+    Sleep(1000);
+    double played = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(ZSS_GetMusicState(music), 1);
+    ZSS_StopMusic(music);
+    ZSS_FreeMusic(music);
+
+    Wave wave = Output();
+    Span loud = LoudSpan(wave, 0.1f);
+    ASSERT_GE(loud.first, 0);
+    EXPECT_GT(LongestDropoutMs(wave, loud.first, loud.last, 0.05), 150.0) << "no starvation";
+    // Sound resumed after the dropout and ran until the stop.
+    EXPECT_GT(loud.seconds(wave.rate), played - 0.3);
 }
 
 TEST_F(ZssTest, EndedStreamPlaysAgainFromAPendingSeekAtTheNewGain) {
@@ -401,13 +441,15 @@ TEST_F(ZssTest, EndedStreamPlaysAgainFromAPendingSeekAtTheNewGain) {
     int window = wave.rate / 100;
     for (int f = all.first; f + window < all.last && split < 0; f += window) {
         float peak = 0.0f;
-        for (int i = f; i < f + window; ++i) peak = std::max(peak, std::fabs(wave.at(i, 0)));
+        for (int i = f; i < f + window; ++i)
+            peak = std::max(peak, std::fabs(wave.at(i, 0)));
         if (peak < 0.01f) split = f;
     }
     ASSERT_GT(split, 0) << "one burst only";
     auto peak_of = [&](int first, int last) {
         float peak = 0.0f;
-        for (int f = first; f < last; ++f) peak = std::max(peak, std::fabs(wave.at(f, 0)));
+        for (int f = first; f < last; ++f)
+            peak = std::max(peak, std::fabs(wave.at(f, 0)));
         return peak;
     };
     float first = peak_of(all.first, split), second = peak_of(split, all.last + 1);
@@ -471,4 +513,4 @@ TEST_F(ZssTest, NullStreamIsAnArgumentError) {
     }
 }
 
-}  // namespace
+} // namespace

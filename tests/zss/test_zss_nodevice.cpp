@@ -39,4 +39,4 @@ TEST_F(NoDeviceTest, InitFailsAndEverythingAfterItFailsCleanly) {
     }
 }
 
-}  // namespace
+} // namespace
