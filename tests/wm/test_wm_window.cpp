@@ -1,9 +1,10 @@
 // Window manager on the test X server: windows, their GL context, options,
 // the cursor counter, and input sent through XTest arriving as WmEvent
 // records.
+#include <gtest/gtest.h>
+// gtest before Xlib: Xlib's None macro would break gtest's headers.
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
-#include <gtest/gtest.h>
 
 #include <cstring>
 

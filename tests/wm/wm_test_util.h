@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -23,7 +24,23 @@
 
 namespace wmtest {
 
-inline std::string LogPath() { return "/tmp/varlings-window-test-" + std::to_string(getpid()) + ".log"; }
+// The log file of this test process; a death-test child (which runs the
+// program again) inherits the parent's through the environment and appends
+// to it, so the parent can read what the child logged.
+inline std::string LogPath() {
+    static std::string path;
+    if (path.empty()) {
+        const char* inherited = getenv("VARLINGS_WINDOW_TEST_LOG");
+        if (inherited && *inherited) {
+            path = inherited;
+        } else {
+            path = "/tmp/varlings-window-test-" + std::to_string(getpid()) + ".log";
+            std::remove(path.c_str());
+            setenv("VARLINGS_WINDOW_TEST_LOG", path.c_str(), 1);
+        }
+    }
+    return path;
+}
 
 // Starts the base library once per process with the log on (file only) in
 // LogPath(), plus any further command-line words. The base library is never
@@ -33,7 +50,7 @@ inline void StartBase(std::vector<std::string> words = {}) {
     if (started) return;
     started = true;
     static std::vector<std::string> storage;
-    storage = {"window-test", "-v", "-debug-log", LogPath()};
+    storage = {"window-test", "-v", "-debug-log", LogPath(), "-debug-append"};
     storage.insert(storage.end(), words.begin(), words.end());
     static std::vector<char*> argv;
     argv.clear();
