@@ -1,0 +1,53 @@
+// The whole show on the real data: "varlings -capture" runs start-up, the
+// loading of every asset of the loading order (every layer file through
+// ife_Load, every texture, mesh, table, the shader program) and the frame
+// loop from the first to the last pattern, writing frames on a virtual clock.
+// A missing or unreadable asset ends the program with an error instead; a
+// pattern whose frames are all one flat colour shows nothing of its scene.
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+#include "tests/content/content_test_util.h"
+#include "tl/tl.h"
+
+using namespace contenttest;
+
+namespace {
+
+TEST(Show, RunsFromStartToEndOnTheRealData) {
+    char pattern[] = "/tmp/varlings-show-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string dir = pattern;
+    const int fps = 2, from = 3750, to = 210000;
+    std::string cmd = std::string(VARLINGS_BINARY_DIR) + "/bin/varlings -capture " + dir +
+                      " -fps 2 -size 320x180 >" + dir + "/log 2>&1";
+    int st = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << readDisk(dir + "/log");
+
+    ASSERT_EQ(txInit(nullptr), 0);
+    bool shown[28] = {};
+    long long frames = 0;
+    for (long long k = 0;; k++) {
+        long long t = from + k * 1000 / fps;
+        if (t >= to) break;
+        char name[32];
+        std::snprintf(name, sizeof name, "/%06lld.png", k);
+        txBitmap* img = txLoad((dir + name).c_str());
+        ASSERT_NE(img, nullptr) << "frame " << k;
+        frames++;
+        int bytes = img->bpp / 8, lo = 255, hi = 0;
+        for (size_t i = 0; i + 2 < img->size[0]; i += bytes) {
+            int l = (img->data[0][i] + img->data[0][i + 1] + img->data[0][i + 2]) / 3;
+            lo = std::min(lo, l);
+            hi = std::max(hi, l);
+        }
+        if (hi - lo > 24) shown[t / 7500] = true;
+        txFree(&img);
+    }
+    EXPECT_EQ(frames, (to - from) * fps / 1000 + 1);
+    for (int p = 0; p < 28; p++) EXPECT_TRUE(shown[p]) << "pattern " << p << " shows only a flat colour";
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+}  // namespace
