@@ -14,9 +14,10 @@
 // without touching that memory; only live records are ever read. The set
 // keeps a release O(1) where walking the list would not.
 //
-// The list and the set share one small spin lock: the log's worker threads
-// and the music player allocate too. Nothing that logs or reports runs while
-// the lock is held, because the log itself may allocate.
+// The list and the set share one small spin lock, because the music player
+// and other worker threads allocate too; while the process has a single
+// thread the lock is skipped. Nothing that logs or reports runs while the
+// lock is held.
 //
 // Switches, read once by SYS_MemInit: "debug-memalloc" logs every allocation,
 // "debug-memleak" writes the report at shut-down to "mf" (default
@@ -37,6 +38,12 @@
 #include <thread>
 
 #include <sys/sysinfo.h>
+#if __has_include(<sys/single_threaded.h>)
+#include <sys/single_threaded.h>
+#define VARLINGS_HAVE_SINGLE_THREADED 1
+#else
+#define VARLINGS_HAVE_SINGLE_THREADED 0
+#endif
 
 // ---- Types ------------------------------------------------------------------
 
@@ -62,17 +69,22 @@ struct LiveSet {
     uintptr_t* slots = nullptr;
     size_t capacity = 0;  // power of two, or 0 before the first insert
     size_t count = 0;
+    unsigned shift = 64;  // 64 - log2(capacity)
 
+    // Fibonacci hashing: the top bits of key times 2^64 / golden ratio.
     size_t Home(uintptr_t key) const {
-        return (size_t)(((uint64_t)key >> 4) * 0x9E3779B97F4A7C15ull >> 20) & (capacity - 1);
+        return (size_t)(((uint64_t)key * 0x9E3779B97F4A7C15ull) >> shift);
     }
-    bool Contains(uintptr_t key) const {
-        if (!capacity) return false;
+    static constexpr size_t kMissing = ~(size_t)0;
+    // The slot holding key, or kMissing.
+    size_t Find(uintptr_t key) const {
+        if (!capacity) return kMissing;
         for (size_t i = Home(key);; i = (i + 1) & (capacity - 1)) {
-            if (slots[i] == key) return true;
-            if (slots[i] == 0) return false;
+            if (slots[i] == key) return i;
+            if (slots[i] == 0) return kMissing;
         }
     }
+    bool Contains(uintptr_t key) const { return Find(key) != kMissing; }
     bool Grow() {
         size_t newCapacity = capacity ? capacity * 2 : 1024;
         auto* newSlots = (uintptr_t*)calloc(newCapacity, sizeof(uintptr_t));
@@ -81,6 +93,8 @@ struct LiveSet {
         size_t oldCapacity = capacity;
         slots = newSlots;
         capacity = newCapacity;
+        shift = 64;
+        for (size_t c = newCapacity; c > 1; c >>= 1) --shift;
         for (size_t i = 0; i < oldCapacity; ++i)
             if (oldSlots[i]) Place(oldSlots[i]);
         free(oldSlots);
@@ -97,13 +111,8 @@ struct LiveSet {
         ++count;
         return true;
     }
-    void Erase(uintptr_t key) {
+    void EraseAt(size_t i) {
         size_t mask = capacity - 1;
-        size_t i = Home(key);
-        while (slots[i] != key) {
-            if (!slots[i]) return;
-            i = (i + 1) & mask;
-        }
         // Backward shift: pull later members of the probe run into the hole
         // when the hole lies between their home slot and where they sit.
         size_t hole = i;
@@ -121,6 +130,7 @@ struct LiveSet {
         free(slots);
         slots = nullptr;
         capacity = count = 0;
+        shift = 64;
     }
 };
 
@@ -135,10 +145,29 @@ class SpinLock {
     void unlock() { held_.store(false, std::memory_order_release); }
 };
 
+// True while the process has one thread only. The C library clears its flag
+// when the first further thread is created and never sets it again, and
+// nothing can create a thread while the only thread is inside the memory
+// manager, so skipping the lock then is safe. It halves the cost of an
+// allocation in the common single-threaded stretches (loading, tools, tests);
+// the system allocator takes the same shortcut.
+inline bool SingleThreaded() {
+#if VARLINGS_HAVE_SINGLE_THREADED
+    return __libc_single_threaded;
+#else
+    return false;
+#endif
+}
+
 struct LockGuard {
     SpinLock& l;
-    explicit LockGuard(SpinLock& lock) : l(lock) { l.lock(); }
-    ~LockGuard() { l.unlock(); }
+    bool locked;
+    explicit LockGuard(SpinLock& lock) : l(lock), locked(!SingleThreaded()) {
+        if (locked) l.lock();
+    }
+    ~LockGuard() {
+        if (locked) l.unlock();
+    }
 };
 
 SpinLock s_lock;
@@ -164,24 +193,43 @@ void* BlockOf(MemRecord* r) { return (char*)r + sizeof(MemRecord); }
 // "[file:line] info" cut to 31 characters. Written by hand because this runs
 // on every allocation and a general formatter costs more than the allocation.
 void FormatInfo(char* out, const char* file, int line, const char* info) {
-    char* p = out;
+    // The "[file:line] " part is made once per call site and thread and then
+    // copied whole: allocations come in runs from the same place, and call
+    // sites pass __FILE__, a full path that would be scanned every time.
+    thread_local const char* lastFile = nullptr;
+    thread_local int lastLine = 0;
+    thread_local size_t prefixLength = 0;
+    thread_local char prefix[kInfoSize];
+    if (!file) file = "(null)";
+    if (file != lastFile || line != lastLine) {
+        lastFile = file;
+        lastLine = line;
+        int n = snprintf(prefix, sizeof prefix, "[%s:%d] ", SYS_SourceName(file), line);
+        prefixLength = n < 0 ? 0 : n >= (int)kInfoSize ? kInfoSize - 1 : (size_t)n;
+    }
+    memcpy(out, prefix, kInfoSize);
+    char* p = out + prefixLength;
     char* end = out + kInfoSize - 1;
-    auto put = [&](const char* s) {
-        while (*s && p < end) *p++ = *s++;
-    };
-    if (p < end) *p++ = '[';
-    put(file ? SYS_SourceName(file) : "(null)");
-    if (p < end) *p++ = ':';
-    char digits[12];
-    char* d = digits + sizeof digits;
-    *--d = 0;
-    unsigned value = line < 0 ? 0u - (unsigned)line : (unsigned)line;
-    do *--d = (char)('0' + value % 10);
-    while ((value /= 10) && d > digits + 1);
-    if (line < 0) *--d = '-';
-    put(d);
-    put("] ");
-    put(info ? info : "(null)");
+    if (!info) info = "(null)";
+#if !defined(__SANITIZE_ADDRESS__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // Eight bytes at a time, as the C library's string functions do: a read
+    // that stays inside one page cannot fault, even past the terminator
+    // (which is why an address-checking build takes the byte loop instead).
+    while (end - p >= 8 && ((uintptr_t)info & 4095) <= 4096 - 8) {
+        uint64_t word;
+        memcpy(&word, info, 8);
+        memcpy(p, &word, 8);
+        uint64_t zero = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+        if (zero) {
+            p += __builtin_ctzll(zero) / 8;  // little-endian: lowest set bit = first NUL
+            *p = 0;
+            return;
+        }
+        p += 8;
+        info += 8;
+    }
+#endif
+    while (p < end && *info) *p++ = *info++;
     *p = 0;
 }
 
@@ -198,18 +246,47 @@ void Unlink(MemRecord* r) {
     r->newer = r->older = nullptr;
 }
 
-void* SystemAlloc(size_t bytes) {
+// Clears a fresh user block. The block is allocated with its length rounded
+// up to 16, so a small block is cleared with whole 16-byte stores inline; a
+// call into the C library's memset costs as much as the rest of a small
+// allocation. (The empty asm keeps the compiler from turning the loop back
+// into that call.)
+inline void ClearBlock(void* block, size_t size) {
+    if (size > 256) {
+        memset(block, 0, size);
+        return;
+    }
+    typedef long long Chunk __attribute__((vector_size(16), aligned(16)));
+    auto* c = (Chunk*)block;
+    for (size_t i = 0, n = (size + 15) / 16; i < n; ++i) {
+        c[i] = Chunk{0, 0};
+        asm volatile("" : : "r"(c + i));
+    }
+}
+
+// A block of at least 16-byte alignment; `zeroed` when the system cleared it.
+// Large blocks come from calloc, which gets fresh pages from the kernel
+// already cleared instead of touching every page; small ones from malloc,
+// whose per-thread cache calloc bypasses.
+constexpr size_t kCallocFrom = 64 * 1024;
+
+void* SystemAlloc(size_t bytes, bool& zeroed) {
+    zeroed = false;
     if constexpr (alignof(std::max_align_t) >= 16) {
+        if (bytes >= kCallocFrom) {
+            zeroed = true;
+            return calloc(1, bytes);
+        }
         return malloc(bytes);
     } else {
-        return aligned_alloc(16, (bytes + 15) & ~(size_t)15);
+        return aligned_alloc(16, bytes);
     }
 }
 
 // The report of a release that found no live block. `guard` is the word in
 // the guard position when it could be read safely; a block that is not in the
 // live set is never read, so it shows 0, the value a released block carries.
-void ReportBadRelease(MemRecord* r, uint32_t guard, const char* file, int line,
+__attribute__((noinline, cold)) void ReportBadRelease(MemRecord* r, uint32_t guard, const char* file, int line,
                       const char* info) {
     SYS_DbgPrintf(0,
                   "\n!!! Already released or corrupted memory area: 0x%llx\n"
@@ -226,26 +303,33 @@ void ReportBadRelease(MemRecord* r, uint32_t guard, const char* file, int line,
 
 // Unlinks and frees a live block; reports (and frees nothing) otherwise.
 // Returns true when the block was released.
-bool Release(void* block, const char* file, int line) {
+inline bool Release(void* block, const char* file, int line) {
     MemRecord* r = RecordOf(block);
     uint32_t guard = 0;
-    char info[kInfoSize] = "";
+    char info[kInfoSize];
+    info[0] = 0;
+    bool released = false;
     {
         LockGuard g(s_lock);
-        if (s_live.Contains((uintptr_t)r)) {
+        size_t slot = s_live.Find((uintptr_t)r);
+        if (slot != LiveSet::kMissing) {
             if (r->guard == kGuardLive) {
                 r->guard = 0;
                 Unlink(r);
-                s_live.Erase((uintptr_t)r);
-                free(r);
-                return true;
+                s_live.EraseAt(slot);
+                released = true;
+            } else {
+                // Live in the set but the header was overwritten: readable,
+                // so the report shows what is there.
+                guard = r->guard;
+                memcpy(info, r->info, kInfoSize);
+                info[kInfoSize - 1] = 0;
             }
-            // Live in the set but the header was overwritten: readable, so
-            // the report shows what is there.
-            guard = r->guard;
-            memcpy(info, r->info, kInfoSize);
-            info[kInfoSize - 1] = 0;
         }
+    }
+    if (released) {
+        free(r);
+        return true;
     }
     ReportBadRelease(r, guard, file, line, info);
     return false;
@@ -264,11 +348,16 @@ MemRecord* LiveRecord(void* block) {
 
 void* _SYS_MemGet(int size, const char* file, int line, const char* info) {
     if (size <= 0) return nullptr;
-    auto* r = (MemRecord*)SystemAlloc(sizeof(MemRecord) + (size_t)size);
+    bool zeroed;
+    auto* r = (MemRecord*)SystemAlloc(sizeof(MemRecord) + (((size_t)size + 15) & ~(size_t)15), zeroed);
     if (!r) return nullptr;
-    memset(r, 0, sizeof(MemRecord) + (size_t)size);
+    // Record and user part are cleared separately: a memset over the whole
+    // fresh block would be turned into calloc, which bypasses the allocator's
+    // fast per-thread cache and costs several times as much.
+    if (!zeroed) ClearBlock(BlockOf(r), (size_t)size);
     r->guard = kGuardLive;
     r->size = size;
+    r->newer = r->older = nullptr;
     FormatInfo(r->info, file, line, info);
     if (s_logAlloc)
         SYS_LOG(2, "[mem]", " - allocated: 0x%llx '%s'\n", (unsigned long long)(uintptr_t)r,

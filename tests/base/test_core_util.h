@@ -1,0 +1,131 @@
+// Helpers shared by the tests of the base library's core (memory, log,
+// switches, paths, strings, threads): a scratch folder as working directory,
+// a command line set word by word, the allocation report as text, and a
+// fixture that leaves switches, log and working directory as it found them.
+#pragma once
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "base/base_internal.h"
+#include "base/sys.h"
+
+namespace testcore {
+
+inline std::string makeTempDir() {
+    const char* tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/varlings-core-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back(0);
+    if (!mkdtemp(buf.data())) ADD_FAILURE() << "mkdtemp failed";
+    return buf.data();
+}
+
+inline void removeTree(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return;
+    if (S_ISDIR(st.st_mode)) {
+        if (DIR* d = opendir(path.c_str())) {
+            while (dirent* e = readdir(d)) {
+                std::string n = e->d_name;
+                if (n != "." && n != "..") removeTree(path + "/" + n);
+            }
+            closedir(d);
+        }
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+// Whole files through plain stdio, independent of the code under test.
+inline bool writeFile(const std::string& path, const std::string& bytes) {
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return fclose(f) == 0 && ok;
+}
+
+inline std::string readFile(const std::string& path) {
+    std::string out;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return out;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    fclose(f);
+    return out;
+}
+
+inline bool fileExists(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+// Replaces the argument list with the given words (the program's path first).
+inline void setArgs(std::initializer_list<const char*> words) {
+    SYS_CfgRelease();
+    for (const char* w : words) SYS_CfgAdd(w);
+}
+
+// The allocation report of this moment.
+inline std::string memReport(const std::string& dir) {
+    std::string path = dir + "/report.txt";
+    EXPECT_EQ(SYS_MemInfo(path.c_str()), 0);
+    std::string text = readFile(path);
+    unlink(path.c_str());
+    return text;
+}
+
+// The "info -> size bytes" lines of the allocation report, newest first.
+inline std::vector<std::string> memLines(const std::string& dir) {
+    std::vector<std::string> lines;
+    std::string text = memReport(dir);
+    size_t pos = 0;
+    while ((pos = text.find(" bytes\n", pos)) != std::string::npos) {
+        size_t start = text.rfind('\n', pos - 1) + 1;
+        std::string line = text.substr(start, pos - start);
+        if (line.rfind("Total: ", 0) != 0) lines.push_back(line);
+        pos += 7;
+    }
+    return lines;
+}
+
+class CoreTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        oldCwd = cwd;
+        dir = makeTempDir();
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        SYS_CfgRelease();
+        SYS_DbgSetFlag(0);
+        errClear();
+    }
+    void TearDown() override {
+        SYS_DbgDone();
+        SYS_CfgRelease();
+        if (chdir(oldCwd.c_str()) != 0) ADD_FAILURE() << "chdir back failed";
+        removeTree(dir);
+    }
+    std::string path(const std::string& name) const { return dir + "/" + name; }
+
+    // Starts the log with the given command line.
+    void startLog(std::initializer_list<const char*> words) {
+        setArgs(words);
+        SYS_DbgInit();
+    }
+
+    std::string oldCwd, dir;
+};
+
+}  // namespace testcore

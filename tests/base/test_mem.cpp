@@ -1,0 +1,284 @@
+// Memory manager: allocation records, bad releases, resizing, the allocation
+// report, dumps and the shut-down.
+
+#include "test_core_util.h"
+
+#include <cstdint>
+#include <regex>
+#include <thread>
+
+using testcore::CoreTest;
+using testcore::memLines;
+using testcore::memReport;
+using testcore::readFile;
+
+namespace {
+
+class MemTest : public CoreTest {
+  protected:
+    // Routes the log (where bad releases are reported) into the scratch folder.
+    std::string startLogFile() {
+        startLog({"prog", "-v", "-debug-log", "log.txt"});
+        return path("log.txt");
+    }
+    bool hasLine(const std::string& needle) {
+        for (const std::string& l : memLines(dir))
+            if (l.find(needle) != std::string::npos) return true;
+        return false;
+    }
+};
+
+TEST_F(MemTest, BlocksAreZeroFilledAlignedAndSized) {
+    std::vector<void*> blocks;
+    for (int size : {1, 15, 16, 17, 100, 4096, 100000}) {
+        auto* p = (unsigned char*)SYS_MemGet(size, "sized");
+        ASSERT_NE(p, nullptr) << size;
+        EXPECT_EQ((uintptr_t)p % 16, 0u) << size;
+        EXPECT_EQ(SYS_MemSize(p), size);
+        for (int i = 0; i < size; ++i) ASSERT_EQ(p[i], 0) << "byte " << i << " of " << size;
+        memset(p, 0xAB, (size_t)size);  // the whole block is writable (ASan checks the bounds)
+        blocks.push_back(p);
+    }
+    for (void*& p : blocks) {
+        SYS_MemFree(&p);
+        EXPECT_EQ(p, nullptr);
+    }
+    EXPECT_FALSE(hasLine("sized"));
+}
+
+TEST_F(MemTest, SizeZeroAndNegativeGiveNullAndLinkNothing) {
+    size_t before = memLines(dir).size();
+    EXPECT_EQ(SYS_MemGet(0, "zero"), nullptr);
+    EXPECT_EQ(SYS_MemGet(-5, "negative"), nullptr);
+    EXPECT_EQ(memLines(dir).size(), before);
+    EXPECT_EQ(SYS_MemSize(nullptr), -1);
+    EXPECT_EQ(errGetLastError(), SYS_ERR_ARGUMENT);
+}
+
+TEST_F(MemTest, InfoTextIsCutTo31Characters) {
+    const char* longInfo = "an info text far longer than the record could ever hold";
+    void* p = SYS_MemGet(8, longInfo);
+    int line = __LINE__ - 1;
+    std::string expected = "[test_mem.cpp:" + std::to_string(line) + "] " + longInfo;
+    expected.resize(31);
+    bool found = false;
+    for (const std::string& l : memLines(dir))
+        if (l == expected + " -> 8") found = true;
+    EXPECT_TRUE(found) << memReport(dir);
+    SYS_MemFree(&p);
+}
+
+TEST_F(MemTest, SecondReleaseThroughCopyIsReportedAndChangesNothing) {
+    std::string log = startLogFile();
+    void* keep = SYS_MemGet(32, "keep");
+    void* p = SYS_MemGet(64, "victim");
+    void* copy = p;
+    SYS_MemFree(&p);
+    EXPECT_EQ(p, nullptr);
+    size_t lines = memLines(dir).size();
+
+    SYS_MemFree(&copy);
+    int line = __LINE__ - 1;
+    EXPECT_NE(copy, nullptr) << "the variable of a bad release stays as it was";
+    EXPECT_EQ(memLines(dir).size(), lines);
+    EXPECT_TRUE(hasLine("keep"));
+
+    std::string text = readFile(log);
+    std::regex report("\n!!! Already released or corrupted memory area: 0x[0-9a-f]+\n"
+                      "!!!  - data: 0x00000000\n"
+                      "!!!  - SYS_MemFree position: \\[test_mem.cpp:" +
+                      std::to_string(line) +
+                      "\\]\n"
+                      "!!!  - SYS_MemGet info: ''\n\n");
+    EXPECT_TRUE(std::regex_search(text, report)) << text;
+
+    // Releasing through the same (now null) variable again is silent.
+    size_t size = text.size();
+    SYS_MemFree(&p);
+    EXPECT_EQ(readFile(log).size(), size);
+    SYS_MemFree(&keep);
+}
+
+TEST_F(MemTest, ForeignPointerIsReportedNotFreed) {
+    std::string log = startLogFile();
+    alignas(16) static unsigned char notOurs[256];
+    void* p = notOurs + 128;
+    SYS_MemFree(&p);
+    EXPECT_EQ(p, (void*)(notOurs + 128));
+    EXPECT_NE(readFile(log).find("Already released or corrupted memory area"), std::string::npos);
+}
+
+TEST_F(MemTest, NullArgumentsAreNoOps) {
+    void* null = nullptr;
+    EXPECT_EQ(SYS_MemFree(&null), 0);
+    EXPECT_EQ(_SYS_MemFree(nullptr, __FILE__, __LINE__), 0);
+    EXPECT_EQ(_SYS_MemRealloc(nullptr, 10, __FILE__, __LINE__, "x"), nullptr);
+    EXPECT_EQ(SYS_StrDup(nullptr), nullptr);
+}
+
+TEST(MemDeathTest, DoubleReleaseWithDebugDfreeEndsWithCode1) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            testcore::setArgs({"prog", "-debug-dfree"});
+            SYS_MemInit();
+            void* p = SYS_MemGet(16, "twice");
+            void* copy = p;
+            SYS_MemFree(&p);
+            SYS_MemFree(&copy);
+            exit(0);
+        },
+        ::testing::ExitedWithCode(1), "error\\.\\.\\.: Memory handler already released, or corrupted\\.");
+}
+
+TEST(MemDeathTest, MessageBoxHookIsShownBeforeTheEnd) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SYS_SetMessageBox([](const char* text, const char* caption) {
+                fprintf(stderr, "box <%s> <%s>\n", caption, text);
+            });
+            testcore::setArgs({"prog", "-DEBUG-DFREE"});
+            SYS_MemInit();
+            alignas(16) static char fake[64];
+            void* p = fake + 32;
+            SYS_MemFree(&p);
+            exit(0);
+        },
+        ::testing::ExitedWithCode(1), "box <error...> <Memory handler already released, or corrupted.>");
+}
+
+TEST_F(MemTest, ReallocKeepsContentsAndZeroFillsTheRest) {
+    char* p = nullptr;
+    ASSERT_NE(SYS_MemRealloc(&p, 4, "grow"), nullptr);  // null variable: allocates
+    ASSERT_NE(p, nullptr);
+    memcpy(p, "abc", 4);
+    ASSERT_NE(SYS_MemRealloc(&p, 100, "grow"), nullptr);
+    EXPECT_STREQ(p, "abc");
+    for (int i = 4; i < 100; ++i) ASSERT_EQ(p[i], 0);
+    EXPECT_EQ(SYS_MemSize(p), 100);
+    ASSERT_NE(SYS_MemRealloc(&p, 2, "shrink"), nullptr);
+    EXPECT_EQ(SYS_MemSize(p), 2);
+    EXPECT_EQ(memcmp(p, "ab", 2), 0);
+    // Only the newest block is live.
+    int live = 0;
+    for (const std::string& l : memLines(dir))
+        if (l.find("grow") != std::string::npos || l.find("shrink") != std::string::npos) ++live;
+    EXPECT_EQ(live, 1);
+
+    EXPECT_EQ(SYS_MemRealloc(&p, 0, "gone"), nullptr);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_FALSE(hasLine("shrink"));
+}
+
+TEST_F(MemTest, ReallocOfBlockThatIsNotLiveLeavesEverythingAlone) {
+    std::string log = startLogFile();
+    void* p = SYS_MemGet(16, "first");
+    void* stale = p;
+    SYS_MemFree(&p);
+    size_t lines = memLines(dir).size();
+    EXPECT_EQ(SYS_MemRealloc(&stale, 32, "second"), nullptr);
+    EXPECT_NE(stale, nullptr);
+    EXPECT_EQ(memLines(dir).size(), lines);
+    EXPECT_NE(readFile(log).find("Already released or corrupted memory area"), std::string::npos);
+}
+
+TEST_F(MemTest, StrDupCopiesAndNamesTheText) {
+    char* copy = SYS_StrDup("hi");
+    ASSERT_NE(copy, nullptr);
+    EXPECT_STREQ(copy, "hi");
+    EXPECT_EQ(SYS_MemSize(copy), 3);
+    EXPECT_TRUE(hasLine("] StrDup: hi -> 3"));
+    SYS_MemFree(&copy);
+}
+
+TEST_F(MemTest, ReportListsNewestFirstWithTotal) {
+    // Start from an empty list so the whole report is known.
+    SYS_MemDone();
+    std::regex empty("^\n--- zelta!kolbrand memory manager\n--- started : [0-9]{8} [0-9]{6}\n\n"
+                     "No memory allocated\\.\n\n\nTotal: 0 bytes\n---\n$");
+    std::string text = memReport(dir);
+    EXPECT_TRUE(std::regex_match(text, empty)) << text;
+
+    void* a = SYS_MemGet(10, "older");
+    int lineA = __LINE__ - 1;
+    void* b = SYS_MemGet(32, "newer");
+    int lineB = __LINE__ - 1;
+    std::string expected = "Unreleased memory:\n\n[test_mem.cpp:" + std::to_string(lineB) +
+                           "] newer -> 32 bytes\n[test_mem.cpp:" + std::to_string(lineA) +
+                           "] older -> 10 bytes\n\n\nTotal: 42 bytes\n---\n";
+    text = memReport(dir);
+    ASSERT_GE(text.size(), expected.size());
+    EXPECT_EQ(text.substr(text.size() - expected.size()), expected) << text;
+    SYS_MemFree(&a);
+    SYS_MemFree(&b);
+}
+
+TEST_F(MemTest, ReportFileThatCannotBeCreatedGivesError9) {
+    EXPECT_EQ(SYS_MemInfo(path("missing/dir/report").c_str()), -1);
+    EXPECT_EQ(errGetLastError(), SYS_ERR_REPORT);
+}
+
+TEST_F(MemTest, DumpWritesTheBlockBytes) {
+    auto* p = (unsigned char*)SYS_MemGet(5, "dump/me");
+    int line = __LINE__ - 1;
+    memcpy(p, "\x01\x02\x00\xff\x7f", 5);
+    ASSERT_EQ(SYS_MemDump(p), 0);
+    std::string name = "[test_mem.cpp:" + std::to_string(line) + "] dump_me.memdump";
+    EXPECT_EQ(readFile(path(name)), std::string("\x01\x02\x00\xff\x7f", 5));
+    SYS_MemFree(&p);
+    EXPECT_EQ(SYS_MemDump(nullptr), -1);
+    EXPECT_EQ(errGetLastError(), SYS_ERR_ARGUMENT);
+}
+
+TEST_F(MemTest, ShutdownWritesReportToAbsoluteNameAndReclaimsEverything) {
+    testcore::setArgs({"prog", "-debug-memleak", "-mf", "leaks.txt"});
+    SYS_MemInit();
+    SYS_CfgRelease();
+    void* leak = SYS_MemGet(77, "leaked");
+    int line = __LINE__ - 1;
+    (void)leak;
+    ASSERT_EQ(mkdir(path("elsewhere").c_str(), 0755), 0);
+    ASSERT_EQ(chdir(path("elsewhere").c_str()), 0);  // the report must not follow
+
+    SYS_MemDone();
+    std::string text = readFile(path("leaks.txt"));
+    EXPECT_NE(text.find("[test_mem.cpp:" + std::to_string(line) + "] leaked -> 77 bytes\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("] StrDup: /"), std::string::npos) << "the report name's own copy";
+    EXPECT_TRUE(memLines(dir).empty());
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+}
+
+TEST_F(MemTest, ThreadsAllocatingTogetherKeepTheListWhole) {
+    size_t before = memLines(dir).size();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([] {
+            std::vector<void*> held;
+            for (int i = 0; i < 20000; ++i) {
+                held.push_back(SYS_MemGet(16 + i % 64, "mt"));
+                if (i % 3 == 0) {
+                    SYS_MemFree(&held.back());
+                    held.pop_back();
+                }
+                if (held.size() > 500) {
+                    for (void*& p : held) SYS_MemFree(&p);
+                    held.clear();
+                }
+            }
+            for (void*& p : held) SYS_MemFree(&p);
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(memLines(dir).size(), before);
+}
+
+TEST_F(MemTest, PhysicalMemoryIsReported) {
+    unsigned long long total = SYS_MemTotal(), avail = SYS_MemAvail();
+    EXPECT_GT(total, 16ull << 20);
+    EXPECT_GT(avail, 0ull);
+    EXPECT_LE(avail, total);
+}
+
+}  // namespace
