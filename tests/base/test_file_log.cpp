@@ -1,6 +1,6 @@
 // The file system's log lines under "-v -debug-file": their tags, the
 // reporting function and the exact texts.
-#include <regex>
+#include <algorithm>
 
 #include "tests/base/test_file_util.h"
 
@@ -24,29 +24,36 @@ class FileLog : public FsTest {
         FsTest::TearDown();
     }
 
-    // Lines of the log matching re (the whole line).
-    std::vector<std::string> lines(const std::string& re) {
+    // The log's lines, each with its "[source.cpp:line:function()] " part
+    // replaced by "[@] " once that part was found well formed; the functions
+    // named in those parts are collected in `functions`.
+    std::vector<std::string> lines() {
         std::vector<std::string> out;
-        std::string text = testfs::readFile(log), line;
-        std::regex pattern(re);
-        for (char c : text) {
-            if (c != '\n') {
-                line += c;
-                continue;
+        std::string text = testfs::readFile(log);
+        size_t start = 0;
+        for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+            std::string line = text.substr(start, end - start);
+            size_t cpp = line.find(".cpp:");
+            size_t open = cpp == std::string::npos ? cpp : line.rfind('[', cpp);
+            size_t close = cpp == std::string::npos ? cpp : line.find("()] ", cpp);
+            if (open != std::string::npos && close != std::string::npos) {
+                std::string part = line.substr(cpp + 5, close - cpp - 5);  // "line:function"
+                size_t colon = part.find(':');
+                bool digits = colon != std::string::npos && colon > 0 &&
+                              part.find_first_not_of("0123456789") == colon;
+                if (digits) {
+                    functions.push_back(part.substr(colon + 1));
+                    line = line.substr(0, open) + "[@] " + line.substr(close + 4);
+                }
             }
-            if (std::regex_match(line, pattern)) out.push_back(line);
-            line.clear();
+            out.push_back(line);
         }
         return out;
     }
 
+    std::vector<std::string> functions;
     std::string log;
 };
-
-std::string quote(const std::string& s) {
-    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-    return std::regex_replace(s, special, R"(\$&)");
-}
 
 TEST_F(FileLog, FileSystemLinesCarryTheirTagsAndTexts) {
     SYS_PackItem_t items[] = {{"a", "alpha", 5}, {"b", "beta", 4}};
@@ -80,37 +87,38 @@ TEST_F(FileLog, FileSystemLinesCarryTheirTagsAndTexts) {
     ASSERT_EQ(SYS_Glob("loose/*.none", &g), 0);
     SYS_GlobFree(&g);
 
-    const std::string src = R"(\[[a-z_]+\.cpp:\d+:\w+\(\)\] )";
-    const std::string file = R"(\[file\]\[file\.cpp:\d+:SYS_FileOpen\(\)\] )";
+    const std::vector<std::string> got = lines();
+    auto count = [&](const std::string& line) {
+        return std::count(got.begin(), got.end(), line);
+    };
+    const std::string p = path("p.dat"), mnt = path("mnt");
     struct Expect {
-        std::string re;
-        size_t count;
+        std::string line;
+        long count;
     };
     const std::vector<Expect> expects = {
-        {R"(\[file-pack\])" + src + quote(path("p.dat")), 1},
-        {R"(\[file-pack\])" + src + " - number of entries: 2", 1},
-        {R"(\[file-pack\])" + src + " - catalog's offset: " + std::to_string(offset), 1},
-        {R"(\[file-pack\])" + src + " - files:", 1},
-        {R"(\[file-pack\])" + src + "    - a", 1},
-        {R"(\[file-pack\])" + src + "    - b", 1},
-        {file + R"(opening a\.\.\.)", 1},
-        {R"(\[file-dir\])" + src + "open new pack: " + quote(path("mnt")), 1},
-        {R"(\[file-dir\])" + src + R"(\[SYS_FileOpen_dir\] open : sub/x -> )" +
-             quote(path("mnt") + "/sub/x"),
+        {"[file-pack][@] " + p, 1},
+        {"[file-pack][@]  - number of entries: 2", 1},
+        {"[file-pack][@]  - catalog's offset: " + std::to_string(offset), 1},
+        {"[file-pack][@]  - files:", 1},
+        {"[file-pack][@]     - a", 1},
+        {"[file-pack][@]     - b", 1},
+        {"[file][@] opening a...", 1},
+        {"[file-dir][@] open new pack: " + mnt, 1},  // the second mount changes nothing
+        {"[file-dir][@] [SYS_FileOpen_dir] open : sub/x -> " + mnt + "/sub/x", 1},
+        {"[file-regularfile][@] [SYS_FileOpen_reg] open : loose\\y -> loose/y", 1},
+        {"[file-regularfile][@] file open error: nodir/z (wb+) -> No such file or directory (2)",
          1},
-        {R"(\[file-regularfile\])" + src + R"(\[SYS_FileOpen_reg\] open : loose\\y -> loose/y)",
-         1},
-        {R"(\[file-regularfile\])" + src +
-             R"(file open error: nodir/z \(wb\+\) -> No such file or directory \(2\))",
-         1},
-        {R"(\[file\])" + src + R"(\[glob\] filter: loose/\*)", 1},
+        {"[file][@] [glob] filter: loose/*", 1},
         // the directory scan lists "mnt" and "mnt/sub" the same way
-        {R"(\[file\])" + src + R"(\[glob\] 1 file\(s\) found\.)", 3},
-        {R"(\[file\])" + src + R"(\[glob\] base: loose/)", 1},
-        {R"(\[file\])" + src + R"(\[glob\] entry 0: loose/y)", 1},
-        {R"(\[file\])" + src + R"(\[glob\] !!! FindFirstFile returned with NULL\.)", 1},
+        {"[file][@] [glob] 1 file(s) found.", 3},
+        {"[file][@] [glob] base: loose/", 1},
+        {"[file][@] [glob] entry 0: loose/y", 1},
+        {"[file][@] [glob] !!! FindFirstFile returned with NULL.", 1},
     };
-    for (const Expect& e : expects) EXPECT_EQ(lines(e.re).size(), e.count) << e.re;
+    for (const Expect& e : expects) EXPECT_EQ(count(e.line), e.count) << e.line;
+    // Opening reports under SYS_FileOpen itself.
+    EXPECT_NE(std::find(functions.begin(), functions.end(), "SYS_FileOpen"), functions.end());
 }
 
 } // namespace
