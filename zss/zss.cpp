@@ -29,24 +29,6 @@ static const char* OrEmpty(const char* text) {
     return text ? text : "";
 }
 
-static void LogDescription() {
-    SYS_LOG(2, "[zss]", " - default device: %s\n",
-            OrEmpty(alcGetString(nullptr, ALC_DEFAULT_DEVICE_SPECIFIER)));
-    const char* specifier = alcGetString(zss_device, ALC_DEVICE_SPECIFIER);
-    if (specifier && *specifier) SYS_LOG(2, "[zss]", " - device specifier: %s\n", specifier);
-    ALCint major = 0, minor = 0;
-    alcGetIntegerv(zss_device, ALC_MAJOR_VERSION, 1, &major);
-    alcGetIntegerv(zss_device, ALC_MINOR_VERSION, 1, &minor);
-    SYS_LOG(2, "[zss]", " - ALC version: %d.%d\n", major, minor);
-    SYS_LOG(2, "[zss]", " - ALC extensions: %s\n",
-            OrEmpty(alcGetString(zss_device, ALC_EXTENSIONS)));
-    SYS_LOG(2, "[zss]", " - AL vendor: %s\n", OrEmpty(alGetString(AL_VENDOR)));
-    SYS_LOG(2, "[zss]", " - AL version: %s\n", OrEmpty(alGetString(AL_VERSION)));
-    SYS_LOG(2, "[zss]", " - AL renderer: %s\n", OrEmpty(alGetString(AL_RENDERER)));
-    SYS_LOG(2, "[zss]", " - AL extensions: %s\n", OrEmpty(alGetString(AL_EXTENSIONS)));
-    SYS_LOG(2, "[zss]", " - AL speed of sound: %.2f\n", (double)alGetFloat(AL_SPEED_OF_SOUND));
-}
-
 // ---- Public functions ----------------------------------------------------------
 
 int ZSS_Init(int mode) {
@@ -86,7 +68,22 @@ int ZSS_Init(int mode) {
         errSetLastError(ZSS_ERR_CONTEXT);
         return -1;
     }
-    LogDescription();
+    // The device and library description, for the log.
+    SYS_LOG(2, "[zss]", " - default device: %s\n",
+            OrEmpty(alcGetString(nullptr, ALC_DEFAULT_DEVICE_SPECIFIER)));
+    const char* specifier = alcGetString(zss_device, ALC_DEVICE_SPECIFIER);
+    if (specifier && *specifier) SYS_LOG(2, "[zss]", " - device specifier: %s\n", specifier);
+    ALCint major = 0, minor = 0;
+    alcGetIntegerv(zss_device, ALC_MAJOR_VERSION, 1, &major);
+    alcGetIntegerv(zss_device, ALC_MINOR_VERSION, 1, &minor);
+    SYS_LOG(2, "[zss]", " - ALC version: %d.%d\n", major, minor);
+    SYS_LOG(2, "[zss]", " - ALC extensions: %s\n",
+            OrEmpty(alcGetString(zss_device, ALC_EXTENSIONS)));
+    SYS_LOG(2, "[zss]", " - AL vendor: %s\n", OrEmpty(alGetString(AL_VENDOR)));
+    SYS_LOG(2, "[zss]", " - AL version: %s\n", OrEmpty(alGetString(AL_VERSION)));
+    SYS_LOG(2, "[zss]", " - AL renderer: %s\n", OrEmpty(alGetString(AL_RENDERER)));
+    SYS_LOG(2, "[zss]", " - AL extensions: %s\n", OrEmpty(alGetString(AL_EXTENSIONS)));
+    SYS_LOG(2, "[zss]", " - AL speed of sound: %.2f\n", (double)alGetFloat(AL_SPEED_OF_SOUND));
     return 0;
 }
 

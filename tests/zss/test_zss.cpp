@@ -489,6 +489,67 @@ TEST_F(ZssTest, StoppingAStreamThatNeverPlayed) {
     EXPECT_EQ(ZSS_FreeMusic(music), 0);
 }
 
+TEST_F(ZssTest, LogFollowsTheStreamsLife) {
+    std::string log = g_dir + "/zss.log";
+    std::remove(log.c_str());
+    ASSERT_EQ(SYS_DbgLogFile(log.c_str()), 0);
+    SYS_DbgSetFlag(SYS_DBG_ON);
+
+    std::string six = g_dir + "/six-log.ogg";
+    ASSERT_TRUE(EncodeTone(six, 6, 22050, 0.3, {440}));
+    std::string path = Tone("logged.ogg", 2, 0.8);
+    std::string missing = g_dir + "/missing.ogg";
+    ASSERT_EQ(ZSS_Init(0x203), 0);
+    EXPECT_EQ(ZSS_NewMusic(0, path.c_str(), 1), nullptr);
+    EXPECT_EQ(ZSS_NewMusic(0, missing.c_str(), 0), nullptr);
+    EXPECT_EQ(ZSS_NewMusic(0, six.c_str(), 0), nullptr);
+    ZSS_Music_t* music = ZSS_NewMusic(0, path.c_str(), 0);
+    ASSERT_NE(music, nullptr);
+    ASSERT_EQ(ZSS_PlayMusic(music), 0);
+    EXPECT_TRUE(WaitState(music, 3, 4.0));
+    ZSS_FreeMusic(music);
+    ZSS_Done();
+    SYS_DbgSetFlag(0);
+
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // In this order, each on a line of its own.
+    const std::string expected[] = {
+        "[zss][zss.cpp:*:ZSS_Init()] initialize...",
+        "[zss][zss.cpp:*:ZSS_Init()]  - ALC version: 1.1",
+        "[zss][zss.cpp:*:ZSS_Init()]  - AL speed of sound: 343.30",
+        "[zss][mus][zss_music.cpp:*:ZSS_NewMusic()]  ! Sorry, loading from memory not implemented.",
+        "[zss][mus][zss_music.cpp:*:ZSS_NewMusic()]  ! error when tried to loading vorbis file: " +
+            missing + " -> 1",
+        "[vorbis][vorbis.cpp:*:Vorbis_Open()]  - channels: 6",
+        "[zss][mus][zss_music.cpp:*:ZSS_NewMusic()] [ZSS_NewMusic] too many channels (6)...",
+        "[vorbis][vorbis.cpp:*:Vorbis_Open()] stream: " + path,
+        "[vorbis][vorbis.cpp:*:Vorbis_Open()]  - channels: 2",
+        "[vorbis][vorbis.cpp:*:Vorbis_Open()]  - rate: 44100Hz",
+        "[vorbis][vorbis.cpp:*:Vorbis_Open()]  - size: 141120 bytes",
+        "[zss][mus][zss_music.cpp:*:_ZSS_MusicPlayer()] [_ZSS_MusicPlayer] start playing...",
+        "[zss][mus][zss_music.cpp:*:_ZSS_MusicPlayer()] [_ZSS_MusicPlayer] prefilled buffers: 4",
+        "[zss][mus][zss_music.cpp:*:_ZSS_MusicPlayer()] [_ZSS_MusicPlayer] stop playing...",
+        "[zss][mus][zss_music.cpp:*:ZSS_FreeMusic()] [ZSS_FreeMusic] freeing: " + path,
+    };
+    size_t from = 0;
+    for (const std::string& line : expected) {
+        SCOPED_TRACE(line);
+        // "*" stands for the source line number.
+        size_t star = line.find('*');
+        std::string head = line.substr(0, star), tail = line.substr(star + 1) + "\n";
+        size_t at = text.find(head, from);
+        while (at != std::string::npos) {
+            size_t digits = at + head.size();
+            size_t end = text.find_first_not_of("0123456789", digits);
+            if (end > digits && text.compare(end, tail.size(), tail) == 0) break;
+            at = text.find(head, at + 1);
+        }
+        ASSERT_NE(at, std::string::npos) << "log:\n" << text;
+        from = at + 1;
+    }
+}
+
 TEST_F(ZssTest, NullStreamIsAnArgumentError) {
     const std::pair<const char*, std::function<int()>> calls[] = {
         {"play", [] { return ZSS_PlayMusic(nullptr); }},
