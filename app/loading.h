@@ -77,3 +77,6 @@ uint8_t* ReadWholeFile(const char* name, int* size);
 void RequireFileSize(const char* name, const WholeFile& file, long long bytes);
 // The whole loading order.
 void LoadAssets();
+// With quiet on, loading steps only count: no drawing, no messages, no
+// sleep. For measuring the loading itself.
+void LoadingSetQuiet(bool quiet);

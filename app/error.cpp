@@ -1,0 +1,42 @@
+// The error callback and the fatal stop; see error.h and demo.h.
+#include "app/error.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/demo.h"
+#include "app/demo_window.h"
+#include "app/registry.h"
+#include "wm/wm.h"
+
+namespace {
+unsigned char g_fatal = 0;
+}
+
+const char* DemoErrorMessage(int code, const char* text, char* buffer, int size) {
+    const char* message = text ? text : "Unknown error.";
+    if (code == 1 || code == 2 || code == 3 || code == 11) std::snprintf(buffer, size, "File not found: %s.", message);
+    else std::snprintf(buffer, size, "%s", message);
+    return buffer;
+}
+
+int DemoFatalFlag() { return g_fatal; }
+
+void DemoErrorCallback(int code, const char* text) {
+    if (g_fatal) return;
+    // Raised before anything else: closing the window or showing the box may
+    // report errors of its own, and those must not start a second shut-down.
+    g_fatal = 1;
+    char message[1024];
+    DemoErrorMessage(code, text, message, sizeof message);
+    DemoCloseWindow();
+    dmDone();
+    DemoMessageBox(message, "Error!");
+    SYS_LogLine(message);
+    SYS_RunExits(1);
+}
+
+void DemoFatal(const std::string& message) {
+    DemoErrorBox(message.c_str());
+    SYS_RunExits(1);  // the error box does not return; this only documents it
+}

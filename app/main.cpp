@@ -1,0 +1,150 @@
+// varlings: start-up, loading, the show, and the end.
+//
+// The order is fixed: module start-ups (base library, registry slots, error
+// callback, texture cache), the start table, the pack "data.dat" beside the
+// program, the demo window, the debug switch, the texture-loader options,
+// asset loading behind the loading screen, the music, the clock reset, the
+// main loop, and the normal end (music off, window closed, exit code 0; the
+// exit table runs only on the fatal paths, which end with code 1).
+//
+// The start-up changes into the program's directory so that loose data
+// files beside the program are found. Paths the command line gives are
+// therefore made absolute against the starting directory first: the capture
+// directory here, the log and the memory report by the base library, which
+// starts before the change.
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/capture.h"
+#include "app/demo.h"
+#include "app/demo_window.h"
+#include "app/error.h"
+#include "app/loading.h"
+#include "app/mainloop.h"
+#include "app/registry.h"
+#include "app/texture_api.h"
+#include "base/sys.h"
+#include "gl/gl.h"
+#include "tl/tl.h"
+#include "wm/wm.h"
+#include "zss/zss.h"
+
+namespace {
+std::string Absolute(const std::string& path) {
+    if (path.empty() || path[0] == '/') return path;
+    char cwd[PATH_MAX];
+    if (!getcwd(cwd, sizeof cwd)) return path;
+    return std::string(cwd) + "/" + path;
+}
+
+void TextureLoaderInit() { txInit(nullptr); }
+void Nothing() {}
+
+// Module start-ups, in their fixed order.
+void ModuleStartups(int argc, char** argv) {
+    PasBaseInit(argc, argv);
+    if (g_demo.capture.enabled) {
+        // A capture never waits for a person.
+        if (!SYS_CfgGet("default", 0)) SYS_CfgAdd("-default");
+        if (!SYS_CfgGet("batch", 0)) SYS_CfgAdd("-batch");
+        DemoSetBatch(1);
+    }
+    DemoWindowModuleStart();  // slot 1
+    DemoGLModuleStart();      // slot 2
+    DemoGLUModuleStart();     // slot 3
+    SYS_AddInit("Texture loader ...", 4, TextureLoaderInit);
+    SYS_AddExit("Uninit texture loader ...", 4, Nothing);
+    errSetCallback(DemoErrorCallback);
+    InitTextures();
+    // The 3D scene engine is not part of this program; it has no defaults to set.
+}
+
+// The set-up step of the create-window procedure: the set-up's choices,
+// kept for the main loop; a capture asks for a window of its own size.
+int Setup(int* width, int* height, int* fullscreen, int* vsync) {
+    int result = DemoSetupDefaults(width, height, fullscreen, vsync);
+    if (g_demo.capture.enabled) {
+        *width = g_demo.capture.width;
+        *height = g_demo.capture.height;
+        *fullscreen = 0;
+        *vsync = 0;
+    }
+    g_demo.vsync = *vsync;
+    return result;
+}
+
+void OpenWindow() {
+    g_demo.width = 800;
+    g_demo.height = 600;
+    g_demo.fullScreen = 0;
+    DemoSetSetup(Setup);
+    DemoCreateWindow("varlings", &g_demo.width, &g_demo.height, &g_demo.fullScreen);
+    // A capture plays no sound: its audio is written apart from the show.
+    g_demo.soundOff = g_demo.capture.enabled ? 1 : 0;
+}
+
+void StartMusic() {
+    if (g_demo.soundOff) return;
+    if (ZSS_Init(515) != 0) DemoErrorBox("Unable to initialise sound system.");
+    g_music = ZSS_NewMusic(0, "music.ogg", 0);
+    if (!g_music) DemoErrorBox("Unable to load music.");
+    ZSS_PlayMusic(g_music);
+}
+
+void StopMusic() {
+    if (!g_music) return;
+    ZSS_StopMusic(g_music);
+    ZSS_FreeMusic(g_music);
+    g_music = nullptr;
+    ZSS_Done();
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    if (!ParseCaptureOptions(argc, argv, &g_demo.capture, &error)) {
+        std::fprintf(stderr, "varlings: %s\n", error.c_str());
+        return 2;
+    }
+    if (g_demo.capture.enabled) {
+        g_demo.capture.dir = Absolute(g_demo.capture.dir);
+        SYS_MkDir(g_demo.capture.dir.c_str());
+        if (access(g_demo.capture.dir.c_str(), W_OK) != 0) {
+            std::fprintf(stderr, "varlings: cannot write frames into %s\n", g_demo.capture.dir.c_str());
+            return 2;
+        }
+    }
+
+    ModuleStartups(argc, argv);
+    SYS_RunInits();
+
+    char* pack = SYS_PathGet(1, "data.dat");
+    SYS_FilePackOpen(pack);  // without the pack every asset is read as a loose file
+    errClear();
+    SYS_MemFree(&pack);
+
+    OpenWindow();
+    g_demo.debug = SYS_CfgGet("debug", 0) ? 1 : 0;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    txOptions(TX_OPT_ORDER, 1);
+    txOptions(TX_OPT_QUALITY, g_demo.textureQuality);
+    InitTextures();
+
+    LoadAssets();
+    StartMusic();
+    if (g_demo.capture.enabled) CaptureClockInstall();
+    SYS_TimerReset();
+    RunMainLoop();
+
+    StopMusic();
+    DemoCloseWindow();
+    if (g_demo.capture.enabled) SYS_TimerSetClock(nullptr);
+    std::fflush(stdout);
+    return 0;
+}
