@@ -38,7 +38,9 @@ SYS_FileHandler_t* const handlers[] = {&SYS_FileRegularHandler, &SYS_FileDirHand
 // Open files, oldest first (the newest is at the back).
 std::vector<SYS_File_t*> open_files;
 
-int debugLevel() { return SYS_DbgModuleLevel(SYS_DBG_FILE); }
+int debugLevel() {
+    return SYS_DbgModuleLevel(SYS_DBG_FILE);
+}
 
 // The first handler holding name, or null.
 SYS_FileHandler_t* findHandler(const char* name) {
@@ -48,7 +50,9 @@ SYS_FileHandler_t* findHandler(const char* name) {
 }
 
 // A file record whose calls can be passed to its handler.
-bool usable(const SYS_File_t* file) { return file && file->handle && file->handler; }
+bool usable(const SYS_File_t* file) {
+    return file && file->handle && file->handler;
+}
 
 } // namespace
 
@@ -249,10 +253,12 @@ void SYS_FileDone() {
     std::vector<SYS_File_t*> left;
     for (auto it = open_files.rbegin(); it != open_files.rend(); ++it)
         if (!SYS_FilePackOwns(*it)) left.push_back(*it);
-    for (SYS_File_t* file : left) SYS_FileClose(file);
+    for (SYS_File_t* file : left)
+        SYS_FileClose(file);
     SYS_FilePackDone();
     SYS_FileDirDone();
     // Anything still listed belonged to a pack that could not close it.
-    while (!open_files.empty()) SYS_FileClose(open_files.back());
+    while (!open_files.empty())
+        SYS_FileClose(open_files.back());
     open_files.shrink_to_fit();
 }

@@ -33,7 +33,9 @@ struct DirMount {
 // Newest mount at the back.
 std::vector<DirMount*> mounts;
 
-int debugLevel() { return SYS_DbgModuleLevel(SYS_DBG_FILE); }
+int debugLevel() {
+    return SYS_DbgModuleLevel(SYS_DBG_FILE);
+}
 
 // The newest mount listing name, or null.
 const DirMount* holder(const char* name) {
@@ -99,9 +101,13 @@ int dirMount(const char* path) {
     return -1;
 }
 
-int dirExist(const char* name) { return holder(name) ? 0 : -1; }
+int dirExist(const char* name) {
+    return holder(name) ? 0 : -1;
+}
 
-std::string diskPath(const DirMount* m, const char* name) { return m->path + "/" + name; }
+std::string diskPath(const DirMount* m, const char* name) {
+    return m->path + "/" + name;
+}
 
 int dirOpen(SYS_File_t* file) {
     const DirMount* m = holder(file->name);
@@ -128,21 +134,13 @@ int dirSize(const char* name) {
 
 // The regular handler's operations once the file is open.
 SYS_FileHandler_t SYS_FileDirHandler = {
-    "Dir pack handler",
-    dirMount,
-    dirOpen,
-    SYS_FileRegSeek,
-    SYS_FileRegRead,
-    SYS_FileRegGetStr,
-    SYS_FileRegPutStr,
-    SYS_FileRegWrite,
-    SYS_FileRegTell,
-    SYS_FileRegClose,
-    dirExist,
-    dirSize,
+    "Dir pack handler", dirMount,          dirOpen,           SYS_FileRegSeek,
+    SYS_FileRegRead,    SYS_FileRegGetStr, SYS_FileRegPutStr, SYS_FileRegWrite,
+    SYS_FileRegTell,    SYS_FileRegClose,  dirExist,          dirSize,
 };
 
 void SYS_FileDirDone() {
-    for (DirMount* m : mounts) delete m;
+    for (DirMount* m : mounts)
+        delete m;
     mounts.clear();
 }

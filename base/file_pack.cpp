@@ -43,18 +43,18 @@
 
 namespace {
 
-constexpr int kHead = 12;       // pack head, and compressed block head
-constexpr int kRecord = 11;     // catalog record without its name
-constexpr uint8_t kPacked = 1;  // flags: stored as a compressed block
+constexpr int kHead = 12;      // pack head, and compressed block head
+constexpr int kRecord = 11;    // catalog record without its name
+constexpr uint8_t kPacked = 1; // flags: stored as a compressed block
 
 struct PackEntry {
-    uint32_t stored;      // bytes the entry occupies in the pack file
-    uint32_t size;        // bytes of its contents
-    uint32_t offset;      // where the stored bytes begin
+    uint32_t stored; // bytes the entry occupies in the pack file
+    uint32_t size;   // bytes of its contents
+    uint32_t offset; // where the stored bytes begin
     uint8_t flags;
-    const char* name;     // in the pack's name block
-    unsigned char* data;  // the contents while open, else null
-    int opens;            // open files sharing data
+    const char* name;    // in the pack's name block
+    unsigned char* data; // the contents while open, else null
+    int opens;           // open files sharing data
 };
 
 struct Pack {
@@ -62,8 +62,8 @@ struct Pack {
     SYS_File_t* file;
     int count;
     PackEntry* entries;
-    char* names;  // every name, NUL-terminated, back to back
-    std::unordered_map<std::string_view, int> index;  // name -> first record
+    char* names;                                     // every name, NUL-terminated, back to back
+    std::unordered_map<std::string_view, int> index; // name -> first record
 };
 
 // What an open pack entry keeps per open file (SYS_File_t::entry).
@@ -74,18 +74,21 @@ struct Cursor {
 
 // ---- Module state ------------------------------------------------------------
 
-std::vector<Pack*> packs;            // newest mount at the back
-std::vector<unsigned char> scratch;  // stored bytes of the entry being opened
-unsigned char* spare = nullptr;      // a released entry buffer, kept for the next open
+std::vector<Pack*> packs;           // newest mount at the back
+std::vector<unsigned char> scratch; // stored bytes of the entry being opened
+unsigned char* spare = nullptr;     // a released entry buffer, kept for the next open
 
-int debugLevel() { return SYS_DbgModuleLevel(SYS_DBG_FILE); }
+int debugLevel() {
+    return SYS_DbgModuleLevel(SYS_DBG_FILE);
+}
 
 uint32_t get32(const unsigned char* p) {
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
 void put32(unsigned char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = (unsigned char)(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = (unsigned char)(v >> (8 * i));
 }
 
 // ---- Internal helpers --------------------------------------------------------
@@ -103,7 +106,8 @@ PackEntry* findEntry(const char* name, Pack** owner = nullptr) {
 }
 
 void releasePack(Pack* pack) {
-    for (int i = 0; pack->entries && i < pack->count; ++i) SYS_MemFree(&pack->entries[i].data);
+    for (int i = 0; pack->entries && i < pack->count; ++i)
+        SYS_MemFree(&pack->entries[i].data);
     SYS_MemFree(&pack->entries);
     SYS_MemFree(&pack->names);
     SYS_MemFree(&pack->path);
@@ -216,8 +220,8 @@ int packMount(const char* path) {
     bool fits = count <= (uint32_t)catalog_size / kRecord;
     if (fits) {
         pack->count = (int)count;
-        pack->entries = (PackEntry*)SYS_MemGet(std::max<size_t>(count, 1) * sizeof(PackEntry),
-                                               "pack entries");
+        pack->entries =
+            (PackEntry*)SYS_MemGet(std::max<size_t>(count, 1) * sizeof(PackEntry), "pack entries");
         pack->names = (char*)SYS_MemGet(std::max(catalog_size, 1), "pack names");
         if (!pack->entries || !pack->names) {
             SYS_MemFree(&catalog);
@@ -293,9 +297,13 @@ bool loadEntry(Pack* pack, PackEntry* e) {
 
 // ---- Handler operations ------------------------------------------------------
 
-Cursor* cursor(SYS_File_t* file) { return (Cursor*)file->entry; }
+Cursor* cursor(SYS_File_t* file) {
+    return (Cursor*)file->entry;
+}
 
-int packExist(const char* name) { return findEntry(name) ? 0 : -1; }
+int packExist(const char* name) {
+    return findEntry(name) ? 0 : -1;
+}
 
 int packSize(const char* name) {
     const PackEntry* e = findEntry(name);
@@ -374,7 +382,9 @@ char* packGetStr(SYS_File_t* file, char* buffer, int size) {
     return n ? buffer : nullptr;
 }
 
-int packTell(SYS_File_t* file) { return (int)cursor(file)->position; }
+int packTell(SYS_File_t* file) {
+    return (int)cursor(file)->position;
+}
 
 int packClose(SYS_File_t* file) {
     Cursor* c = cursor(file);
@@ -394,12 +404,14 @@ int packReadOnly(SYS_File_t*, const void*, int) {
     return -1;
 }
 
-int packPutStr(SYS_File_t* file, const char*) { return packReadOnly(file, nullptr, 0); }
+int packPutStr(SYS_File_t* file, const char*) {
+    return packReadOnly(file, nullptr, 0);
+}
 
 } // namespace
 
 SYS_FileHandler_t SYS_FilePackHandler = {
-    "Pack handler", packMount, packOpen, packSeek, packRead,  packGetStr,
+    "Pack handler", packMount,    packOpen, packSeek,  packRead,  packGetStr,
     packPutStr,     packReadOnly, packTell, packClose, packExist, packSize,
 };
 
@@ -486,7 +498,8 @@ int SYS_PackWrite(const char* path, const SYS_PackItem_t* items, int count) {
 }
 
 void SYS_FilePackDone() {
-    for (Pack* pack : packs) releasePack(pack);
+    for (Pack* pack : packs)
+        releasePack(pack);
     packs.clear();
     std::vector<unsigned char>().swap(scratch);
     SYS_MemFree(&spare);

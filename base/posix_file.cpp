@@ -27,7 +27,9 @@
 
 namespace {
 
-int debugLevel() { return SYS_DbgModuleLevel(SYS_DBG_FILE); }
+int debugLevel() {
+    return SYS_DbgModuleLevel(SYS_DBG_FILE);
+}
 
 std::string diskName(const char* name) {
     std::string s(name);
@@ -36,7 +38,9 @@ std::string diskName(const char* name) {
     return s;
 }
 
-FILE* stream(SYS_File_t* file) { return (FILE*)file->handle; }
+FILE* stream(SYS_File_t* file) {
+    return (FILE*)file->handle;
+}
 
 void modeString(unsigned flags, char mode[5]) {
     int n = 0;
@@ -46,7 +50,9 @@ void modeString(unsigned flags, char mode[5]) {
     mode[n] = 0;
 }
 
-int regExist(const char* name) { return SYS_FileStat(name, nullptr, nullptr) != SYS_FS_NONE ? 0 : -1; }
+int regExist(const char* name) {
+    return SYS_FileStat(name, nullptr, nullptr) != SYS_FS_NONE ? 0 : -1;
+}
 
 int regSize(const char* name) {
     long long size = -1;
@@ -54,7 +60,9 @@ int regSize(const char* name) {
     return (int)size;
 }
 
-int regOpen(SYS_File_t* file) { return SYS_FileRegularOpenPath(file, file->name); }
+int regOpen(SYS_File_t* file) {
+    return SYS_FileRegularOpenPath(file, file->name);
+}
 
 } // namespace
 
@@ -99,7 +107,15 @@ int SYS_FileRegClose(SYS_File_t* file) {
 SYS_FileHandler_t SYS_FileRegularHandler = {
     "Regular file handler",
     nullptr, // files on disk need no mount
-    regOpen, SYS_FileRegSeek, SYS_FileRegRead, SYS_FileRegGetStr, SYS_FileRegPutStr, SYS_FileRegWrite, SYS_FileRegTell, SYS_FileRegClose, regExist,
+    regOpen,
+    SYS_FileRegSeek,
+    SYS_FileRegRead,
+    SYS_FileRegGetStr,
+    SYS_FileRegPutStr,
+    SYS_FileRegWrite,
+    SYS_FileRegTell,
+    SYS_FileRegClose,
+    regExist,
     regSize,
 };
 
@@ -129,15 +145,16 @@ int SYS_FileRegularOpenPath(SYS_File_t* file, const char* path) {
         SYS_LOG(debugLevel(), "[file-regularfile]", "file open error: %s (%s) -> %s (%d)\n", path,
                 mode, strerror(e), e);
         errSetLastError((file->flags & (SYS_FILE_WRITE | SYS_FILE_APPEND)) ? SYS_ERR_CREATE
-                                                                            : SYS_ERR_NOT_FOUND);
+                                                                           : SYS_ERR_NOT_FOUND);
         return -1;
     }
     file->handle = fp;
     long long size = -1;
-    file->size = (SYS_FileStat(path, &size, nullptr) != SYS_FS_NONE && size <= 0x7fffffff)
-                     ? (int)size
-                     : -1;
+    file->size =
+        (SYS_FileStat(path, &size, nullptr) != SYS_FS_NONE && size <= 0x7fffffff) ? (int)size : -1;
     return 0;
 }
 
-int SYS_FileRemove(const char* path) { return remove(diskName(path).c_str()) == 0 ? 0 : -1; }
+int SYS_FileRemove(const char* path) {
+    return remove(diskName(path).c_str()) == 0 ? 0 : -1;
+}

@@ -27,7 +27,9 @@
 
 namespace {
 
-int debugLevel() { return SYS_DbgModuleLevel(SYS_DBG_FILE); }
+int debugLevel() {
+    return SYS_DbgModuleLevel(SYS_DBG_FILE);
+}
 
 bool dotEntry(const char* path) {
     const char* slash = strrchr(path, '/');
@@ -114,7 +116,8 @@ int SYS_GlobFree(SYS_Glob_t** result) {
         return -1;
     }
     SYS_Glob_t* glob = *result;
-    for (int i = 0; glob->names && i < glob->count; ++i) SYS_MemFree(&glob->names[i]);
+    for (int i = 0; glob->names && i < glob->count; ++i)
+        SYS_MemFree(&glob->names[i]);
     SYS_MemFree(&glob->names);
     SYS_MemFree(result);
     return 0;

@@ -33,14 +33,14 @@ struct Corpus {
     std::string dir, pack;
     std::vector<std::string> names;
     std::vector<std::string> data;
-    std::vector<std::vector<unsigned char>> blocks;  // what the pack stores per entry
+    std::vector<std::vector<unsigned char>> blocks; // what the pack stores per entry
     size_t total = 0;
     size_t largest = 0;
 };
 
 std::string textLike(size_t n, std::mt19937& gen) {
-    static const char* words[] = {"layer ",  "scene ", "metaball ", "walker ", "eye ",   "\n",
-                                  "texture ", "0.75 ", "1280 ",     "720 ",    "key ",   "pos "};
+    static const char* words[] = {"layer ",   "scene ", "metaball ", "walker ", "eye ", "\n",
+                                  "texture ", "0.75 ",  "1280 ",     "720 ",    "key ", "pos "};
     std::string s;
     while (s.size() < n) {
         s += words[gen() % 12];
@@ -60,7 +60,8 @@ std::string gradient(size_t n, std::mt19937& gen) {
 
 std::string sparse(size_t n, std::mt19937& gen) {
     std::string s(n, 0);
-    for (size_t i = 0; i < n; i += 1 + gen() % 64) s[i] = (char)(gen() & 0xff);
+    for (size_t i = 0; i < n; i += 1 + gen() % 64)
+        s[i] = (char)(gen() & 0xff);
     return s;
 }
 
@@ -82,7 +83,7 @@ const Corpus& corpus() {
         while (c.total < 20u * 1024 * 1024) {
             size_t size = 4096 + gen() % (512 * 1024);
             int kind = (int)(c.names.size() % 3);
-            std::string d = kind == 0 ? textLike(size, gen)
+            std::string d = kind == 0   ? textLike(size, gen)
                             : kind == 1 ? gradient(size, gen)
                                         : sparse(size, gen);
             c.names.push_back("data\\entry" + std::to_string(c.names.size()) + ".bin");
@@ -97,7 +98,7 @@ const Corpus& corpus() {
             int length = 0;
             if (SYS_ZCompress(c.data[i].data(), (int)c.data[i].size(), &block, &length) != 0 ||
                 length >= (int)c.data[i].size())
-                abort();  // every entry is meant to be stored compressed
+                abort(); // every entry is meant to be stored compressed
             c.blocks.emplace_back((unsigned char*)block, (unsigned char*)block + length);
             SYS_MemFree(&block);
         }
@@ -156,9 +157,10 @@ void BM_PackLookup(benchmark::State& state) {
         for (int p = 0; p < 4; ++p) {
             std::vector<std::string> own;
             std::vector<SYS_PackItem_t> items;
-            for (int i = 0; i < 1250; ++i) own.push_back("pack" + std::to_string(p) + "/n" +
-                                                         std::to_string(i) + ".tga");
-            for (const std::string& n : own) items.push_back({n.c_str(), "x", 1});
+            for (int i = 0; i < 1250; ++i)
+                own.push_back("pack" + std::to_string(p) + "/n" + std::to_string(i) + ".tga");
+            for (const std::string& n : own)
+                items.push_back({n.c_str(), "x", 1});
             std::string path = c.dir + "/lookup" + std::to_string(p) + ".dat";
             if (SYS_PackWrite(path.c_str(), items.data(), (int)items.size()) != 0 ||
                 SYS_FilePackOpen(path.c_str()) != 0)
@@ -214,7 +216,8 @@ int main(int argc, char** argv) {
     if (corpusBuilt) {
         const Corpus& c = corpus();
         unlink(c.pack.c_str());
-        for (int p = 0; p < 4; ++p) unlink((c.dir + "/lookup" + std::to_string(p) + ".dat").c_str());
+        for (int p = 0; p < 4; ++p)
+            unlink((c.dir + "/lookup" + std::to_string(p) + ".dat").c_str());
         rmdir(c.dir.c_str());
     }
     benchmark::Shutdown();

@@ -20,12 +20,12 @@ void writePack(const std::string& path, const char* name, const std::string& dat
 TEST_F(File, OpenFlagsGiveTheirModes) {
     struct Case {
         const char* what;
-        const char* before;  // null: no file
+        const char* before; // null: no file
         unsigned flags;
-        const char* write;   // null: do not write
+        const char* write; // null: do not write
         bool write_ok;
-        const char* after;   // file contents afterwards; null: no file
-        int open_error;      // 0: opens
+        const char* after; // file contents afterwards; null: no file
+        int open_error;    // 0: opens
     };
     const Case cases[] = {
         {"read existing", "old", SYS_FILE_READ, "new", false, "old", 0},
@@ -35,8 +35,7 @@ TEST_F(File, OpenFlagsGiveTheirModes) {
         {"write text creates", nullptr, SYS_FILE_WRITE | SYS_FILE_TEXT, "t", true, "t", 0},
         {"append appends", "old", SYS_FILE_APPEND, "+", true, "old+", 0},
         {"read missing", nullptr, SYS_FILE_READ, nullptr, false, nullptr, SYS_ERR_UNSUPPORTED},
-        {"append missing", nullptr, SYS_FILE_APPEND, nullptr, false, nullptr,
-         SYS_ERR_UNSUPPORTED},
+        {"append missing", nullptr, SYS_FILE_APPEND, nullptr, false, nullptr, SYS_ERR_UNSUPPORTED},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -125,7 +124,8 @@ TEST_F(File, GetStrDropsLineEnds) {
         ASSERT_NE(f, nullptr);
         std::vector<std::string> got;
         char buf[64];
-        while (SYS_FileGetStr(f, buf, c.size)) got.push_back(buf);
+        while (SYS_FileGetStr(f, buf, c.size))
+            got.push_back(buf);
         EXPECT_EQ(got, c.lines);
         SYS_FileClose(f);
     }
@@ -143,7 +143,7 @@ TEST_F(File, PutStrWritesAtMost2047Characters) {
 
 TEST_F(File, BadArgumentsGiveError10AndNeverCrash) {
     char buf[16];
-    SYS_File_t unopened = {};  // no handle, no handler
+    SYS_File_t unopened = {}; // no handle, no handler
     for (SYS_File_t* f : {(SYS_File_t*)nullptr, &unopened}) {
         EXPECT_EQ(SYS_FileSeek(f, 0), -1);
         EXPECT_EQ(errGetLastError(), SYS_ERR_ARGUMENT);
@@ -179,7 +179,7 @@ TEST_F(File, BadArgumentsGiveError10AndNeverCrash) {
     EXPECT_EQ(SYS_FilePutStr(f, nullptr), -1);
     EXPECT_EQ(errGetLastError(), SYS_ERR_ARGUMENT);
     EXPECT_EQ(SYS_FileClose(f), 0);
-    EXPECT_EQ(SYS_FileClose(f), -1);  // a second close is refused, not a double free
+    EXPECT_EQ(SYS_FileClose(f), -1); // a second close is refused, not a double free
     EXPECT_EQ(errGetLastError(), SYS_ERR_ARGUMENT);
 }
 
@@ -212,7 +212,7 @@ TEST_F(Dir, MountListsEveryFileBelowByRelativePath) {
     ASSERT_EQ(SYS_FilePackOpen(path("mnt").c_str()), 0);
     struct Case {
         const char* name;
-        const char* data;  // null: not held
+        const char* data; // null: not held
         int size;
     };
     const Case cases[] = {
@@ -221,9 +221,9 @@ TEST_F(Dir, MountListsEveryFileBelowByRelativePath) {
         {"sub/deeper/c.bin", nullptr, 3000},
         {".cfg/hidden", "h", 1},
         {"b.txt", nullptr, -1},
-        {"sub\\b.txt", nullptr, -1},  // folders joined with "/", compared byte for byte
+        {"sub\\b.txt", nullptr, -1}, // folders joined with "/", compared byte for byte
         {"SUB/b.txt", nullptr, -1},
-        {"sub", nullptr, -1},  // folders are not entries
+        {"sub", nullptr, -1}, // folders are not entries
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -279,7 +279,7 @@ TEST_F(Dir, SearchOrderIsLooseThenDirectoryThenPackAndNewestDirectoryFirst) {
     EXPECT_EQ(read("sub/b.txt"), "bee");
     EXPECT_EQ(read("packed"), "from dir");
 
-    testfs::writeFile(path("top.txt"), "loose top");  // beside the program
+    testfs::writeFile(path("top.txt"), "loose top"); // beside the program
     EXPECT_EQ(read("top.txt"), "loose top");
     EXPECT_EQ(SYS_FileSize("top.txt"), 9);
 }

@@ -37,7 +37,7 @@ class FileLog : public FsTest {
             size_t open = cpp == std::string::npos ? cpp : line.rfind('[', cpp);
             size_t close = cpp == std::string::npos ? cpp : line.find("()] ", cpp);
             if (open != std::string::npos && close != std::string::npos) {
-                std::string part = line.substr(cpp + 5, close - cpp - 5);  // "line:function"
+                std::string part = line.substr(cpp + 5, close - cpp - 5); // "line:function"
                 size_t colon = part.find(':');
                 bool digits = colon != std::string::npos && colon > 0 &&
                               part.find_first_not_of("0123456789") == colon;
@@ -88,9 +88,7 @@ TEST_F(FileLog, FileSystemLinesCarryTheirTagsAndTexts) {
     SYS_GlobFree(&g);
 
     const std::vector<std::string> got = lines();
-    auto count = [&](const std::string& line) {
-        return std::count(got.begin(), got.end(), line);
-    };
+    auto count = [&](const std::string& line) { return std::count(got.begin(), got.end(), line); };
     const std::string p = path("p.dat"), mnt = path("mnt");
     struct Expect {
         std::string line;
@@ -104,7 +102,7 @@ TEST_F(FileLog, FileSystemLinesCarryTheirTagsAndTexts) {
         {"[file-pack][@]     - a", 1},
         {"[file-pack][@]     - b", 1},
         {"[file][@] opening a...", 1},
-        {"[file-dir][@] open new pack: " + mnt, 1},  // the second mount changes nothing
+        {"[file-dir][@] open new pack: " + mnt, 1}, // the second mount changes nothing
         {"[file-dir][@] [SYS_FileOpen_dir] open : sub/x -> " + mnt + "/sub/x", 1},
         {"[file-regularfile][@] [SYS_FileOpen_reg] open : loose\\y -> loose/y", 1},
         {"[file-regularfile][@] file open error: nodir/z (wb+) -> No such file or directory (2)",
@@ -116,7 +114,8 @@ TEST_F(FileLog, FileSystemLinesCarryTheirTagsAndTexts) {
         {"[file][@] [glob] entry 0: loose/y", 1},
         {"[file][@] [glob] !!! FindFirstFile returned with NULL.", 1},
     };
-    for (const Expect& e : expects) EXPECT_EQ(count(e.line), e.count) << e.line;
+    for (const Expect& e : expects)
+        EXPECT_EQ(count(e.line), e.count) << e.line;
     // Opening reports under SYS_FileOpen itself.
     EXPECT_NE(std::find(functions.begin(), functions.end(), "SYS_FileOpen"), functions.end());
 }

@@ -22,8 +22,8 @@
 namespace testfs {
 
 inline std::string makeTempDir() {
-    std::string pattern = std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") +
-                          "/varlings-fs-XXXXXX";
+    std::string pattern =
+        std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/varlings-fs-XXXXXX";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back(0);
     if (!mkdtemp(buf.data())) ADD_FAILURE() << "mkdtemp failed";
@@ -62,7 +62,8 @@ inline std::string readFile(const std::string& path) {
     if (!f) return out;
     char buf[65536];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
     fclose(f);
     return out;
 }
@@ -71,17 +72,19 @@ inline std::string readFile(const std::string& path) {
 inline std::string randomBytes(size_t n, unsigned seed) {
     std::mt19937 gen(seed);
     std::string s(n, 0);
-    for (char& c : s) c = (char)(gen() & 0xff);
+    for (char& c : s)
+        c = (char)(gen() & 0xff);
     return s;
 }
 
 // Text-like bytes that compress several times over but are not one repeated run.
 inline std::string textBytes(size_t n, unsigned seed) {
-    static const char* words[] = {"layer ", "scene ", "metaball ", "walker ", "eye ", "\n",
-                                  "texture ", "0.75 ", "1280 ", "720 "};
+    static const char* words[] = {"layer ", "scene ",   "metaball ", "walker ", "eye ",
+                                  "\n",     "texture ", "0.75 ",     "1280 ",   "720 "};
     std::mt19937 gen(seed);
     std::string s;
-    while (s.size() < n) s += words[gen() % 10];
+    while (s.size() < n)
+        s += words[gen() % 10];
     s.resize(n);
     return s;
 }
@@ -134,7 +137,8 @@ inline std::string readAll(SYS_File_t* file, int chunk = 4096) {
     std::string out;
     std::vector<char> buf(chunk);
     int n;
-    while ((n = SYS_FileRead(file, buf.data(), chunk)) > 0) out.append(buf.data(), n);
+    while ((n = SYS_FileRead(file, buf.data(), chunk)) > 0)
+        out.append(buf.data(), n);
     return out;
 }
 

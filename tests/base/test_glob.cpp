@@ -32,7 +32,7 @@ TEST_F(Glob, PatternsGiveSortedMatchesWithTheirFolder) {
         {g + "\\*.txt", {g + "/c.txt"}},
         {g + "/?.png", {g + "/a.png", g + "/b.png"}},
         {g + "/*", {g + "/.dot.png", g + "/a.png", g + "/b.png", g + "/c.txt", g + "/folder.png"}},
-        {"g/[ab].png", {"g/a.png", "g/b.png"}},  // relative to the working directory
+        {"g/[ab].png", {"g/a.png", "g/b.png"}}, // relative to the working directory
         {"g/c.txt", {"g/c.txt"}},
     };
     for (const Case& c : cases) {
@@ -59,7 +59,7 @@ TEST_F(Glob, NoMatchIsAnEmptyResult) {
 }
 
 TEST_F(Glob, BadArgumentsGiveError10) {
-    SYS_Glob_t* result = (SYS_Glob_t*)this;  // must be set to null
+    SYS_Glob_t* result = (SYS_Glob_t*)this; // must be set to null
     EXPECT_EQ(SYS_Glob(nullptr, &result), -1);
     EXPECT_EQ(errGetLastError(), SYS_ERR_ARGUMENT);
     EXPECT_EQ(result, nullptr);

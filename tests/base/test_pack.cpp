@@ -14,7 +14,8 @@ namespace {
 using testfs::FsTest;
 
 void put32(std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s += (char)(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        s += (char)(v >> (8 * i));
 }
 
 uint32_t get32(const std::string& s, size_t at) {
@@ -50,7 +51,7 @@ struct Item {
 
 // The pieces of a pack built by hand; tests damage them before joining.
 struct RawPack {
-    std::string head, body, catalog;  // catalog before compression
+    std::string head, body, catalog; // catalog before compression
     std::string bytes() const { return head + body + block(catalog); }
 };
 
@@ -121,10 +122,9 @@ TEST_F(Pack, NamesAreMatchedByteForByte) {
 }
 
 TEST_F(Pack, LooseFileWinsThenNewestPackThenFirstRecord) {
-    testfs::writeFile(path("old.dat"), buildPack({{"a", "old a", false},
-                                                  {"b", "old b", true},
-                                                  {"c", "old c", false}})
-                                           .bytes());
+    testfs::writeFile(
+        path("old.dat"),
+        buildPack({{"a", "old a", false}, {"b", "old b", true}, {"c", "old c", false}}).bytes());
     // "b" twice in the newer pack: the first record counts.
     testfs::writeFile(path("new.dat"),
                       buildPack({{"b", "new b", false}, {"b", "second b", false}}).bytes());
@@ -142,23 +142,29 @@ TEST_F(Pack, LooseFileWinsThenNewestPackThenFirstRecord) {
     EXPECT_NE(old_pack, nullptr);
     EXPECT_NE(new_pack, nullptr);
     EXPECT_NE(old_pack, new_pack);
-    EXPECT_EQ(SYS_FindPack("c"), old_pack);  // the pack's copy, though a loose file shadows it
+    EXPECT_EQ(SYS_FindPack("c"), old_pack); // the pack's copy, though a loose file shadows it
     EXPECT_EQ(SYS_FindPack("d"), nullptr);
 }
 
 TEST_F(Pack, SeekClampsPastTheEndToTheLastByte) {
     std::string data;
-    for (int i = 0; i < 100; ++i) data += (char)i;
+    for (int i = 0; i < 100; ++i)
+        data += (char)i;
     testfs::writeFile(path("p.dat"), buildPack({{"e", data, true}}).bytes());
     ASSERT_EQ(SYS_FilePackOpen(path("p.dat").c_str()), 0);
     SYS_File_t* f = SYS_FileOpen("e", SYS_FILE_READ);
     ASSERT_NE(f, nullptr);
 
     struct Case {
-        int seek, tell, read;  // read: bytes a 10-byte read returns
+        int seek, tell, read; // read: bytes a 10-byte read returns
     };
-    for (Case c : {Case{0, 0, 10}, {50, 50, 10}, {95, 95, 5}, {99, 99, 1}, {100, 100, 0},
-                   {101, 99, 1}, {5000, 99, 1}}) {
+    for (Case c : {Case{0, 0, 10},
+                   {50, 50, 10},
+                   {95, 95, 5},
+                   {99, 99, 1},
+                   {100, 100, 0},
+                   {101, 99, 1},
+                   {5000, 99, 1}}) {
         SCOPED_TRACE(c.seek);
         EXPECT_EQ(SYS_FileSeek(f, c.seek), 0);
         EXPECT_EQ(SYS_FileTell(f), c.tell);
@@ -174,9 +180,8 @@ TEST_F(Pack, SeekClampsPastTheEndToTheLastByte) {
 }
 
 TEST_F(Pack, ShortEntryReadsWholeThenNothing) {
-    testfs::writeFile(path("p.dat"), buildPack({{"ten", "0123456789", false},
-                                                {"none", "", false}})
-                                         .bytes());
+    testfs::writeFile(path("p.dat"),
+                      buildPack({{"ten", "0123456789", false}, {"none", "", false}}).bytes());
     ASSERT_EQ(SYS_FilePackOpen(path("p.dat").c_str()), 0);
     SYS_File_t* f = SYS_FileOpen("ten", SYS_FILE_READ);
     ASSERT_NE(f, nullptr);
@@ -221,7 +226,8 @@ TEST_F(Pack, GetStrKeepsLineEnds) {
         ASSERT_NE(f, nullptr);
         char buf[64];
         std::vector<std::string> got;
-        while (SYS_FileGetStr(f, buf, c.size)) got.push_back(buf);
+        while (SYS_FileGetStr(f, buf, c.size))
+            got.push_back(buf);
         EXPECT_EQ(got, c.lines);
         SYS_FileClose(f);
     }
@@ -235,7 +241,7 @@ TEST_F(Pack, EntriesAreReadOnly) {
         EXPECT_EQ(SYS_FileOpen("e", flags), nullptr);
         EXPECT_EQ(errGetLastError(), SYS_ERR_UNSUPPORTED);
     }
-    EXPECT_EQ(access("e", F_OK), -1);  // nothing was created on disk either
+    EXPECT_EQ(access("e", F_OK), -1); // nothing was created on disk either
 
     SYS_File_t* f = SYS_FileOpen("e", SYS_FILE_READ);
     ASSERT_NE(f, nullptr);
@@ -317,7 +323,7 @@ TEST_F(Pack, DamagedPacksAreRefused) {
     }
     {
         RawPack p = good;
-        p.catalog.resize(p.catalog.size() - 2);  // last name cut
+        p.catalog.resize(p.catalog.size() - 2); // last name cut
         add("name runs past the catalog", p, SYS_ERR_NOT_PACK);
     }
     {
@@ -338,7 +344,7 @@ TEST_F(Pack, DamagedPacksAreRefused) {
         add("entry stored size outside the file", p, SYS_ERR_NOT_PACK);
     }
     {
-        RawPack p = good;  // "first" is compressed; 3 bytes cannot hold a block head
+        RawPack p = good; // "first" is compressed; 3 bytes cannot hold a block head
         std::string c = p.catalog;
         p.catalog.clear();
         put32(p.catalog, 3);
@@ -396,7 +402,8 @@ TEST_F(Pack, BrokenCompressedEntryFailsToOpen) {
     p.catalog = catalog;
     // "garbled": damage the stream in the middle.
     size_t garbled_at = get32(p.catalog, 3 + 11 + 4) - 12;
-    for (size_t i = garbled_at + 40; i < garbled_at + 80; ++i) p.body[i] ^= 0x77;
+    for (size_t i = garbled_at + 40; i < garbled_at + 80; ++i)
+        p.body[i] ^= 0x77;
     testfs::writeFile(path("p.dat"), p.bytes());
     ASSERT_EQ(SYS_FilePackOpen(path("p.dat").c_str()), 0);
 
@@ -413,7 +420,9 @@ TEST_F(Pack, BrokenCompressedEntryFailsToOpen) {
 
 // The failure of an open reaches the application's error callback with the name.
 std::vector<std::pair<int, std::string>> reported;
-void recordError(int code, const char* text) { reported.push_back({code, text}); }
+void recordError(int code, const char* text) {
+    reported.push_back({code, text});
+}
 
 TEST_F(Pack, OpenFailuresReachTheErrorCallbackWithTheName) {
     reported.clear();
@@ -439,7 +448,7 @@ Parsed parse(const std::string& pack) {
     out.count = get32(pack, 4);
     uint32_t at = get32(pack, 8);
     std::string catalog = unblock(pack.substr(at));
-    EXPECT_EQ(get32(pack, at + 4) + 12, pack.size() - at);  // catalog runs to the end
+    EXPECT_EQ(get32(pack, at + 4) + 12, pack.size() - at); // catalog runs to the end
     size_t pos = 0;
     for (uint32_t i = 0; i < out.count; ++i) {
         uint32_t stored = get32(catalog, pos), offset = get32(catalog, pos + 4);
@@ -456,22 +465,20 @@ Parsed parse(const std::string& pack) {
 
 TEST_F(Pack, WriterLaysOutThePackAndChoosesCompressionPerEntry) {
     std::vector<std::pair<std::string, std::string>> data = {
-        {"text.ife", testfs::textBytes(40000, 10)},
-        {"noise.raw", testfs::randomBytes(5000, 11)},
-        {"dir\\a.tga", std::string(1000, 'z')},
-        {"empty", ""},
-        {"text.ife", "a later duplicate"},
-        {"one", "1"},
+        {"text.ife", testfs::textBytes(40000, 10)}, {"noise.raw", testfs::randomBytes(5000, 11)},
+        {"dir\\a.tga", std::string(1000, 'z')},     {"empty", ""},
+        {"text.ife", "a later duplicate"},          {"one", "1"},
     };
     std::vector<SYS_PackItem_t> items;
-    for (auto& d : data) items.push_back({d.first.c_str(), d.second.data(), (int)d.second.size()});
+    for (auto& d : data)
+        items.push_back({d.first.c_str(), d.second.data(), (int)d.second.size()});
     ASSERT_EQ(SYS_PackWrite(path("out.dat").c_str(), items.data(), (int)items.size()), 0);
 
     const std::string bytes = testfs::readFile(path("out.dat"));
     Parsed parsed = parse(bytes);
     ASSERT_EQ(parsed.count, data.size());
     ASSERT_EQ(parsed.entries.size(), data.size());
-    const int expect_flags[] = {1, 0, 1, 0, 0, 0};  // compressed only where smaller
+    const int expect_flags[] = {1, 0, 1, 0, 0, 0}; // compressed only where smaller
     for (size_t i = 0; i < data.size(); ++i) {
         SCOPED_TRACE(data[i].first);
         EXPECT_EQ(std::get<0>(parsed.entries[i]), data[i].first);
@@ -541,7 +548,7 @@ TEST_F(Pack, ShutDownUnmountsAndClosesEverything) {
     SYS_FileDone();
     EXPECT_EQ(testfs::openDescriptors(), fds);
     EXPECT_EQ(SYS_FileExist("e"), -1);
-    EXPECT_EQ(SYS_FileClose(left_open), -1);  // already closed by the shut-down
+    EXPECT_EQ(SYS_FileClose(left_open), -1); // already closed by the shut-down
     EXPECT_EQ(errGetLastError(), SYS_ERR_ARGUMENT);
 }
 

@@ -14,7 +14,8 @@ uint32_t get32(const unsigned char* p) {
 }
 
 void put32(unsigned char* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = (unsigned char)(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = (unsigned char)(v >> (8 * i));
 }
 
 // A block assembled with zlib's own compress2, not with the code under test.
@@ -71,7 +72,8 @@ TEST(ZBlock, CompressWritesHeadAndAZlibStreamThatZlibReads) {
 TEST(ZBlock, UncompressReadsBlocksMadeByZlibAndByCompress) {
     for (const Sample& s : samples()) {
         SCOPED_TRACE(s.what);
-        for (const std::vector<unsigned char>& block : {zlibBlock(s.data), compressWithSys(s.data)}) {
+        for (const std::vector<unsigned char>& block :
+             {zlibBlock(s.data), compressWithSys(s.data)}) {
             void* data = nullptr;
             int length = -1;
             ASSERT_EQ(SYS_ZUncompress(block.data(), &data, &length), 0);
@@ -112,25 +114,26 @@ TEST(ZBlock, DamagedBlocksFailWithError8) {
     struct Case {
         const char* what;
         std::vector<unsigned char> block;
-        bool sized_only;  // only the sized form can see this damage
+        bool sized_only; // only the sized form can see this damage
     };
     std::vector<Case> cases;
-    {   // the stream is cut and the head says so: the stream never ends
+    { // the stream is cut and the head says so: the stream never ends
         std::vector<unsigned char> b(good.begin(), good.begin() + 12 + stream / 2);
         put32(b.data() + 4, stream / 2);
         cases.push_back({"stream cut short", b, false});
     }
     {
         std::vector<unsigned char> b = good;
-        for (size_t i = 12 + 20; i < 12 + 60; ++i) b[i] ^= 0x5a;
+        for (size_t i = 12 + 20; i < 12 + 60; ++i)
+            b[i] ^= 0x5a;
         cases.push_back({"stream bytes damaged", b, false});
     }
     {
         std::vector<unsigned char> b = good;
-        b[12] = 0x00;  // not a zlib header
+        b[12] = 0x00; // not a zlib header
         cases.push_back({"bad zlib header", b, false});
     }
-    {   // the head claims the whole stream, but the block was cut
+    { // the head claims the whole stream, but the block was cut
         std::vector<unsigned char> b(good.begin(), good.begin() + 12 + stream / 2);
         cases.push_back({"head claims more than is stored", b, true});
     }
@@ -138,7 +141,7 @@ TEST(ZBlock, DamagedBlocksFailWithError8) {
         std::vector<unsigned char> b(good.begin(), good.begin() + 7);
         cases.push_back({"shorter than a head", b, true});
     }
-    {   // more output than the head's size allows
+    { // more output than the head's size allows
         std::vector<unsigned char> b = good;
         put32(b.data(), (uint32_t)data.size() / 2);
         cases.push_back({"size field too small", b, false});
@@ -147,7 +150,7 @@ TEST(ZBlock, DamagedBlocksFailWithError8) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testfs::GuardedBytes guarded(c.block.data(), c.block.size());
-        void* out = (void*)&cases;  // must be reset to null
+        void* out = (void*)&cases; // must be reset to null
         int length = 0;
         EXPECT_EQ(SYS_ZUncompressSized(guarded.data(), guarded.size(), &out, &length), -1);
         EXPECT_EQ(errGetLastError(), SYS_ERR_COMPRESS);
@@ -196,13 +199,13 @@ TEST(ZBlock, CompressionLevelIsUsedAndOutOfRangeLevelsAreRefused) {
 
     ASSERT_EQ(SYS_ZSetCompLevel(0), 0);
     const std::vector<unsigned char> at0 = compressWithSys(data);
-    EXPECT_GT(get32(at0.data() + 4), data.size());  // level 0 only stores
+    EXPECT_GT(get32(at0.data() + 4), data.size()); // level 0 only stores
 
     for (int bad : {-1, 10, 100}) {
         EXPECT_EQ(SYS_ZSetCompLevel(bad), -1);
         EXPECT_EQ(errGetLastError(), SYS_ERR_RANGE);
     }
-    EXPECT_EQ(compressWithSys(data), at0);  // still level 0
+    EXPECT_EQ(compressWithSys(data), at0); // still level 0
 
     ASSERT_EQ(SYS_ZSetCompLevel(9), 0);
     EXPECT_EQ(compressWithSys(data), at9);
