@@ -9,7 +9,8 @@
 //
 // The program's directory comes from /proc/self/exe, which names the binary
 // whatever the working directory and argv[0] say; the first command-line word
-// is the fallback. Home is HOME; the desktop is XDG_DESKTOP_DIR of the XDG
+// is the fallback. Home is HOME (else the directory of the program as the
+// command line named it); the desktop is XDG_DESKTOP_DIR of the XDG
 // user-dirs file, else "Desktop" under home; temp is TMPDIR, else "/tmp".
 //
 // SYS_PathAbsolute pins a name the user gave to the working directory of the
@@ -55,7 +56,11 @@ std::string HomeDir() {
         const char* value = getenv(var);
         if (value && *value && strcmp(value, "\\") != 0) return value;
     }
-    std::string program = ProgramPath();
+    // The program's path as the command line gave it; /proc/self/exe only
+    // when there is no command line.
+    const char* word = SYS_CfgArg(0);
+    std::string program = word ? word : ProgramPath();
+    ToSlashes(program);
     size_t slash = program.rfind('/');
     return slash == std::string::npos ? program : program.substr(0, slash);
 }
