@@ -64,6 +64,7 @@ typedef struct ZSS_Music_s {
     std::atomic<int> seek_time_pending; // time seek waiting for the next fill
     std::atomic<int> seek_time;         // milliseconds
     SYS_Thread_p thread;                // the player thread while playing, else null
+    std::atomic<int> running;           // 1 until the player thread has finished its work
     SYS_Thread_Mutex_p mutex;           // guards state changes against the player
     std::atomic<int> decoded_pos;       // decoder position after the last fill, bytes
     std::atomic<int> decoded_time;      // the same in milliseconds

@@ -150,6 +150,7 @@ static void _ZSS_MusicPlayer(void* argument) {
     ClearSource(music);
     SYS_MutexLock(music->mutex);
     music->state.store(ZSS_MUSIC_ENDED);
+    music->running.store(0);
     SYS_MutexUnlock(music->mutex);
     SYS_LOG(2, "[zss][mus]", "[_ZSS_MusicPlayer] stop playing...\n");
     SYS_ThreadExit(nullptr);
@@ -160,6 +161,7 @@ static void _ZSS_MusicPlayer(void* argument) {
 static void StopThread(ZSS_Music_t* music) {
     SYS_ThreadKill(music->thread);
     music->thread = nullptr;
+    music->running.store(0);
     music->state.store(ZSS_MUSIC_STOPPED);
 }
 
@@ -255,7 +257,7 @@ int ZSS_PlayMusic(ZSS_Music_t* music) {
         SYS_MutexUnlock(music->mutex);
         return 0;
     }
-    if (music->thread && state != ZSS_MUSIC_ENDED) {
+    if (music->running.load()) {
         // Paused with its player still running: resume instead of starting a
         // second player on the same source.
         music->state.store(ZSS_MUSIC_PLAYING);
@@ -271,8 +273,10 @@ int ZSS_PlayMusic(ZSS_Music_t* music) {
         music->thread = nullptr;
     }
     music->state.store(ZSS_MUSIC_PLAYING);
+    music->running.store(1);
     music->thread = SYS_ThreadCreate(_ZSS_MusicPlayer, music, 2, "ZSS Music Player");
     if (!music->thread) {
+        music->running.store(0);
         music->state.store(ZSS_MUSIC_STOPPED);
         errSetLastError(SYS_ERR_MEMORY);
         return -1;

@@ -420,7 +420,10 @@ TEST_F(ZssTest, EndedStreamPlaysAgainFromAPendingSeekAtTheNewGain) {
     ASSERT_EQ(ZSS_PlayMusic(music), 0);
     ASSERT_TRUE(WaitState(music, 3, 4.0));
 
-    // From the end nothing is left to play: the new player ends at once.
+    // Paused after its end, then played: a new player starts from the end,
+    // finds nothing left to play and ends at once.
+    ASSERT_EQ(ZSS_PauseMusic(music), 0);
+    EXPECT_EQ(ZSS_GetMusicState(music), 2);
     ASSERT_EQ(ZSS_PlayMusic(music), 0);
     ASSERT_TRUE(WaitState(music, 3, 1.0));
     Sleep(300);
