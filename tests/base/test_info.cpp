@@ -2,6 +2,7 @@
 // run on, checked against what the kernel reports independently
 // (/proc/cpuinfo, uname, os-release).
 
+#include <fnmatch.h>
 #include <gtest/gtest.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -11,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -148,9 +148,13 @@ TEST(SystemStrings, DescribeThisSystem) {
 
     std::string distrib = SYS_GetString(1);
     std::string release = ReadAll("/etc/os-release");
-    std::smatch m;
-    if (std::regex_search(release, m, std::regex("(^|\\n)PRETTY_NAME=\"?([^\"\\n]*)"))) {
-        EXPECT_EQ(distrib.rfind(m[2].str(), 0), 0u) << distrib;
+    std::istringstream lines(release);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("PRETTY_NAME=", 0) != 0) continue;
+        std::string pretty = line.substr(12);
+        if (!pretty.empty() && pretty[0] == '"') pretty = pretty.substr(1, pretty.find('"', 1) - 1);
+        EXPECT_EQ(distrib.rfind(pretty, 0), 0u) << distrib;
     }
     EXPECT_NE(distrib.find(uts.release), std::string::npos) << distrib;
 
@@ -159,8 +163,8 @@ TEST(SystemStrings, DescribeThisSystem) {
 
     SYS_CPU_t* cpu = SYS_GetCPU();
     EXPECT_STREQ(SYS_GetString(3), cpu->name);
-    EXPECT_TRUE(std::regex_match(std::string(SYS_GetString(4)), std::regex("[0-9]+\\.[0-9]{2} MHz")))
-        << SYS_GetString(4);
+    EXPECT_EQ(fnmatch("[0-9]*[0-9].[0-9][0-9] MHz", SYS_GetString(4), 0), 0) << SYS_GetString(4);
+    EXPECT_EQ(std::string(SYS_GetString(4)).find_first_not_of("0123456789. MHz"), std::string::npos);
     EXPECT_NEAR(std::stof(SYS_GetString(4)), cpu->mhz, 0.006);
     EXPECT_EQ(SYS_GetString(5), (const char*)cpu);
 
@@ -194,16 +198,23 @@ TEST(SystemStrings, LoggedAtStartUp) {
     EXPECT_EXIT(StartAndStopLogging(log), testing::ExitedWithCode(0), "");
     std::string text = ReadAll(log);
     std::filesystem::remove(log);
-    auto has = [&](const char* pattern) { return std::regex_search(text, std::regex(pattern)); };
-    EXPECT_TRUE(has("\\[info\\]\\[posix_info\\.cpp:[0-9]+:SYS_DetectSystem\\(\\)\\] OS type: Linux\n")) << text;
-    EXPECT_TRUE(has("\\[info\\]\\[[^\\]]*\\] Distrib: .+\n")) << text;
-    EXPECT_TRUE(has("\\[info\\]\\[[^\\]]*\\] Kernel version: .+\n")) << text;
-    EXPECT_TRUE(has("\\[info\\]\\[[^\\]]*\\] Total memory: [1-9][0-9]* KB\n")) << text;
-    EXPECT_TRUE(has("\\[info\\]\\[[^\\]]*\\] Free memory: [0-9]+ KB\n")) << text;
+    // One line of the log matches the shell pattern.
+    auto has = [&](const char* pattern) {
+        std::istringstream lines(text);
+        std::string line;
+        while (std::getline(lines, line))
+            if (fnmatch(pattern, line.c_str(), 0) == 0) return true;
+        return false;
+    };
+    EXPECT_TRUE(has("\\[info\\]\\[posix_info.cpp:[0-9]*:SYS_DetectSystem()\\] OS type: Linux")) << text;
+    EXPECT_TRUE(has("\\[info\\]\\[*()\\] Distrib: ?*")) << text;
+    EXPECT_TRUE(has("\\[info\\]\\[*()\\] Kernel version: ?*")) << text;
+    EXPECT_TRUE(has("\\[info\\]\\[*()\\] Total memory: [1-9]*[0-9] KB")) << text;
+    EXPECT_TRUE(has("\\[info\\]\\[*()\\] Free memory: [0-9]* KB")) << text;
 #if defined(__i386__) || defined(__x86_64__)
-    EXPECT_TRUE(has("\\[cpu\\]\\[[^\\]]*SYS_GetCPU\\(\\)\\] --- CPU\n")) << text;
-    EXPECT_TRUE(has("\\[cpu\\]\\[[^\\]]*\\] .+ MHz \\([0-9]+:[0-9]+:[0-9]+\\)\n")) << text;
-    EXPECT_TRUE(has("\\[cpu\\]\\[[^\\]]*\\]  - (\\[[a-z0-9]+\\] ?)+\n")) << text;
+    EXPECT_TRUE(has("\\[cpu\\]\\[cpu_x86.cpp:[0-9]*:SYS_GetCPU()\\] --- CPU")) << text;
+    EXPECT_TRUE(has("\\[cpu\\]\\[*()\\] ?* MHz ([0-9]*:[0-9]*:[0-9]*)")) << text;
+    EXPECT_TRUE(has("\\[cpu\\]\\[*()\\]  - \\[*\\] ")) << text;
 #endif
 }
 

@@ -64,6 +64,10 @@ class Zpack : public testing::Test {
         r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         r.out = ReadAll(out);
         r.err = ReadAll(err);
+        // Under the sanitizers a fault in zpack also exits with 1: it must
+        // not pass for a refused pack.
+        EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
         return r;
     }
 
@@ -199,6 +203,7 @@ TEST_F(Zpack, PackMountsThroughTheFileSystem) {
         EXPECT_TRUE(got == bytes) << name;
         SYS_FileClose(f);
     }
+    SYS_FileDone();
     fs::current_path(old_dir);
 }
 
