@@ -27,9 +27,9 @@ namespace content {
 // generator never has to unwind by hand and the program can stop with exit
 // code 1 instead of shipping a partial pack.
 struct Output {
-    std::string dir;                 // output directory, no trailing "/"
-    std::vector<std::string> names;  // files written, in order
-    std::string error;               // first failure, empty while all is well
+    std::string dir;                // output directory, no trailing "/"
+    std::vector<std::string> names; // files written, in order
+    std::string error;              // first failure, empty while all is well
 
     bool ok() const { return error.empty(); }
     std::string path(const std::string& name) const { return dir + "/" + name; }
@@ -67,25 +67,27 @@ struct Rng {
 // ---- Canvas -----------------------------------------------------------------
 
 struct Color {
-    float r, g, b, a;  // 0..1
+    float r, g, b, a; // 0..1
 };
 inline Color rgb(int hex, float a = 1.0f) {
     return {((hex >> 16) & 255) / 255.0f, ((hex >> 8) & 255) / 255.0f, (hex & 255) / 255.0f, a};
 }
-inline Color grey(float v, float a = 1.0f) { return {v, v, v, a}; }
+inline Color grey(float v, float a = 1.0f) {
+    return {v, v, v, a};
+}
 
 // The show's palette: dark and mid greys on white with one warm accent.
-constexpr int kInk = 0x23262B;     // near-black text and lines
-constexpr int kSteel = 0x6B717A;   // mid grey
-constexpr int kMist = 0xC9CDD2;    // light grey
-constexpr int kAccent = 0xF26A1B;  // the warm accent (orange)
-constexpr int kPaper = 0xF4F4F2;   // off-white card stock
+constexpr int kInk = 0x23262B;    // near-black text and lines
+constexpr int kSteel = 0x6B717A;  // mid grey
+constexpr int kMist = 0xC9CDD2;   // light grey
+constexpr int kAccent = 0xF26A1B; // the warm accent (orange)
+constexpr int kPaper = 0xF4F4F2;  // off-white card stock
 
 // RGBA image, 8 bits per channel, rows top first. Drawing uses coverage-based
 // anti-aliasing and source-over blending with straight alpha.
 struct Canvas {
     int w = 0, h = 0;
-    std::vector<uint8_t> px;  // w * h * 4
+    std::vector<uint8_t> px; // w * h * 4
 
     Canvas() = default;
     Canvas(int width, int height, Color fill = {0, 0, 0, 0});
@@ -107,7 +109,8 @@ struct Canvas {
     // Per-pixel shader: f(x, y) returns the colour to blend over the pixel.
     template <class F> void shade(F f) {
         for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++) blend(x, y, f(x, y));
+            for (int x = 0; x < w; x++)
+                blend(x, y, f(x, y));
     }
     // Copies src scaled (box filter when shrinking, nearest when growing) into
     // the rectangle, blending over what is there.
@@ -121,7 +124,7 @@ struct Canvas {
 // Coverage mask of a text line rendered with FreeType (8 bits, rows top first).
 struct TextMask {
     int w = 0, h = 0;
-    int baseline = 0;  // row of the baseline inside the mask
+    int baseline = 0; // row of the baseline inside the mask
     std::vector<uint8_t> cov;
 };
 
@@ -139,8 +142,8 @@ TextMask renderText(const std::string& file, int pixelSize, const std::string& t
 // Draws a mask onto the canvas with its top-left corner at (x, y).
 void drawMask(Canvas& c, const TextMask& m, int x, int y, Color col);
 // Draws text centred on (cx, baseline y) and returns its width.
-int drawTextCentred(Canvas& c, const std::string& font, int size, const std::string& text,
-                    float cx, float baselineY, Color col, int spacing = 0);
+int drawTextCentred(Canvas& c, const std::string& font, int size, const std::string& text, float cx,
+                    float baselineY, Color col, int spacing = 0);
 int drawText(Canvas& c, const std::string& font, int size, const std::string& text, float x,
              float baselineY, Color col, int spacing = 0);
 
@@ -177,4 +180,4 @@ void makeMusic(Output& out);
 // Contact sheet of every reviewed image, written as PNG to path.
 bool writeSheet(const Review& review, const std::string& path, std::string& error);
 
-}  // namespace content
+} // namespace content

@@ -23,23 +23,27 @@ namespace {
 // Shared head of both files: window, the panel and button style, the heading font.
 std::string head(const std::string& title, int w, int h) {
     char b[1024];
-    std::snprintf(b, sizeof b,
-                  "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
-                  "<WINDOW ID=\"1\" TITLE=\"%s\" WIDTH=\"%d\" HEIGHT=\"%d\" BGCOLOR=\"212B3BFF\" />\n"
-                  "<STYLE ID=\"2\" FONT-PATH=\"%s\" FONT-SIZE=\"13\" FONT-ENCODING=\"ISO-8859-1\"\n"
-                  "       TEXT-HALIGN=\"left\" TEXT-VALIGN=\"top\"\n"
-                  "       BC=\"334051FF\" FC=\"79818EFF\" OC=\"4A5870FF\" TC=\"E4E6EAFF\"\n"
-                  "       BTC=\"79818EFF\" BLC=\"79818EFF\" BBC=\"171E29FF\" BRC=\"171E29FF\" />\n"
-                  "<FONT ID=\"3\" FONTNAME=\"%s\" NAME=\"%s\" SIZE=\"22\" BOLD=\"true\" ENCODING=\"ISO-8859-1\" />\n"
-                  "<FONT ID=\"4\" FONTNAME=\"%s\" NAME=\"%s\" SIZE=\"12\" ENCODING=\"ISO-8859-1\" />\n",
-                  title.c_str(), w, h, kSans, kSansBold, kSansBold, kSans, kSans);
+    std::snprintf(
+        b, sizeof b,
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+        "<WINDOW ID=\"1\" TITLE=\"%s\" WIDTH=\"%d\" HEIGHT=\"%d\" BGCOLOR=\"212B3BFF\" />\n"
+        "<STYLE ID=\"2\" FONT-PATH=\"%s\" FONT-SIZE=\"13\" FONT-ENCODING=\"ISO-8859-1\"\n"
+        "       TEXT-HALIGN=\"left\" TEXT-VALIGN=\"top\"\n"
+        "       BC=\"334051FF\" FC=\"79818EFF\" OC=\"4A5870FF\" TC=\"E4E6EAFF\"\n"
+        "       BTC=\"79818EFF\" BLC=\"79818EFF\" BBC=\"171E29FF\" BRC=\"171E29FF\" />\n"
+        "<FONT ID=\"3\" FONTNAME=\"%s\" NAME=\"%s\" SIZE=\"22\" BOLD=\"true\" "
+        "ENCODING=\"ISO-8859-1\" />\n"
+        "<FONT ID=\"4\" FONTNAME=\"%s\" NAME=\"%s\" SIZE=\"12\" ENCODING=\"ISO-8859-1\" />\n",
+        title.c_str(), w, h, kSans, kSansBold, kSansBold, kSans, kSans);
     return b;
 }
 
-std::string label(int id, int x, int y, int w, int h, int font, const char* colour, const std::string& text) {
+std::string label(int id, int x, int y, int w, int h, int font, const char* colour,
+                  const std::string& text) {
     char b[512];
     std::snprintf(b, sizeof b,
-                  "<LABEL ID=\"%d\" X=\"%d\" Y=\"%d\" WIDTH=\"%d\" HEIGHT=\"%d\" FONTID=\"%d\" COLOR=\"%s\" TITLE=\"%s\" />\n",
+                  "<LABEL ID=\"%d\" X=\"%d\" Y=\"%d\" WIDTH=\"%d\" HEIGHT=\"%d\" FONTID=\"%d\" "
+                  "COLOR=\"%s\" TITLE=\"%s\" />\n",
                   id, x, y, w, h, font, colour, text.c_str());
     return b;
 }
@@ -47,7 +51,8 @@ std::string label(int id, int x, int y, int w, int h, int font, const char* colo
 std::string frame(int x, int y, int w, int h) {
     char b[256];
     std::snprintf(b, sizeof b,
-                  "<FRAME X=\"%d\" Y=\"%d\" WIDTH=\"%d\" HEIGHT=\"%d\" BGCOLOR=\"2A3546FF\" FGCOLOR=\"79818EFF\" />\n",
+                  "<FRAME X=\"%d\" Y=\"%d\" WIDTH=\"%d\" HEIGHT=\"%d\" BGCOLOR=\"2A3546FF\" "
+                  "FGCOLOR=\"79818EFF\" />\n",
                   x, y, w, h);
     return b;
 }
@@ -55,12 +60,14 @@ std::string frame(int x, int y, int w, int h) {
 std::string widget(const char* kind, int id, int x, int y, int w, int h, const std::string& text,
                    const char* extra = "") {
     char b[512];
-    std::snprintf(b, sizeof b, "<%s ID=\"%d\" STYLE=\"2\" X=\"%d\" Y=\"%d\" WIDTH=\"%d\" HEIGHT=\"%d\" TITLE=\"%s\"%s />\n",
+    std::snprintf(b, sizeof b,
+                  "<%s ID=\"%d\" STYLE=\"2\" X=\"%d\" Y=\"%d\" WIDTH=\"%d\" HEIGHT=\"%d\" "
+                  "TITLE=\"%s\"%s />\n",
                   kind, id, x, y, w, h, text.c_str(), extra);
     return b;
 }
 
-}  // namespace
+} // namespace
 
 void makeDialogs(Output& out) {
     // Set-up dialog, 520 x 400.
@@ -71,9 +78,11 @@ void makeDialogs(Output& out) {
 
     cfg += frame(16, 86, 488, 118);
     cfg += label(202, 28, 92, 256, 20, 4, "B8BEC7FF", "display mode");
-    static const char* res[10] = {"800 x 600",   "1024 x 768",  "1280 x 720",  "1280 x 800",  "1280 x 1024",
-                                  "1440 x 900",  "1600 x 1200", "1680 x 1050", "1920 x 1080", "1920 x 1200"};
-    for (int i = 0; i < 10; i++) cfg += widget("BUTTON", 101 + i, 28 + (i % 5) * 94, 118 + (i / 5) * 38, 88, 28, res[i]);
+    static const char* res[10] = {"800 x 600",   "1024 x 768", "1280 x 720",  "1280 x 800",
+                                  "1280 x 1024", "1440 x 900", "1600 x 1200", "1680 x 1050",
+                                  "1920 x 1080", "1920 x 1200"};
+    for (int i = 0; i < 10; i++)
+        cfg += widget("BUTTON", 101 + i, 28 + (i % 5) * 94, 118 + (i / 5) * 38, 88, 28, res[i]);
 
     cfg += frame(16, 214, 236, 124);
     cfg += label(203, 28, 220, 200, 20, 4, "B8BEC7FF", "texture quality");
@@ -89,7 +98,8 @@ void makeDialogs(Output& out) {
     cfg += widget("CHECKBOX", 122, 280, 302, 212, 26, "windowed", " VALUE=\"0\"");
 
     cfg += widget("BUTTON", 23, 268, 352, 112, 32, "quit");
-    cfg += widget("BUTTON", 1000, 392, 352, 112, 32, "start", " BGCOLOR=\"4A5870FF\" OCOLOR=\"F26A1BFF\"");
+    cfg += widget("BUTTON", 1000, 392, 352, 112, 32, "start",
+                  " BGCOLOR=\"4A5870FF\" OCOLOR=\"F26A1BFF\"");
     out.write("cfg.xml", cfg);
 
     // Message box, 440 x 150.
@@ -111,10 +121,11 @@ void makeDialogs(Output& out) {
         std::vector<uint8_t> data;
         uint8_t buf[65536];
         size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) data.insert(data.end(), buf, buf + n);
+        while ((n = std::fread(buf, 1, sizeof buf, in)) > 0)
+            data.insert(data.end(), buf, buf + n);
         std::fclose(in);
         out.write(f, data.data(), data.size());
     }
 }
 
-}  // namespace content
+} // namespace content

@@ -67,7 +67,8 @@ float fbm(float x, float y, uint32_t seed, int oct = 5, int period = 0) {
 
 Color mix(Color a, Color b, float t) {
     t = std::clamp(t, 0.0f, 1.0f);
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+            a.a + (b.a - a.a) * t};
 }
 
 // ---- The emblem and the logo --------------------------------------------------------------
@@ -84,8 +85,9 @@ void emblem(Canvas& c, float cx, float cy, float r, Color ink, Color accent) {
         for (int x = x0; x <= x1; x++) {
             float dx = x + 0.5f - cx, dy = y + 0.5f - cy;
             float d = std::hypot(dx, dy);
-            float cov = std::clamp(r - d + 0.5f, 0.0f, 1.0f) * std::clamp(d - r0 + 0.5f, 0.0f, 1.0f);
-            float ang = std::atan2(dx, -dy);  // 0 at the top
+            float cov =
+                std::clamp(r - d + 0.5f, 0.0f, 1.0f) * std::clamp(d - r0 + 0.5f, 0.0f, 1.0f);
+            float ang = std::atan2(dx, -dy); // 0 at the top
             float gap = std::clamp((std::fabs(ang) - 0.61f) * d + 0.5f, 0.0f, 1.0f);
             c.blend(x, y, ink, cov * gap);
         }
@@ -106,12 +108,13 @@ Canvas emblemImage(int size) {
 Canvas mainLogo() {
     Canvas c(2048, 1024, grey(1));
     const float cx = 1024, r = 150;
-    const float dotY = 511.5f;                 // canvas rows run top down: row 511 is y 512
-    const float cy = dotY - r * 0.28f;         // emblem centre above its dot
+    const float dotY = 511.5f;         // canvas rows run top down: row 511 is y 512
+    const float cy = dotY - r * 0.28f; // emblem centre above its dot
     emblem(c, cx, cy, r, rgb(kInk), rgb(kAccent));
     drawTextCentred(c, kSansBold, 124, "VARLINGS", cx, cy + r + 150, rgb(kInk), 8);
     c.rect(cx - 290, cy + r + 172, cx + 290, cy + r + 178, rgb(kAccent));
-    drawTextCentred(c, kSans, 32, "a machine that reboots itself", cx, cy + r + 220, rgb(kSteel), 2);
+    drawTextCentred(c, kSans, 32, "a machine that reboots itself", cx, cy + r + 220, rgb(kSteel),
+                    2);
     return c;
 }
 
@@ -124,7 +127,7 @@ std::vector<uint8_t> logoTiles(const Canvas& logo) {
             bool empty = true;
             for (int dy = 0; dy < 4 && empty; dy++)
                 for (int dx = 0; dx < 4; dx++) {
-                    int row = 1023 - (152 + 4 * j + dy);  // canvas rows run top down
+                    int row = 1023 - (152 + 4 * j + dy); // canvas rows run top down
                     if (logo.at(384 + 4 * i + dx, row)[2] != 255) {
                         empty = false;
                         break;
@@ -140,7 +143,8 @@ std::vector<uint8_t> logoTiles(const Canvas& logo) {
 // Count of mask bytes at or above a threshold.
 size_t countAbove(const TextMask& m, int th) {
     size_t n = 0;
-    for (uint8_t v : m.cov) n += v >= th;
+    for (uint8_t v : m.cov)
+        n += v >= th;
     return n;
 }
 
@@ -154,13 +158,16 @@ std::vector<uint8_t> wordmarkDots(const std::string& word, size_t need, Canvas* 
         m = renderText(kSansBold, size, word, size / 20);
         if (m.w <= 1000 && m.h <= 250 && countAbove(m, 128) >= need) break;
     }
-    while (th < 250 && countAbove(m, th + 4) >= need) th += 4;
+    while (th < 250 && countAbove(m, th + 4) >= need)
+        th += 4;
     std::vector<uint8_t> raw(1024 * 256, 255);
     int ox = (1024 - m.w) / 2, oy = (256 - m.h) / 2;
     for (int y = 0; y < m.h; y++)
         for (int x = 0; x < m.w; x++)
-            if (m.cov[(size_t)y * m.w + x] >= th && ox + x >= 0 && ox + x < 1024 && oy + y >= 0 && oy + y < 256)
-                raw[(size_t)(oy + y) * 1024 + ox + x] = (uint8_t)(255 - m.cov[(size_t)y * m.w + x] / 2 - 1);
+            if (m.cov[(size_t)y * m.w + x] >= th && ox + x >= 0 && ox + x < 1024 && oy + y >= 0 &&
+                oy + y < 256)
+                raw[(size_t)(oy + y) * 1024 + ox + x] =
+                    (uint8_t)(255 - m.cov[(size_t)y * m.w + x] / 2 - 1);
     if (preview) {
         *preview = Canvas(1024, 256, grey(1));
         for (size_t i = 0; i < raw.size(); i++)
@@ -203,7 +210,8 @@ void bootScreen(size_t need, Canvas& pic, std::vector<uint8_t>& mask) {
                     if (m.cov[(size_t)j * m.w + i] < 110) continue;
                     for (int k = 0; k < 4; k++) {
                         int X = x0 + 2 * i + (k & 1), Y = y + 2 * (j - m.baseline + px) + (k >> 1);
-                        if (X >= 0 && X < 960 && Y >= 0 && Y < bottom && !mask[(size_t)Y * 1024 + X]) {
+                        if (X >= 0 && X < 960 && Y >= 0 && Y < bottom &&
+                            !mask[(size_t)Y * 1024 + X]) {
                             mask[(size_t)Y * 1024 + X] = 1;
                             n++;
                         }
@@ -236,7 +244,7 @@ Canvas eye() {
     // and 300 tall and stays clear of the picture's edges.
     auto inside = [&](float x, float y) {
         float d1 = std::hypot(x - cx, y - (cy + 117)), d2 = std::hypot(x - cx, y - (cy - 117));
-        return std::min(267.0f - d1, 267.0f - d2);  // > 0 inside
+        return std::min(267.0f - d1, 267.0f - d2); // > 0 inside
     };
     for (int y = 0; y < 512; y++)
         for (int x = 0; x < 512; x++) {
@@ -246,8 +254,10 @@ Canvas eye() {
             if (a <= 0) continue;
             float r = std::hypot(fx - cx, fy - cy);
             // Sclera: white, shadowed towards the corners and under the lid.
-            float shade = 0.93f - 0.35f * std::pow(std::clamp(std::fabs(fx - cx) / 250.0f, 0.0f, 1.0f), 2.0f) -
-                          0.15f * std::clamp((40 - in) / 40.0f, 0.0f, 1.0f);
+            float shade =
+                0.93f -
+                0.35f * std::pow(std::clamp(std::fabs(fx - cx) / 250.0f, 0.0f, 1.0f), 2.0f) -
+                0.15f * std::clamp((40 - in) / 40.0f, 0.0f, 1.0f);
             Color col = grey(shade);
             col.b = std::min(1.0f, col.b + 0.02f);
             // Iris with radial fibres, a dark limbal ring and the warm accent.
@@ -283,9 +293,11 @@ Canvas lastFrame() {
     // Floor in perspective, horizon at y = 230.
     for (int y = 230; y < 512; y++) {
         float t = (y - 230) / 282.0f;
-        for (int x = 0; x < 1024; x++) c.blend(x, y, grey(0.86f - 0.1f * t));
+        for (int x = 0; x < 1024; x++)
+            c.blend(x, y, grey(0.86f - 0.1f * t));
     }
-    for (int k = -14; k <= 14; k++) c.line(512 + k * 12.0f, 230, 512 + k * 120.0f, 512, 1.2f, grey(0.62f));
+    for (int k = -14; k <= 14; k++)
+        c.line(512 + k * 12.0f, 230, 512 + k * 120.0f, 512, 1.2f, grey(0.62f));
     for (int k = 1; k < 9; k++) {
         float y = 230 + 282 * std::pow(k / 9.0f, 1.8f);
         c.line(0, y, 1024, y, 1.0f, grey(0.62f));
@@ -327,17 +339,19 @@ Canvas envMap() {
         float r2 = std::min(1.0f, u * u + v * v);
         // Direction on the sphere (z towards the viewer).
         float z = 1 - 2 * r2, s = std::sqrt(std::max(0.0f, 1 - z * z)), rr = std::sqrt(r2) + 1e-6f;
-        float dy = -v / rr * s;  // up in the world
+        float dy = -v / rr * s; // up in the world
         Color sky = mix(rgb(0xE8EEF5), rgb(0xFFFFFF), dy);
         Color floor = mix(rgb(0xB9B2A8), rgb(0x6E6A66), -dy);
         Color col = dy > 0 ? sky : floor;
-        col = mix(col, rgb(0x8C8F94), std::clamp(1 - std::fabs(dy) * 14, 0.0f, 1.0f) * 0.6f);  // horizon
+        col = mix(col, rgb(0x8C8F94),
+                  std::clamp(1 - std::fabs(dy) * 14, 0.0f, 1.0f) * 0.6f); // horizon
         return col;
     });
     // Soft boxes and an accent strip.
     for (int k = 0; k < 3; k++) {
         float x = 130 + k * 130, y = 120 + (k % 2) * 30;
-        for (int i = 10; i >= 0; i--) c.rect(x - 30 - i * 3, y - 14 - i * 3, x + 30 + i * 3, y + 14 + i * 3, grey(1, 0.12f));
+        for (int i = 10; i >= 0; i--)
+            c.rect(x - 30 - i * 3, y - 14 - i * 3, x + 30 + i * 3, y + 14 + i * 3, grey(1, 0.12f));
         c.rect(x - 30, y - 14, x + 30, y + 14, grey(1));
     }
     c.rect(60, 300, 452, 306, rgb(kAccent, 0.8f));
@@ -356,8 +370,10 @@ Canvas floorPlates() {
             float n = (fbm(x * 0.05f, y * 0.05f, 9, 3, 0) - 0.5f) * 0.05f;
             Color col = grey(base + n);
             if (hash(cx, cy, 5) > 0.97f) col = mix(col, rgb(kAccent), 0.55f);
-            if (lx == 0 || ly == 0) col = grey(0.45f);
-            else if (lx == 1 || ly == 1) col = grey(base + 0.06f);
+            if (lx == 0 || ly == 0)
+                col = grey(0.45f);
+            else if (lx == 1 || ly == 1)
+                col = grey(base + 0.06f);
             if ((lx == 3 || lx == cell - 3) && (ly == 3 || ly == cell - 3)) col = grey(0.55f);
             if (cx % 8 == 0 && lx == 0) col = grey(0.3f);
             if (cy % 8 == 0 && ly == 0) col = grey(0.3f);
@@ -391,7 +407,8 @@ Canvas numberCard(int n) {
     Canvas c(512, 512, rgb(kPaper));
     c.frame(14, 14, 498, 498, 3, rgb(kInk));
     c.polygon({498, 14, 498, 120, 392, 14}, rgb(kAccent));
-    drawTextCentred(c, kSansBold, n < 10 ? 330 : 270, std::to_string(n), 256, 370, rgb(kInk), n < 10 ? 0 : -6);
+    drawTextCentred(c, kSansBold, n < 10 ? 330 : 270, std::to_string(n), 256, 370, rgb(kInk),
+                    n < 10 ? 0 : -6);
     char label[32];
     std::snprintf(label, sizeof label, "FACT %02d / 13", n);
     drawText(c, kMonoBold, 26, label, 36, 470, rgb(kSteel));
@@ -401,10 +418,10 @@ Canvas numberCard(int n) {
 
 // Invented facts for the photo cards.
 const char* kFacts[13] = {
-    "hills remember every footstep", "the sea was tested twice",  "one chip, four thousand roads",
-    "the city sleeps in shifts",     "every gear has a twin",      "clouds are slow machines",
-    "the dunes walk at night",       "the moon keeps a backup",    "trees count in rings",
-    "rust is patient metal",         "snow resets the mountain",   "lights blur when they rest",
+    "hills remember every footstep", "the sea was tested twice", "one chip, four thousand roads",
+    "the city sleeps in shifts",     "every gear has a twin",    "clouds are slow machines",
+    "the dunes walk at night",       "the moon keeps a backup",  "trees count in rings",
+    "rust is patient metal",         "snow resets the mountain", "lights blur when they rest",
     "it wakes up every morning",
 };
 
@@ -414,7 +431,7 @@ Canvas photo(int k) {
     Canvas c(W, H, grey(0.5f));
     uint32_t seed = 100 + k;
     switch (k) {
-    case 0:  // hills under a pale sun
+    case 0: // hills under a pale sun
         c.vgradient(rgb(0x9CC3E6), rgb(0xF3E7C9));
         c.disc(330, 110, 38, rgb(0xFFF4D6));
         for (int layer = 0; layer < 4; layer++) {
@@ -425,7 +442,7 @@ Canvas photo(int k) {
             }
         }
         break;
-    case 1:  // the sea at dusk
+    case 1: // the sea at dusk
         c.vgradient(rgb(0xF2A65A), rgb(0x6B4E7A));
         c.disc(230, 190, 42, rgb(0xFFE2A8));
         c.rect(0, 200, W, H, rgb(0x2B3A5C));
@@ -435,7 +452,7 @@ Canvas photo(int k) {
                     std::fabs(x - 230.0f) < 30 + (y - 200) * 0.6f)
                     c.blend(x, y, rgb(0xFFD08A, 0.8f));
         break;
-    case 2:  // circuit board
+    case 2: // circuit board
         c.clear(rgb(0x1E3B2E));
         {
             Rng r(seed);
@@ -454,7 +471,7 @@ Canvas photo(int k) {
             drawText(c, kMonoBold, 16, "VRL-85", 196, 196, grey(0.7f));
         }
         break;
-    case 3:  // a city at night
+    case 3: // a city at night
         c.vgradient(rgb(0x0E1630), rgb(0x3A2F55));
         {
             Rng r(seed);
@@ -464,12 +481,13 @@ Canvas photo(int k) {
                 c.rect(x, H - h, x + w - 3, (float)H, rgb(0x151822));
                 for (float wy = H - h + 8; wy < H - 6; wy += 12)
                     for (float wx = x + 5; wx < x + w - 8; wx += 9)
-                        if (r.uniform() < 0.45f) c.rect(wx, wy, wx + 4, wy + 6, rgb(0xF5C770, 0.9f));
+                        if (r.uniform() < 0.45f)
+                            c.rect(wx, wy, wx + 4, wy + 6, rgb(0xF5C770, 0.9f));
                 x += w;
             }
         }
         break;
-    case 4:  // gears
+    case 4: // gears
         c.vgradient(rgb(0x8E8A84), rgb(0x4A4744));
         for (int g = 0; g < 3; g++) {
             float gx = 130 + g * 120.0f, gy = 170 + (g % 2) * 90.0f, R = 95 - g * 15.0f;
@@ -483,40 +501,45 @@ Canvas photo(int k) {
             c.ring(gx, gy, R * 0.55f, R * 0.62f, rgb(0x5A5048));
         }
         break;
-    case 5:  // clouds
+    case 5: // clouds
         c.shade([&](int x, int y) {
             float n = fbm(x * 0.012f, y * 0.02f, seed, 6);
             return mix(rgb(0x6F98C8), grey(0.97f), (n - 0.35f) * 2.2f);
         });
         break;
-    case 6:  // dunes
+    case 6: // dunes
         c.vgradient(rgb(0xF6D7A7), rgb(0xF0B66E));
         for (int layer = 0; layer < 5; layer++)
             for (int x = 0; x < W; x++) {
-                float h = 150 + layer * 50 + 25 * std::sin(x * 0.02f + layer * 1.7f) + 10 * std::sin(x * 0.05f + layer);
-                c.rect((float)x, h, x + 1.0f, (float)H, mix(rgb(0xE0A15C), rgb(0x9C5B2C), layer / 4.0f));
+                float h = 150 + layer * 50 + 25 * std::sin(x * 0.02f + layer * 1.7f) +
+                          10 * std::sin(x * 0.05f + layer);
+                c.rect((float)x, h, x + 1.0f, (float)H,
+                       mix(rgb(0xE0A15C), rgb(0x9C5B2C), layer / 4.0f));
             }
         break;
-    case 7:  // stars and the moon
+    case 7: // stars and the moon
         c.vgradient(rgb(0x05070F), rgb(0x1B2440));
         {
             Rng r(seed);
-            for (int i = 0; i < 260; i++) c.disc(r.range(0, W), r.range(0, H), r.range(0.4f, 1.4f), grey(1, r.range(0.4f, 1)));
+            for (int i = 0; i < 260; i++)
+                c.disc(r.range(0, W), r.range(0, H), r.range(0.4f, 1.4f),
+                       grey(1, r.range(0.4f, 1)));
             c.disc(320, 110, 46, rgb(0xF1EEDF));
             c.disc(340, 100, 44, rgb(0x0B0F1E));
         }
         break;
-    case 8:  // a misty forest
+    case 8: // a misty forest
         c.vgradient(rgb(0xD9DED8), rgb(0x8D9A8A));
         {
             Rng r(seed);
             for (int i = 0; i < 40; i++) {
                 float x = r.range(0, W), depth = r.uniform();
-                c.rect(x, 0, x + 4 + 12 * depth, (float)H, mix(rgb(0xB4BDB2), rgb(0x2E3A2C), depth));
+                c.rect(x, 0, x + 4 + 12 * depth, (float)H,
+                       mix(rgb(0xB4BDB2), rgb(0x2E3A2C), depth));
             }
         }
         break;
-    case 9:  // rusty plate with rivets
+    case 9: // rusty plate with rivets
         c.shade([&](int x, int y) {
             float n = fbm(x * 0.02f, y * 0.02f, seed, 6);
             return mix(rgb(0x5B3A24), rgb(0xC06A2A), n * 1.4f - 0.2f);
@@ -527,17 +550,18 @@ Canvas photo(int k) {
             c.disc(40 + i * 95.0f, 340, 9, rgb(0x3A2A20));
         }
         break;
-    case 10:  // snowy peaks
+    case 10: // snowy peaks
         c.vgradient(rgb(0x7FA8D6), rgb(0xDCE8F2));
         for (int x = 0; x < W; x++) {
-            float h = 120 + 160 * std::fabs(std::sin(x * 0.011f + 0.4f)) * (0.7f + 0.3f * fbm(x * 0.02f, 0, seed, 3));
+            float h = 120 + 160 * std::fabs(std::sin(x * 0.011f + 0.4f)) *
+                                (0.7f + 0.3f * fbm(x * 0.02f, 0, seed, 3));
             for (int y = (int)h; y < H; y++) {
                 float snow = std::clamp((h + 40 - y) / 40.0f, 0.0f, 1.0f);
                 c.blend(x, y, mix(rgb(0x4E5866), grey(0.97f), snow));
             }
         }
         break;
-    case 11:  // bokeh lights
+    case 11: // bokeh lights
         c.clear(rgb(0x16121C));
         {
             Rng r(seed);
@@ -549,7 +573,7 @@ Canvas photo(int k) {
             }
         }
         break;
-    default:  // a small robot waking up
+    default: // a small robot waking up
         c.vgradient(rgb(0xE9E4DA), rgb(0xB9B2A6));
         c.rect(150, 120, 310, 250, rgb(0x6B717A));
         c.rect(160, 130, 300, 240, rgb(0x8A9099));
@@ -612,7 +636,8 @@ Canvas letterFace(char ch) {
 Canvas titleWord(const std::string& word) {
     Canvas c(512, 128, {1, 1, 1, 0});
     std::string up = word;
-    for (char& ch : up) ch = (char)std::toupper((unsigned char)ch);
+    for (char& ch : up)
+        ch = (char)std::toupper((unsigned char)ch);
     int w = drawText(c, kSansBold, 76, up, 6, 92, rgb(kInk), 4);
     c.rect(8, 104, 8 + std::min(w, 500) * 0.35f, 109, rgb(kAccent));
     return c;
@@ -626,13 +651,16 @@ Canvas hud() {
     // Corner brackets.
     for (int sx = 0; sx < 2; sx++)
         for (int sy = 0; sy < 2; sy++) {
-            float x = sx ? 1000.0f : 24.0f, y = sy ? 488.0f : 24.0f, dx = sx ? -1.0f : 1.0f, dy = sy ? -1.0f : 1.0f;
+            float x = sx ? 1000.0f : 24.0f, y = sy ? 488.0f : 24.0f, dx = sx ? -1.0f : 1.0f,
+                  dy = sy ? -1.0f : 1.0f;
             c.line(x, y, x + 60 * dx, y, 3, ink);
             c.line(x, y, x, y + 40 * dy, 3, ink);
         }
     // Tick scales along the left and bottom.
-    for (int i = 0; i <= 40; i++) c.line(48, 80 + i * 9.0f, i % 5 ? 54.0f : 60.0f, 80 + i * 9.0f, 1, soft);
-    for (int i = 0; i <= 60; i++) c.line(212 + i * 10.0f, 470, 212 + i * 10.0f, i % 5 ? 464.0f : 458.0f, 1, soft);
+    for (int i = 0; i <= 40; i++)
+        c.line(48, 80 + i * 9.0f, i % 5 ? 54.0f : 60.0f, 80 + i * 9.0f, 1, soft);
+    for (int i = 0; i <= 60; i++)
+        c.line(212 + i * 10.0f, 470, 212 + i * 10.0f, i % 5 ? 464.0f : 458.0f, 1, soft);
     // Centre crosshair.
     c.ring(512, 256, 18, 20, soft);
     c.line(512, 226, 512, 240, 1.5f, soft);
@@ -660,7 +688,8 @@ Canvas noiseTex() {
 
 Canvas scanlines() {
     Canvas c(16, 256, grey(0));
-    for (int y = 0; y < 256; y += 2) c.rect(0, (float)y, 16, y + 1.0f, grey(1));
+    for (int y = 0; y < 256; y += 2)
+        c.rect(0, (float)y, 16, y + 1.0f, grey(1));
     return c;
 }
 
@@ -669,8 +698,8 @@ Canvas gauge() {
     c.ring(64, 64, 50, 56, rgb(kInk));
     for (int i = 0; i < 12; i++) {
         float a = i * 2 * kPi / 12;
-        c.line(64 + 40 * std::cos(a), 64 + 40 * std::sin(a), 64 + 48 * std::cos(a), 64 + 48 * std::sin(a), i % 3 ? 2.0f : 4.0f,
-               rgb(kInk));
+        c.line(64 + 40 * std::cos(a), 64 + 40 * std::sin(a), 64 + 48 * std::cos(a),
+               64 + 48 * std::sin(a), i % 3 ? 2.0f : 4.0f, rgb(kInk));
     }
     c.line(64, 64, 64, 20, 3, rgb(kInk));
     c.disc(64, 64, 6, rgb(kInk));
@@ -691,12 +720,14 @@ Canvas crt() {
 Canvas grainTex() {
     Canvas c(512, 256, grey(0));
     Rng r(31);
-    for (int i = 0; i < 900; i++) c.disc(r.range(0, 512), r.range(0, 256), r.range(0.4f, 1.6f), grey(1, r.range(0.3f, 1)));
+    for (int i = 0; i < 900; i++)
+        c.disc(r.range(0, 512), r.range(0, 256), r.range(0.4f, 1.6f), grey(1, r.range(0.3f, 1)));
     for (int i = 0; i < 7; i++) {
         float x = r.range(0, 512);
         c.line(x, 0, x + r.range(-6, 6), 256, r.range(0.6f, 1.4f), grey(1, 0.6f));
     }
-    for (int i = 0; i < 5; i++) c.disc(r.range(0, 512), r.range(0, 256), r.range(3, 7), grey(1, 0.5f));
+    for (int i = 0; i < 5; i++)
+        c.disc(r.range(0, 512), r.range(0, 256), r.range(3, 7), grey(1, 0.5f));
     return c;
 }
 
@@ -713,7 +744,8 @@ Canvas filmFrame() {
     // Rounded gate corners and a soft edge.
     c.shade([](int x, int y) {
         if (x < 96 || x >= 928) return Color{0, 0, 0, 0};
-        float dx = std::max(0.0f, std::fabs(x - 511.5f) - 380) / 36, dy = std::max(0.0f, std::fabs(y - 255.5f) - 220) / 36;
+        float dx = std::max(0.0f, std::fabs(x - 511.5f) - 380) / 36,
+              dy = std::max(0.0f, std::fabs(y - 255.5f) - 220) / 36;
         float d = std::hypot(dx, dy);
         return Color{0.08f, 0.06f, 0.05f, std::clamp(d - 0.6f, 0.0f, 1.0f)};
     });
@@ -721,7 +753,8 @@ Canvas filmFrame() {
     return c;
 }
 
-Canvas textStrip(int w, int h, const std::string& font, int size, const std::string& text, Color col, int spacing = 0) {
+Canvas textStrip(int w, int h, const std::string& font, int size, const std::string& text,
+                 Color col, int spacing = 0) {
     Canvas c(w, h, {1, 1, 1, 0});
     drawTextCentred(c, font, size, text, w / 2.0f, h * 0.5f + size * 0.36f, col, spacing);
     return c;
@@ -737,12 +770,13 @@ Canvas endTitle() {
 Canvas endText() {
     Canvas c(1024, 256, {1, 1, 1, 0});
     drawTextCentred(c, kSans, 34, "a machine that reboots itself", 512, 60, rgb(kSteel), 1);
-    drawTextCentred(c, kSans, 26, "code, pictures and music made from scratch by the varlings crew", 512, 130, rgb(kInk));
+    drawTextCentred(c, kSans, 26, "code, pictures and music made from scratch by the varlings crew",
+                    512, 130, rgb(kInk));
     drawTextCentred(c, kSansBold, 30, "thank you for watching", 512, 200, rgb(kAccent), 2);
     return c;
 }
 
-}  // namespace
+} // namespace
 
 void makeImages(Output& out, Review* review) {
     if (!out.ok()) return;
@@ -785,14 +819,18 @@ void makeImages(Output& out, Review* review) {
     tex("vlglogo128.tga", em.scaled(128, 128), true);
     tex("techpadlo.tga", floorPlates(), false);
     tex("robbanas.tga", blast(), false);
-    for (int n = 1; n <= 13; n++) tex(std::to_string(n) + ".tga", numberCard(n), false);
-    for (int k = 0; k < 13; k++) tex("f" + std::to_string(k + 1) + ".tga", photoCard(k), false);
-    for (char ch = 'a'; ch <= 'z'; ch++) tex(std::string(1, ch) + ".tga", letterFace((char)std::toupper(ch)), false);
+    for (int n = 1; n <= 13; n++)
+        tex(std::to_string(n) + ".tga", numberCard(n), false);
+    for (int k = 0; k < 13; k++)
+        tex("f" + std::to_string(k + 1) + ".tga", photoCard(k), false);
+    for (char ch = 'a'; ch <= 'z'; ch++)
+        tex(std::string(1, ch) + ".tga", letterFace((char)std::toupper(ch)), false);
     tex("space.tga", letterFace(' '), false);
 
     // Textures of the layer files.
     tex("loadtitle.tga", textStrip(512, 128, kSansBold, 64, "VARLINGS", rgb(kInk), 6), true);
-    tex("eparty.tga", textStrip(1024, 128, kSansBold, 44, "THE VARLINGS PRESENT", rgb(kInk), 10), true);
+    tex("eparty.tga", textStrip(1024, 128, kSansBold, 44, "THE VARLINGS PRESENT", rgb(kInk), 10),
+        true);
     tex("endtitle.tga", endTitle(), true);
     tex("endtext.tga", endText(), true);
     tex("noise.tga", noiseTex(), true);
@@ -803,9 +841,10 @@ void makeImages(Output& out, Review* review) {
     for (const char* w : {"research", "redesign", "recycle", "restart", "respect", "ready"})
         tex(std::string(w) + ".tga", titleWord(w), true);
     tex("crt.tga", crt(), true);
-    tex("reboottxt.tga", textStrip(512, 64, kMonoBold, 36, "SYSTEM REBOOT", rgb(0xA8B4F0), 4), true);
+    tex("reboottxt.tga", textStrip(512, 64, kMonoBold, 36, "SYSTEM REBOOT", rgb(0xA8B4F0), 4),
+        true);
     tex("grain.tga", grainTex(), false);
     tex("filmframe.tga", filmFrame(), true);
 }
 
-}  // namespace content
+} // namespace content

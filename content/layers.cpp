@@ -31,14 +31,14 @@ namespace {
 struct Key {
     int t;
     float x, y;
-    int curve;  // 0 linear, 1 fast start, 2 slow start
+    int curve; // 0 linear, 1 fast start, 2 slow start
     float angle, w, h;
     float r, g, b, a;
 };
 
 struct Layer {
     std::string tex;
-    std::string note;  // second text: what the layer is
+    std::string note; // second text: what the layer is
     int blend;
     std::vector<Key> keys;
 };
@@ -47,7 +47,8 @@ std::string num(float v) {
     char b[32];
     std::snprintf(b, sizeof b, "%.3f", v);
     std::string s = b;
-    while (!s.empty() && s.back() == '0') s.pop_back();
+    while (!s.empty() && s.back() == '0')
+        s.pop_back();
     if (!s.empty() && s.back() == '.') s.pop_back();
     if (s == "-0") s = "0";
     return s;
@@ -60,23 +61,36 @@ std::string ifeText(const std::string& comment, const std::vector<Layer>& layers
         s += l.tex + "\n" + (l.note.empty() ? "-" : l.note) + "\n-\n";
         s += std::to_string(l.keys.size()) + "\n" + std::to_string(l.blend) + "\n";
         for (const Key& k : l.keys) {
-            s += std::to_string(k.t) + " " + num(k.x) + " " + num(k.y) + " " + std::to_string(k.curve) +
-                 " " + num(k.angle) + " " + num(k.w) + " " + num(k.h) + " " + num(k.r) + " " +
-                 num(k.g) + " " + num(k.b) + " " + num(k.a) + "\n";
+            s += std::to_string(k.t) + " " + num(k.x) + " " + num(k.y) + " " +
+                 std::to_string(k.curve) + " " + num(k.angle) + " " + num(k.w) + " " + num(k.h) +
+                 " " + num(k.r) + " " + num(k.g) + " " + num(k.b) + " " + num(k.a) + "\n";
         }
     }
     return s;
 }
 
 // A key with a colour given as 0xRRGGBB.
-Key key(int t, float x, float y, float w, float h, int rgbHex, float a, int curve = 0, float angle = 0) {
-    return {t, x, y, curve, angle, w, h, (float)((rgbHex >> 16) & 255), (float)((rgbHex >> 8) & 255),
-            (float)(rgbHex & 255), a};
+Key key(int t, float x, float y, float w, float h, int rgbHex, float a, int curve = 0,
+        float angle = 0) {
+    return {t,
+            x,
+            y,
+            curve,
+            angle,
+            w,
+            h,
+            (float)((rgbHex >> 16) & 255),
+            (float)((rgbHex >> 8) & 255),
+            (float)(rgbHex & 255),
+            a};
 }
 // Full-screen key.
-Key screen(int t, int rgbHex, float a, int curve = 0) { return key(t, 640, 360, 1280, 720, rgbHex, a, curve); }
+Key screen(int t, int rgbHex, float a, int curve = 0) {
+    return key(t, 640, 360, 1280, 720, rgbHex, a, curve);
+}
 
-void emit(Output& out, const std::string& name, const std::string& comment, const std::vector<Layer>& layers) {
+void emit(Output& out, const std::string& name, const std::string& comment,
+          const std::vector<Layer>& layers) {
     out.write(name, ifeText(comment, layers));
 }
 
@@ -103,65 +117,100 @@ std::vector<Layer> blurLayers(bool vertical, float spread, int first) {
     return ls;
 }
 
-}  // namespace
+} // namespace
 
 void makeLayers(Output& out) {
     const int white = 0xFFFFFF, black = 0x000000;
 
     emit(out, "loading.ife", "loading screen, authored for layer times 0 to 1000",
          {{"white.tga", "paper", 0, {screen(0, kPaper, 255)}},
-          {"loadtitle.tga", "title", 2,
+          {"loadtitle.tga",
+           "title",
+           2,
            {key(0, 640, 420, 512, 128, white, 0), key(150, 640, 410, 512, 128, white, 255, 1),
             key(1000, 640, 410, 512, 128, white, 255)}},
           {"white.tga", "track", 2, {key(0, 640, 300, 800, 4, kMist, 255)}},
-          {"white.tga", "bar", 2, {key(0, 240, 300, 0, 4, kInk, 255), key(1000, 640, 300, 800, 4, kInk, 255)}},
-          {"white.tga", "head", 2,
-           {key(0, 240, 300, 12, 12, kAccent, 255, 0, 0), key(1000, 1040, 300, 12, 12, kAccent, 255, 0, 720)}}});
+          {"white.tga",
+           "bar",
+           2,
+           {key(0, 240, 300, 0, 4, kInk, 255), key(1000, 640, 300, 800, 4, kInk, 255)}},
+          {"white.tga",
+           "head",
+           2,
+           {key(0, 240, 300, 12, 12, kAccent, 255, 0, 0),
+            key(1000, 1040, 300, 12, 12, kAccent, 255, 0, 720)}}});
 
     emit(out, "white_fadein.ife", "the white backdrop of the opening fades in from black",
          {{"white.tga", "backdrop", 2, {screen(0, white, 0, 1), screen(1000, white, 255)}}});
 
-    emit(out, "endscreen.ife", "end screen, layer time = ms since the end began (0 to 15000)",
-         {{"white.tga", "backdrop", 0, {screen(0, white, 255)}},
-          {"white.tga", "accent rule", 2,
-           {key(300, 640, 392, 0, 4, kAccent, 255, 1), key(1500, 640, 392, 900, 4, kAccent, 255)}},
-          {"endtitle.tga", "title", 2,
-           {key(500, 640, 520, 1024, 256, white, 0, 1), key(2000, 640, 500, 1024, 256, white, 255)}},
-          {"endtext.tga", "credits", 2,
-           {key(2500, 640, 250, 1024, 256, white, 0), key(4000, 640, 250, 1024, 256, white, 255)}}});
+    emit(
+        out, "endscreen.ife", "end screen, layer time = ms since the end began (0 to 15000)",
+        {{"white.tga", "backdrop", 0, {screen(0, white, 255)}},
+         {"white.tga",
+          "accent rule",
+          2,
+          {key(300, 640, 392, 0, 4, kAccent, 255, 1), key(1500, 640, 392, 900, 4, kAccent, 255)}},
+         {"endtitle.tga",
+          "title",
+          2,
+          {key(500, 640, 520, 1024, 256, white, 0, 1), key(2000, 640, 500, 1024, 256, white, 255)}},
+         {"endtext.tga",
+          "credits",
+          2,
+          {key(2500, 640, 250, 1024, 256, white, 0), key(4000, 640, 250, 1024, 256, white, 255)}}});
 
-    emit(out, "noise.ife", "static over the end; keys 0 and 1 of layer 0 are moved every frame",
-         {{"noise.tga", "static", 2,
-           {key(0, 640, 360, 2600, 1460, white, 0), key(1000, 640, 360, 2600, 1460, white, 120),
-            key(1500, 640, 360, 2600, 1460, white, 200)}},
-          {"white.tga", "tracking bar", 2,
-           {key(0, 640, 760, 1280, 36, white, 90), key(500, 640, -40, 1280, 36, white, 90),
-            key(501, 640, 760, 1280, 36, white, 90), key(1000, 640, -40, 1280, 36, white, 120),
-            key(1001, 640, 760, 1280, 36, white, 120), key(1500, 640, -40, 1280, 36, white, 160)}}});
+    emit(
+        out, "noise.ife", "static over the end; keys 0 and 1 of layer 0 are moved every frame",
+        {{"noise.tga",
+          "static",
+          2,
+          {key(0, 640, 360, 2600, 1460, white, 0), key(1000, 640, 360, 2600, 1460, white, 120),
+           key(1500, 640, 360, 2600, 1460, white, 200)}},
+         {"white.tga",
+          "tracking bar",
+          2,
+          {key(0, 640, 760, 1280, 36, white, 90), key(500, 640, -40, 1280, 36, white, 90),
+           key(501, 640, 760, 1280, 36, white, 90), key(1000, 640, -40, 1280, 36, white, 120),
+           key(1001, 640, 760, 1280, 36, white, 120), key(1500, 640, -40, 1280, 36, white, 160)}}});
 
-    emit(out, "v_blur.ife", "vertical blur of the frame copy (full at 1000)", blurLayers(true, 28, 1));
-    emit(out, "h_blur.ife", "horizontal blur of the frame copy laid over the picture (full at 1000)",
+    emit(out, "v_blur.ife", "vertical blur of the frame copy (full at 1000)",
+         blurLayers(true, 28, 1));
+    emit(out, "h_blur.ife",
+         "horizontal blur of the frame copy laid over the picture (full at 1000)",
          blurLayers(false, 40, 2));
 
     emit(out, "facts1.ife", "corner brackets of a fact card",
-         {{"white.tga", "top", 2, {key(0, 640, 620, 900, 3, kInk, 200), key(1000, 640, 640, 1100, 3, kInk, 0)}},
-          {"white.tga", "bottom", 2, {key(0, 640, 100, 900, 3, kInk, 200), key(1000, 640, 80, 1100, 3, kInk, 0)}}});
+         {{"white.tga",
+           "top",
+           2,
+           {key(0, 640, 620, 900, 3, kInk, 200), key(1000, 640, 640, 1100, 3, kInk, 0)}},
+          {"white.tga",
+           "bottom",
+           2,
+           {key(0, 640, 100, 900, 3, kInk, 200), key(1000, 640, 80, 1100, 3, kInk, 0)}}});
 
     emit(out, "test.ife", "instrument overlay: frame, ticks and read-outs (drawn at 0 and 500)",
-         {{"hud.tga", "read-outs", 2,
+         {{"hud.tga",
+           "read-outs",
+           2,
            {key(0, 640, 360, 1280, 640, white, 255), key(1000, 640, 360, 1280, 640, white, 150)}},
           {"white.tga", "left rule", 2, {key(0, 24, 360, 2, 560, kSteel, 160)}},
           {"white.tga", "right rule", 2, {key(0, 1256, 360, 2, 560, kSteel, 160)}}});
 
     emit(out, "test2.ife", "instrument overlay, second variant",
-         {{"hud.tga", "read-outs", 2,
-           {key(0, 640, 360, 1280, 640, kAccent, 200), key(1000, 640, 360, 1280, 640, kAccent, 0)}}});
+         {{"hud.tga",
+           "read-outs",
+           2,
+           {key(0, 640, 360, 1280, 640, kAccent, 200),
+            key(1000, 640, 360, 1280, 640, kAccent, 0)}}});
 
     // Card template: key 0 at the card's place, key 1 holding there, key 2 in
     // the centre (the scene rewrites centres, angles, key 1's alpha and key
     // 2's size). 1000 units are 3.45 seconds.
     emit(out, "fact.ife", "fact card template: flies in, holds, shrinks into the centre",
-         {{"white.tga", "card (texture set per card)", 2,
+         {{"white.tga",
+           "card (texture set per card)",
+           2,
            {key(0, 640, 360, 760, 760, white, 0, 1), key(280, 640, 360, 340, 340, white, 192, 2),
             key(1000, 640, 360, 0, 0, white, 0)}}});
 
@@ -170,7 +219,9 @@ void makeLayers(Output& out) {
 
     emit(out, "eparty.ife", "the opening washes out to white while the balls melt",
          {{"white.tga", "wash", 2, {screen(0, white, 0, 2), screen(1000, white, 255)}},
-          {"eparty.tga", "caption", 2,
+          {"eparty.tga",
+           "caption",
+           2,
            {key(0, 640, 330, 1024, 128, white, 0), key(350, 640, 350, 1024, 128, white, 255, 1),
             key(800, 640, 360, 1024, 128, white, 255), key(1000, 640, 370, 1024, 128, white, 0)}}});
 
@@ -182,50 +233,79 @@ void makeLayers(Output& out) {
     emit(out, "mainlogo.ife", "the title logo (its texture is the logo sprite)",
          {{"Mainlogo.tga", "logo", 2, {key(0, 640, 360, 2048, 1024, white, 255)}}});
 
-    emit(out, "retro.ife", "video overlay of the retro part, drawn at 0, 200, 300 and 400",
-         {{"scanlines.tga", "scan lines", 5, {screen(0, 0x303030, 255), screen(400, 0x484848, 255)}},
-          {"retrotag.tga", "tag", 2,
-           {key(0, 190, 660, 256, 64, white, 255), key(200, 1090, 660, 256, 64, kAccent, 255),
-            key(300, 1090, 60, 256, 64, white, 255), key(400, 190, 60, 256, 64, kAccent, 255)}}});
+    emit(
+        out, "retro.ife", "video overlay of the retro part, drawn at 0, 200, 300 and 400",
+        {{"scanlines.tga", "scan lines", 5, {screen(0, 0x303030, 255), screen(400, 0x484848, 255)}},
+         {"retrotag.tga",
+          "tag",
+          2,
+          {key(0, 190, 660, 256, 64, white, 255), key(200, 1090, 660, 256, 64, kAccent, 255),
+           key(300, 1090, 60, 256, 64, white, 255), key(400, 190, 60, 256, 64, kAccent, 255)}}});
 
     emit(out, "anaglyph.ife", "red and cyan copies of the frame copy moving apart with time",
          {{"white.tga", "black", 0, {screen(0, black, 255)}},
-          {"BUF0.JPG", "red", 1, {screen(0, 0xFF0000, 255), key(400, 616, 360, 1280, 720, 0xFF0000, 255)}},
-          {"BUF0.JPG", "cyan", 1, {screen(0, 0x00FFFF, 255), key(400, 664, 360, 1280, 720, 0x00FFFF, 255)}}});
+          {"BUF0.JPG",
+           "red",
+           1,
+           {screen(0, 0xFF0000, 255), key(400, 616, 360, 1280, 720, 0xFF0000, 255)}},
+          {"BUF0.JPG",
+           "cyan",
+           1,
+           {screen(0, 0x00FFFF, 255), key(400, 664, 360, 1280, 720, 0x00FFFF, 255)}}});
 
     emit(out, "porg.ife", "one-second loop: the spinning gauge in the corner",
-         {{"porg.tga", "gauge", 2,
-           {key(0, 1196, 84, 96, 96, white, 230, 0, 0), key(1000, 1196, 84, 96, 96, white, 230, 0, -360)}},
-          {"white.tga", "pulse", 2,
+         {{"porg.tga",
+           "gauge",
+           2,
+           {key(0, 1196, 84, 96, 96, white, 230, 0, 0),
+            key(1000, 1196, 84, 96, 96, white, 230, 0, -360)}},
+          {"white.tga",
+           "pulse",
+           2,
            {key(0, 1196, 84, 8, 8, kAccent, 255, 1), key(150, 1196, 84, 22, 22, kAccent, 255, 2),
             key(1000, 1196, 84, 8, 8, kAccent, 255)}}});
 
-    for (const char* w : {"research", "redesign", "recycle", "restart", "respect", "ready"}) titleCard(out, w);
+    for (const char* w : {"research", "redesign", "recycle", "restart", "respect", "ready"})
+        titleCard(out, w);
 
     emit(out, "reboothatter.ife", "backdrop of the reboot: the boot screen's blue",
          {{"white.tga", "backdrop", 0, {screen(0, 0x1E2A6B, 255)}}});
 
-    emit(out, "reboot.ife", "the boot screen comes up (layer 2's texture is switched to linear filtering)",
-         {{"boot.tga", "boot screen", 2,
+    emit(out, "reboot.ife",
+         "the boot screen comes up (layer 2's texture is switched to linear filtering)",
+         {{"boot.tga",
+           "boot screen",
+           2,
            {key(0, 640, 360, 1024, 512, white, 0), key(800, 640, 360, 1024, 512, white, 255)}},
-          {"white.tga", "power-on flash", 2,
+          {"white.tga",
+           "power-on flash",
+           2,
            {key(0, 640, 360, 1280, 4, white, 255, 1), key(120, 640, 360, 1280, 720, white, 160),
             key(300, 640, 360, 1280, 720, white, 0)}},
           {"crt.tga", "tube", 2, {screen(0, white, 0), screen(600, white, 255)}}});
 
     emit(out, "reboot2.ife", "reboot caption and progress, 0 to 1000 over the pattern",
-         {{"reboottxt.tga", "caption", 2,
+         {{"reboottxt.tga",
+           "caption",
+           2,
            {key(0, 640, 664, 512, 64, white, 255), key(100, 640, 664, 512, 64, white, 40),
             key(200, 640, 664, 512, 64, white, 255), key(300, 640, 664, 512, 64, white, 40),
             key(400, 640, 664, 512, 64, white, 255), key(500, 640, 664, 512, 64, white, 40),
             key(600, 640, 664, 512, 64, white, 255), key(1000, 640, 664, 512, 64, white, 255)}},
-          {"white.tga", "progress", 2, {key(0, 240, 40, 0, 6, 0xA8B4F0, 255), key(1000, 640, 40, 800, 6, 0xA8B4F0, 255)}}});
+          {"white.tga",
+           "progress",
+           2,
+           {key(0, 240, 40, 0, 6, 0xA8B4F0, 255), key(1000, 640, 40, 800, 6, 0xA8B4F0, 255)}}});
 
-    emit(out, "robb.ife", "explosion sprite growing and fading",
-         {{"robbanas.tga", "blast", 1,
-           {key(0, 640, 360, 64, 64, white, 255, 1), key(1000, 640, 360, 1400, 1400, black, 255)}}});
+    emit(
+        out, "robb.ife", "explosion sprite growing and fading",
+        {{"robbanas.tga",
+          "blast",
+          1,
+          {key(0, 640, 360, 64, 64, white, 255, 1), key(1000, 640, 360, 1400, 1400, black, 255)}}});
 
-    emit(out, "film.ife", "old film over the frame copy during the rewind; the last layer blends normally",
+    emit(out, "film.ife",
+         "old film over the frame copy during the rewind; the last layer blends normally",
          {{"BUF0.JPG", "picture", 0, {screen(0, 0xFFEBD2, 255)}},
           {"grain.tga", "grain", 5, {screen(0, 0x505050, 255)}},
           {"filmframe.tga", "gate", 2, {screen(0, white, 255)}}});
@@ -235,18 +315,17 @@ void makeShaders(Output& out) {
     // Reflection in a sphere map: the view-space reflection vector picks the
     // texel, so whatever texture the scene binds (the frame copy, the
     // environment picture, the blast sprite) appears mirrored on the surface.
-    out.write("envmap.vs",
-              "// Environment mapping: passes the view-space normal and position.\n"
-              "varying vec3 vNormal;\n"
-              "varying vec3 vView;\n"
-              "void main()\n"
-              "{\n"
-              "    vNormal = gl_NormalMatrix * gl_Normal;\n"
-              "    vec4 p = gl_ModelViewMatrix * gl_Vertex;\n"
-              "    vView = p.xyz;\n"
-              "    gl_FrontColor = gl_Color;\n"
-              "    gl_Position = ftransform();\n"
-              "}\n");
+    out.write("envmap.vs", "// Environment mapping: passes the view-space normal and position.\n"
+                           "varying vec3 vNormal;\n"
+                           "varying vec3 vView;\n"
+                           "void main()\n"
+                           "{\n"
+                           "    vNormal = gl_NormalMatrix * gl_Normal;\n"
+                           "    vec4 p = gl_ModelViewMatrix * gl_Vertex;\n"
+                           "    vView = p.xyz;\n"
+                           "    gl_FrontColor = gl_Color;\n"
+                           "    gl_Position = ftransform();\n"
+                           "}\n");
     out.write("envmap.ps",
               "// Environment mapping: sphere-map lookup of the reflected view ray.\n"
               "uniform sampler2D EnvMap;\n"
@@ -264,4 +343,4 @@ void makeShaders(Output& out) {
               "}\n");
 }
 
-}  // namespace content
+} // namespace content

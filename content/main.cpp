@@ -26,7 +26,8 @@ using namespace content;
 namespace {
 
 void usage() {
-    std::fprintf(stderr, "usage: varlings-data [--fonts DIR] [--sheet SHEET.png] OUTPUT_DIR PACK_FILE\n");
+    std::fprintf(stderr,
+                 "usage: varlings-data [--fonts DIR] [--sheet SHEET.png] OUTPUT_DIR PACK_FILE\n");
 }
 
 bool readFile(const std::string& path, std::vector<uint8_t>& data) {
@@ -34,7 +35,8 @@ bool readFile(const std::string& path, std::vector<uint8_t>& data) {
     if (!f) return false;
     uint8_t buf[65536];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        data.insert(data.end(), buf, buf + n);
     bool ok = !std::ferror(f);
     std::fclose(f);
     return ok;
@@ -48,7 +50,8 @@ bool makeDir(const std::string& dir, std::string& error) {
         return false;
     }
     if (mkdir(dir.c_str(), 0755) != 0) {
-        error = "varlings-data: cannot create output directory " + dir + " (" + std::strerror(errno) + ")";
+        error = "varlings-data: cannot create output directory " + dir + " (" +
+                std::strerror(errno) + ")";
         return false;
     }
     return true;
@@ -82,7 +85,7 @@ bool pack(const Output& out, const std::string& packPath, std::string& error) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     std::string sheet, outDir, packPath;
@@ -110,13 +113,15 @@ int main(int argc, char** argv) {
         usage();
         return 2;
     }
-    while (outDir.size() > 1 && outDir.back() == '/') outDir.pop_back();
+    while (outDir.size() > 1 && outDir.back() == '/')
+        outDir.pop_back();
 
     Output out;
     out.dir = outDir;
     // Every font is checked before anything is written, so a missing one is
     // reported at once and by name.
-    for (const char* f : {kSans, kSansBold, kMono, kMonoBold, kSerifBold}) loadFont(out, f);
+    for (const char* f : {kSans, kSansBold, kMono, kMonoBold, kSerifBold})
+        loadFont(out, f);
     std::string error;
     if (out.ok() && !makeDir(outDir, error)) out.fail(error);
     // The pack's place is tried before the long work, so a pack that cannot
@@ -124,7 +129,9 @@ int main(int argc, char** argv) {
     if (out.ok()) {
         std::string part = packPath + ".part";
         FILE* f = std::fopen(part.c_str(), "wb");
-        if (!f) out.fail("varlings-data: cannot write pack " + packPath + " (" + std::strerror(errno) + ")");
+        if (!f)
+            out.fail("varlings-data: cannot write pack " + packPath + " (" + std::strerror(errno) +
+                     ")");
         if (f) std::fclose(f);
         std::remove(part.c_str());
     }

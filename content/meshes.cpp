@@ -28,12 +28,24 @@ constexpr float kPi = 3.14159265358979f;
 struct V3 {
     float x, y, z;
 };
-V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 operator*(V3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 cross(V3 a, V3 b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-float len(V3 a) { return std::sqrt(dot(a, a)); }
+V3 operator+(V3 a, V3 b) {
+    return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
+V3 operator-(V3 a, V3 b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+V3 operator*(V3 a, float s) {
+    return {a.x * s, a.y * s, a.z * s};
+}
+float dot(V3 a, V3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+V3 cross(V3 a, V3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float len(V3 a) {
+    return std::sqrt(dot(a, a));
+}
 V3 unit(V3 a, V3 fallback = {0, 0, 1}) {
     float l = len(a);
     return l > 1e-12f ? a * (1.0f / l) : fallback;
@@ -94,14 +106,17 @@ struct Mesh {
     void poly(const std::vector<V3>& p) {
         V3 nn = unit(cross(p[1] - p[0], p[2] - p[0]));
         uint32_t base = (uint32_t)v.size();
-        for (V3 q : p) add(q, nn);
-        for (size_t i = 1; i + 1 < p.size(); i++) tri(base, base + (uint32_t)i, base + (uint32_t)i + 1);
+        for (V3 q : p)
+            add(q, nn);
+        for (size_t i = 1; i + 1 < p.size(); i++)
+            tri(base, base + (uint32_t)i, base + (uint32_t)i + 1);
     }
     void append(const Mesh& m) {
         uint32_t base = (uint32_t)v.size();
         v.insert(v.end(), m.v.begin(), m.v.end());
         n.insert(n.end(), m.n.begin(), m.n.end());
-        for (uint32_t i : m.f) f.push_back(base + i);
+        for (uint32_t i : m.f)
+            f.push_back(base + i);
     }
 };
 
@@ -138,22 +153,25 @@ void sphere(Mesh& m, V3 c, float r, int seg = 24, float sz = 1.0f) {
     m.surface(
         [&](float u, float w) {
             float t = 2 * kPi * u, ph = kPi * w;
-            return c + V3{std::sin(ph) * std::cos(t) * r, std::sin(ph) * std::sin(t) * r, std::cos(ph) * r * sz};
+            return c + V3{std::sin(ph) * std::cos(t) * r, std::sin(ph) * std::sin(t) * r,
+                          std::cos(ph) * r * sz};
         },
         seg, seg / 2, true);
 }
 
 // Superellipsoid: a box with rounded edges for exponent p > 2 (p = 2 is an
 // ellipsoid, p < 2 pinches towards a star).
-float sgnpow(float x, float p) { return (x < 0 ? -1.0f : 1.0f) * std::pow(std::fabs(x), p); }
+float sgnpow(float x, float p) {
+    return (x < 0 ? -1.0f : 1.0f) * std::pow(std::fabs(x), p);
+}
 void rounded(Mesh& m, V3 c, V3 half, float p, int seg = 32) {
     float e = 2.0f / p;
     m.surface(
         [&](float u, float w) {
             float t = 2 * kPi * u - kPi, ph = kPi * w - kPi / 2;
             float cp = std::cos(ph), sp = std::sin(ph);
-            return c + V3{half.x * sgnpow(cp, e) * sgnpow(std::cos(t), e), half.y * sgnpow(cp, e) * sgnpow(std::sin(t), e),
-                          half.z * sgnpow(sp, e)};
+            return c + V3{half.x * sgnpow(cp, e) * sgnpow(std::cos(t), e),
+                          half.y * sgnpow(cp, e) * sgnpow(std::sin(t), e), half.z * sgnpow(sp, e)};
         },
         seg, seg / 2);
 }
@@ -188,26 +206,29 @@ void sweep(Mesh& m, const std::function<V3(float)>& C, float r, int seg, int sid
 // Box with flat faces.
 void box(Mesh& m, V3 c, V3 h) {
     V3 p[8];
-    for (int i = 0; i < 8; i++) p[i] = c + V3{(i & 1 ? h.x : -h.x), (i & 2 ? h.y : -h.y), (i & 4 ? h.z : -h.z)};
-    m.poly({p[0], p[2], p[3], p[1]});  // bottom (-z)
-    m.poly({p[4], p[5], p[7], p[6]});  // top
-    m.poly({p[0], p[1], p[5], p[4]});  // -y
-    m.poly({p[2], p[6], p[7], p[3]});  // +y
-    m.poly({p[0], p[4], p[6], p[2]});  // -x
-    m.poly({p[1], p[3], p[7], p[5]});  // +x
+    for (int i = 0; i < 8; i++)
+        p[i] = c + V3{(i & 1 ? h.x : -h.x), (i & 2 ? h.y : -h.y), (i & 4 ? h.z : -h.z)};
+    m.poly({p[0], p[2], p[3], p[1]}); // bottom (-z)
+    m.poly({p[4], p[5], p[7], p[6]}); // top
+    m.poly({p[0], p[1], p[5], p[4]}); // -y
+    m.poly({p[2], p[6], p[7], p[3]}); // +y
+    m.poly({p[0], p[4], p[6], p[2]}); // -x
+    m.poly({p[1], p[3], p[7], p[5]}); // +x
 }
 
 // Prism from a convex-or-star outline in the xy plane, extruded along z.
 void prism(Mesh& m, const std::vector<float>& xy, float z0, float z1) {
     size_t n = xy.size() / 2;
     V3 c{0, 0, 0};
-    for (size_t i = 0; i < n; i++) c = c + V3{xy[2 * i], xy[2 * i + 1], 0} * (1.0f / n);
+    for (size_t i = 0; i < n; i++)
+        c = c + V3{xy[2 * i], xy[2 * i + 1], 0} * (1.0f / n);
     for (int top = 0; top < 2; top++) {
         float z = top ? z1 : z0;
         V3 nn{0, 0, top ? 1.0f : -1.0f};
         uint32_t cc = m.add({c.x, c.y, z}, nn);
         uint32_t base = (uint32_t)m.v.size();
-        for (size_t i = 0; i < n; i++) m.add({xy[2 * i], xy[2 * i + 1], z}, nn);
+        for (size_t i = 0; i < n; i++)
+            m.add({xy[2 * i], xy[2 * i + 1], z}, nn);
         for (size_t i = 0; i < n; i++) {
             uint32_t a = base + (uint32_t)i, b = base + (uint32_t)((i + 1) % n);
             top ? m.tri(cc, a, b) : m.tri(cc, b, a);
@@ -223,7 +244,8 @@ void prism(Mesh& m, const std::vector<float>& xy, float z0, float z1) {
 void solid(Mesh& m, const std::vector<V3>& p, const std::vector<std::vector<int>>& faces) {
     for (const auto& fc : faces) {
         std::vector<V3> q;
-        for (int i : fc) q.push_back(p[i]);
+        for (int i : fc)
+            q.push_back(p[i]);
         m.poly(q);
     }
 }
@@ -243,7 +265,7 @@ void save(Output& out, const std::string& name, const Mesh& m) {
 
 struct Leg {
     V3 hip, knee, ankle;
-    float side;  // +1 left (positive x), -1 right
+    float side; // +1 left (positive x), -1 right
 };
 
 Mesh thigh(const Leg& l) {
@@ -272,8 +294,8 @@ Mesh foot(const Leg& l) {
     rounded(m, {l.ankle.x, l.ankle.y + 1.2f, 0.95f}, {2.8f, 6.2f, 0.95f}, 5.0f, 28);
     // Toes: three short claws at the front.
     for (int k = -1; k <= 1; k++)
-        tube(m, {l.ankle.x + k * 1.6f, l.ankle.y + 6.5f, 0.9f}, {l.ankle.x + k * 2.0f, l.ankle.y + 9.2f, 0.35f}, 0.6f,
-             0.25f, 10);
+        tube(m, {l.ankle.x + k * 1.6f, l.ankle.y + 6.5f, 0.9f},
+             {l.ankle.x + k * 2.0f, l.ankle.y + 9.2f, 0.35f}, 0.6f, 0.25f, 10);
     return m;
 }
 
@@ -299,22 +321,22 @@ Mesh body() {
 Mesh robot() {
     Mesh m;
     for (int s = -1; s <= 1; s += 2) {
-        box(m, {s * 5.0f, 0, 2.0f}, {3.0f, 5.0f, 2.0f});           // feet
-        tube(m, {s * 5.0f, 0, 4}, {s * 5.0f, 0, 15}, 2.2f, 2.0f, 12);  // shins
-        sphere(m, {s * 5.0f, 0, 16}, 2.6f, 12);                    // knees
-        tube(m, {s * 5.0f, 0, 17}, {s * 5.0f, 0, 27}, 2.4f, 2.8f, 12);  // thighs
-        tube(m, {s * 12.5f, 0, 44}, {s * 14.0f, 0, 33}, 1.8f, 1.6f, 12);  // upper arms
-        tube(m, {s * 14.0f, 0, 32}, {s * 14.5f, 3.0f, 22}, 1.6f, 1.3f, 12);  // forearms
-        box(m, {s * 14.5f, 3.5f, 20.5f}, {1.6f, 1.2f, 1.8f});        // hands
-        sphere(m, {s * 12.5f, 0, 45}, 2.8f, 12);                   // shoulders
+        box(m, {s * 5.0f, 0, 2.0f}, {3.0f, 5.0f, 2.0f});                    // feet
+        tube(m, {s * 5.0f, 0, 4}, {s * 5.0f, 0, 15}, 2.2f, 2.0f, 12);       // shins
+        sphere(m, {s * 5.0f, 0, 16}, 2.6f, 12);                             // knees
+        tube(m, {s * 5.0f, 0, 17}, {s * 5.0f, 0, 27}, 2.4f, 2.8f, 12);      // thighs
+        tube(m, {s * 12.5f, 0, 44}, {s * 14.0f, 0, 33}, 1.8f, 1.6f, 12);    // upper arms
+        tube(m, {s * 14.0f, 0, 32}, {s * 14.5f, 3.0f, 22}, 1.6f, 1.3f, 12); // forearms
+        box(m, {s * 14.5f, 3.5f, 20.5f}, {1.6f, 1.2f, 1.8f});               // hands
+        sphere(m, {s * 12.5f, 0, 45}, 2.8f, 12);                            // shoulders
     }
-    box(m, {0, 0, 29}, {8.0f, 4.5f, 2.5f});   // pelvis
-    box(m, {0, 0, 39}, {10.0f, 5.5f, 8.0f});  // chest
-    box(m, {0, 5.6f, 40}, {5.0f, 0.4f, 4.0f});  // chest plate
-    tube(m, {0, 0, 47}, {0, 0, 50}, 1.6f, 1.6f, 10);  // neck
-    box(m, {0, 0, 54}, {4.5f, 4.0f, 4.0f});   // head
-    box(m, {0, 4.2f, 55}, {3.2f, 0.3f, 0.9f});  // eyes
-    tube(m, {3.0f, 0, 58}, {4.0f, 0, 63}, 0.3f, 0.2f, 6);  // antenna
+    box(m, {0, 0, 29}, {8.0f, 4.5f, 2.5f});               // pelvis
+    box(m, {0, 0, 39}, {10.0f, 5.5f, 8.0f});              // chest
+    box(m, {0, 5.6f, 40}, {5.0f, 0.4f, 4.0f});            // chest plate
+    tube(m, {0, 0, 47}, {0, 0, 50}, 1.6f, 1.6f, 10);      // neck
+    box(m, {0, 0, 54}, {4.5f, 4.0f, 4.0f});               // head
+    box(m, {0, 4.2f, 55}, {3.2f, 0.3f, 0.9f});            // eyes
+    tube(m, {3.0f, 0, 58}, {4.0f, 0, 63}, 0.3f, 0.2f, 6); // antenna
     return m;
 }
 
@@ -332,9 +354,9 @@ Mesh turntable() {
 Mesh lightSphere() {
     Mesh m;
     tube(m, {0, 0, -0.6f}, {0, 0, -0.3f}, 1.1f, 1.0f, 32);  // foot
-    tube(m, {0, 0, -0.3f}, {0, 0, 0.3f}, 0.35f, 0.35f, 16);  // neck
-    sphere(m, {0, 0, 1.2f}, 1.0f, 36);                       // the lamp
-    torus(m, {0, 0, 1.2f}, {0, 0, 1}, 1.35f, 0.06f, 48, 8);  // equator band
+    tube(m, {0, 0, -0.3f}, {0, 0, 0.3f}, 0.35f, 0.35f, 16); // neck
+    sphere(m, {0, 0, 1.2f}, 1.0f, 36);                      // the lamp
+    torus(m, {0, 0, 1.2f}, {0, 0, 1}, 1.35f, 0.06f, 48, 8); // equator band
     return m;
 }
 
@@ -353,14 +375,14 @@ Mesh rundu2() {
 
 Mesh machine() {
     Mesh m;
-    tube(m, {0, 0, -1.6f}, {0, 0, 1.6f}, 1.1f, 1.1f, 32);     // hub
-    rounded(m, {0, 0, 1.9f}, {1.3f, 1.3f, 0.45f}, 4.0f, 28);  // caps
+    tube(m, {0, 0, -1.6f}, {0, 0, 1.6f}, 1.1f, 1.1f, 32);    // hub
+    rounded(m, {0, 0, 1.9f}, {1.3f, 1.3f, 0.45f}, 4.0f, 28); // caps
     rounded(m, {0, 0, -1.9f}, {1.3f, 1.3f, 0.45f}, 4.0f, 28);
-    torus(m, {0, 0, 0}, {0, 0, 1}, 2.6f, 0.28f, 64, 12);       // ring
+    torus(m, {0, 0, 0}, {0, 0, 1}, 2.6f, 0.28f, 64, 12); // ring
     for (int k = 0; k < 6; k++) {
         float a = k * kPi / 3;
         V3 d{std::cos(a), std::sin(a), 0};
-        tube(m, d * 1.0f, d * 2.5f, 0.3f, 0.22f, 12);          // spokes
+        tube(m, d * 1.0f, d * 2.5f, 0.3f, 0.22f, 12); // spokes
         sphere(m, d * 3.1f + V3{0, 0, (k % 2 ? 0.4f : -0.4f)}, 0.42f, 16);
         box(m, d * 1.7f + V3{0, 0, 1.0f}, {0.25f, 0.25f, 0.5f});
     }
@@ -372,17 +394,19 @@ Mesh machine() {
         V3 t{-d.y, d.x, 0};
         std::vector<V3> p;
         for (int i = 0; i < 8; i++) {
-            float sx = i & 1 ? 0.14f : -0.14f, sy = i & 2 ? 0.16f : -0.16f, sz = i & 4 ? 0.18f : -0.18f;
+            float sx = i & 1 ? 0.14f : -0.14f, sy = i & 2 ? 0.16f : -0.16f,
+                  sz = i & 4 ? 0.18f : -0.18f;
             p.push_back(c + t * sx + d * sy + V3{0, 0, sz});
         }
-        solid(m, p, {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}});
+        solid(m, p,
+              {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}});
     }
     return m;
 }
 
 Mesh rundung1() {
     Mesh m;
-    torus(m, {0, 0, 0}, {0, 1, 0}, 3.4f, 0.1f, 48, 8, 0.5f);  // a half hoop
+    torus(m, {0, 0, 0}, {0, 1, 0}, 3.4f, 0.1f, 48, 8, 0.5f); // a half hoop
     sphere(m, {3.4f, 0, 0}, 0.22f, 12);
     sphere(m, {-3.4f, 0, 0}, 0.22f, 12);
     return m;
@@ -392,18 +416,35 @@ Mesh rundung1() {
 Mesh chainObject(int k) {
     Mesh m;
     switch (k) {
-    case 0: sphere(m, {0, 0, 0}, 4.0f, 48); break;
-    case 1: rounded(m, {0, 0, 0}, {3.4f, 3.4f, 3.4f}, 6.0f, 48); break;
-    case 2: torus(m, {0, 0, 0}, {0, 1, 0.3f}, 3.0f, 1.1f, 56, 20); break;
-    case 3: tube(m, {0, 0, -3.5f}, {0, 0, 3.5f}, 2.8f, 2.8f, 48); break;
-    case 4: tube(m, {0, 0, -3.0f}, {0, 0, 3.5f}, 3.4f, 0.05f, 48); break;
+    case 0:
+        sphere(m, {0, 0, 0}, 4.0f, 48);
+        break;
+    case 1:
+        rounded(m, {0, 0, 0}, {3.4f, 3.4f, 3.4f}, 6.0f, 48);
+        break;
+    case 2:
+        torus(m, {0, 0, 0}, {0, 1, 0.3f}, 3.0f, 1.1f, 56, 20);
+        break;
+    case 3:
+        tube(m, {0, 0, -3.5f}, {0, 0, 3.5f}, 2.8f, 2.8f, 48);
+        break;
+    case 4:
+        tube(m, {0, 0, -3.0f}, {0, 0, 3.5f}, 3.4f, 0.05f, 48);
+        break;
     case 5: {
         float r = 4.2f;
         solid(m, {{r, 0, 0}, {-r, 0, 0}, {0, r, 0}, {0, -r, 0}, {0, 0, r}, {0, 0, -r}},
-              {{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4}, {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}});
+              {{0, 2, 4},
+               {2, 1, 4},
+               {1, 3, 4},
+               {3, 0, 4},
+               {2, 0, 5},
+               {1, 2, 5},
+               {3, 1, 5},
+               {0, 3, 5}});
         break;
     }
-    case 6: {  // gear
+    case 6: { // gear
         std::vector<float> xy;
         for (int i = 0; i < 64; i++) {
             float a = i * 2 * kPi / 64, r = (i / 2) % 2 ? 3.2f : 3.9f;
@@ -413,18 +454,23 @@ Mesh chainObject(int k) {
         tube(m, {0, 0, -1.6f}, {0, 0, 1.6f}, 1.0f, 1.0f, 24);
         break;
     }
-    case 7:  // capsule
+    case 7: // capsule
         tube(m, {0, 0, -2.2f}, {0, 0, 2.2f}, 1.8f, 1.8f, 40);
         sphere(m, {0, 0, 2.2f}, 1.8f, 40);
         sphere(m, {0, 0, -2.2f}, 1.8f, 40);
         break;
-    case 8:  // trefoil knot
-        sweep(m, [](float t) {
-            float a = t * 2 * kPi;
-            return V3{std::sin(a) + 2 * std::sin(2 * a), std::cos(a) - 2 * std::cos(2 * a), -std::sin(3 * a)} * 1.25f;
-        }, 0.55f, 180, 12);
+    case 8: // trefoil knot
+        sweep(
+            m,
+            [](float t) {
+                float a = t * 2 * kPi;
+                return V3{std::sin(a) + 2 * std::sin(2 * a), std::cos(a) - 2 * std::cos(2 * a),
+                          -std::sin(3 * a)} *
+                       1.25f;
+            },
+            0.55f, 180, 12);
         break;
-    case 9: {  // star prism
+    case 9: { // star prism
         std::vector<float> xy;
         for (int i = 0; i < 10; i++) {
             float a = i * kPi / 5 + kPi / 2, r = i % 2 ? 1.7f : 4.2f;
@@ -433,33 +479,47 @@ Mesh chainObject(int k) {
         prism(m, xy, -0.9f, 0.9f);
         break;
     }
-    case 10: {  // icosahedron
+    case 10: { // icosahedron
         float t = (1 + std::sqrt(5.0f)) / 2, s = 4.0f / std::sqrt(1 + t * t);
-        std::vector<V3> p{{-1, t, 0}, {1, t, 0},  {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
-                          {0, -1, -t}, {0, 1, -t}, {t, 0, -1},  {t, 0, 1},  {-t, 0, -1}, {-t, 0, 1}};
-        for (V3& q : p) q = q * s;
-        solid(m, p, {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
-                     {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
-                     {3, 8, 9},  {4, 9, 5},  {2, 4, 11},  {6, 2, 10}, {8, 6, 7},   {9, 8, 1}});
+        std::vector<V3> p{{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0},
+                          {0, -1, t}, {0, 1, t}, {0, -1, -t}, {0, 1, -t},
+                          {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+        for (V3& q : p)
+            q = q * s;
+        solid(m, p,
+              {{0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+               {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
+               {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}});
         break;
     }
-    case 11:  // spring
-        sweep(m, [](float t) {
-            float a = t * 2 * kPi * 5;
-            return V3{3.0f * std::cos(a), 3.0f * std::sin(a), -3.5f + 7.0f * t};
-        }, 0.45f, 400, 10);
+    case 11: // spring
+        sweep(
+            m,
+            [](float t) {
+                float a = t * 2 * kPi * 5;
+                return V3{3.0f * std::cos(a), 3.0f * std::sin(a), -3.5f + 7.0f * t};
+            },
+            0.45f, 400, 10);
         break;
-    default: rounded(m, {0, 0, 0}, {4.2f, 4.2f, 4.2f}, 0.9f, 64); break;  // pinched star
+    default:
+        rounded(m, {0, 0, 0}, {4.2f, 4.2f, 4.2f}, 0.9f, 64);
+        break; // pinched star
     }
     return m;
 }
 
-}  // namespace
+} // namespace
 
 void makeMeshes(Output& out) {
     // Rig joints (hip, knee, ankle) of the left and the right leg.
-    Leg left{{11.1902f, 5.8116f, 17.3527f}, {15.7855f, 19.0571f, 12.4354f}, {15.7855f, 10.9859f, 2.1369f}, 1};
-    Leg right{{-10.9912f, 5.8116f, 17.3527f}, {-15.5864f, 19.0571f, 12.4354f}, {-15.5864f, 10.9859f, 2.1369f}, -1};
+    Leg left{{11.1902f, 5.8116f, 17.3527f},
+             {15.7855f, 19.0571f, 12.4354f},
+             {15.7855f, 10.9859f, 2.1369f},
+             1};
+    Leg right{{-10.9912f, 5.8116f, 17.3527f},
+              {-15.5864f, 19.0571f, 12.4354f},
+              {-15.5864f, 10.9859f, 2.1369f},
+              -1};
     save(out, "0003_Object001", body());
     save(out, "0000_BAL_FELSO", thigh(left));
     save(out, "0001_BAL_ALSO", shin(left));
@@ -481,4 +541,4 @@ void makeMeshes(Output& out) {
     }
 }
 
-}  // namespace content
+} // namespace content

@@ -25,17 +25,21 @@ namespace content {
 namespace {
 
 constexpr int kRate = 44100;
-constexpr double kRow = 0.1171875;        // seconds per row
-constexpr int kStartRow = 32;             // music time 0 is demo row 32
-constexpr double kLength = 207.0;         // seconds of audio (the show needs 206.25)
-constexpr double kFadeStart = 198.750 - 3.75;  // fade begins at demo time 198.75 s
-constexpr double kFadeEnd = 210.0 - 3.75;      // silent when the show ends
+constexpr double kRow = 0.1171875;            // seconds per row
+constexpr int kStartRow = 32;                 // music time 0 is demo row 32
+constexpr double kLength = 207.0;             // seconds of audio (the show needs 206.25)
+constexpr double kFadeStart = 198.750 - 3.75; // fade begins at demo time 198.75 s
+constexpr double kFadeEnd = 210.0 - 3.75;     // silent when the show ends
 constexpr double kPi = 3.14159265358979323846;
 
-double midiHz(double n) { return 440.0 * std::pow(2.0, (n - 69.0) / 12.0); }
+double midiHz(double n) {
+    return 440.0 * std::pow(2.0, (n - 69.0) / 12.0);
+}
 
 // Sample index of a demo row (row 0 = demo time 0).
-long rowSample(double demoRow) { return std::lround((demoRow - kStartRow) * kRow * kRate); }
+long rowSample(double demoRow) {
+    return std::lround((demoRow - kStartRow) * kRow * kRate);
+}
 
 struct Mix {
     std::vector<float> l, r;
@@ -43,7 +47,7 @@ struct Mix {
     std::vector<float> padL, padR;
     // Lead and arps feed the echo.
     std::vector<float> sendL, sendR;
-    std::vector<float> duck;  // kick envelope, 0..1
+    std::vector<float> duck; // kick envelope, 0..1
     explicit Mix(size_t n) : l(n), r(n), padL(n), padR(n), sendL(n), sendR(n), duck(n) {}
     size_t n() const { return l.size(); }
 };
@@ -60,7 +64,9 @@ double blep(double t, double dt) {
     }
     return 0.0;
 }
-double sawAt(double ph, double dt) { return 2.0 * ph - 1.0 - blep(ph, dt); }
+double sawAt(double ph, double dt) {
+    return 2.0 * ph - 1.0 - blep(ph, dt);
+}
 double squareAt(double ph, double dt, double pw) {
     double a = ph < pw ? 1.0 : -1.0;
     a += blep(ph, dt);
@@ -193,7 +199,8 @@ void bass(Mix& m, double row, double rows, int note, double gain) {
 }
 
 // Pad: detuned saws, slow attack and release, one chord at a time.
-void pad(Mix& m, double row, double rows, const std::vector<int>& notes, double gain, double bright) {
+void pad(Mix& m, double row, double rows, const std::vector<int>& notes, double gain,
+         double bright) {
     long s0 = rowSample(row), len = rowSample(row + rows) - s0;
     long rel = (long)(0.5 * kRate);
     for (size_t n = 0; n < notes.size(); n++) {
@@ -227,7 +234,8 @@ void lead(Mix& m, double row, double rows, int note, double gain, double pw = 0.
         double f0 = midiHz(note) * vib, dt = f0 / kRate;
         double env = std::min(1.0, t * 300.0) * (0.75 + 0.25 * std::exp(-t * 6));
         if (k >= len) env *= std::max(0.0, 1.0 - (double)(k - len) / rel);
-        double v = f.run(squareAt(ph, dt, pw), 2600 + 1800 * std::exp(-t * 8), 0.8) * env * gain * 0.22;
+        double v =
+            f.run(squareAt(ph, dt, pw), 2600 + 1800 * std::exp(-t * 8), 0.8) * env * gain * 0.22;
         ph += dt;
         if (ph >= 1) ph -= 1;
         put(m, s0 + k, v, 0.42, m.l, m.r);
@@ -289,76 +297,69 @@ const std::vector<const Chord*> kLift{&kF, &kG, &kAm, &kAm};
 struct Note {
     int row, len, note;
 };
-const std::vector<Note> kTheme{
-    {0, 4, 76},  {4, 2, 74},  {6, 2, 72},  {8, 4, 69},  {12, 4, 72}, {16, 2, 69}, {18, 2, 72},
-    {20, 4, 77}, {24, 4, 76}, {28, 4, 72}, {32, 6, 79}, {38, 2, 76}, {40, 4, 74}, {44, 4, 72},
-    {48, 4, 71}, {52, 4, 74}, {56, 8, 79}};
-const std::vector<Note> kAnswer{
-    {0, 6, 81},  {6, 2, 79},  {8, 4, 76},  {12, 4, 72}, {16, 4, 77}, {20, 4, 76}, {24, 8, 72},
-    {32, 4, 76}, {36, 4, 79}, {40, 8, 84}, {48, 4, 83}, {52, 4, 79}, {56, 8, 74}};
+const std::vector<Note> kTheme{{0, 4, 76},  {4, 2, 74},  {6, 2, 72},  {8, 4, 69},  {12, 4, 72},
+                               {16, 2, 69}, {18, 2, 72}, {20, 4, 77}, {24, 4, 76}, {28, 4, 72},
+                               {32, 6, 79}, {38, 2, 76}, {40, 4, 74}, {44, 4, 72}, {48, 4, 71},
+                               {52, 4, 74}, {56, 8, 79}};
+const std::vector<Note> kAnswer{{0, 6, 81},  {6, 2, 79},  {8, 4, 76},  {12, 4, 72}, {16, 4, 77},
+                                {20, 4, 76}, {24, 8, 72}, {32, 4, 76}, {36, 4, 79}, {40, 8, 84},
+                                {48, 4, 83}, {52, 4, 79}, {56, 8, 74}};
 const std::vector<Note> kSlow{{0, 16, 76}, {16, 16, 72}, {32, 12, 79}, {44, 4, 76}, {48, 16, 74}};
 
 struct Section {
     const std::vector<const Chord*>* chords;
-    float pad, kick, snare, hats, bass, lead, arp;  // voice levels, 0 = silent
+    float pad, kick, snare, hats, bass, lead, arp; // voice levels, 0 = silent
     const std::vector<Note>* melody;
-    bool hit;        // crash on the pattern start
-    int riser;       // rows of swell before the next pattern, 0 = none
-    bool busyHats;   // sixteenth hats instead of offbeat eighths
-    bool driveBass;  // sixteenth bass instead of offbeat eighths
+    bool hit;       // crash on the pattern start
+    int riser;      // rows of swell before the next pattern, 0 = none
+    bool busyHats;  // sixteenth hats instead of offbeat eighths
+    bool driveBass; // sixteenth bass instead of offbeat eighths
 };
 
-// One entry per show pattern (0..27), following the scene table: a quiet intro
+// One row per show pattern (0..27), following the scene table: a quiet intro
 // over the metaballs, the hit and groove for the logos, the drive of the walker,
 // a power-down for the reboot, a breakdown for the eye, the groove back for the
 // objects and the machine, the retro drive, a lift for the greetings and the
-// object row, the stop of the rewind and the fading end.
-Section section(int p) {
-    Section s{&kMain, 0.6f, 0, 0, 0, 0, 0, 0, nullptr, true, 0, false, false};
-    switch (p) {
-    case 0: s.hit = false; s.pad = 0.5f; break;
-    case 1: s.pad = 0.6f; s.arp = 0.4f; s.hit = true; break;
-    case 2: s.pad = 0.6f; s.arp = 0.5f; s.kick = 0.55f; s.hats = 0.3f; break;
-    case 3: s.pad = 0.7f; s.arp = 0.6f; s.kick = 0.7f; s.hats = 0.5f; s.bass = 0.6f; s.riser = 16; break;
-    case 4: s.kick = 1; s.snare = 0.8f; s.hats = 0.6f; s.bass = 0.9f; s.pad = 0.6f; s.riser = 16; break;
-    case 5: s.kick = 1; s.snare = 0.9f; s.hats = 0.7f; s.bass = 1; s.pad = 0.55f; s.lead = 0.8f; s.melody = &kTheme; break;
-    case 6: case 7: case 8: case 9:
-        s.kick = 1; s.snare = 1; s.hats = 0.8f; s.busyHats = true; s.bass = 1; s.driveBass = true;
-        s.pad = 0.5f; s.lead = p >= 8 ? 0.9f : 0; s.melody = p == 8 ? &kTheme : &kAnswer;
-        s.arp = p == 7 || p == 9 ? 0.6f : 0;
-        s.riser = p == 9 ? 8 : 0;
-        break;
-    case 10: s.chords = &kDark; s.pad = 0.7f; s.arp = 0.5f; s.riser = 24; break;
-    case 11: s.chords = &kDark; s.pad = 0.8f; s.lead = 0.6f; s.melody = &kSlow; break;
-    case 12: s.chords = &kDark; s.pad = 0.8f; s.lead = 0.6f; s.melody = &kSlow; s.hats = 0.35f; s.riser = 16; break;
-    case 13: case 14:
-        s.kick = 0.9f; s.snare = 0.8f; s.hats = 0.6f; s.bass = 0.9f; s.pad = 0.55f; s.arp = p == 14 ? 0.5f : 0; break;
-    case 15: case 16:
-        s.kick = 1; s.snare = 0.9f; s.hats = 0.7f; s.busyHats = true; s.bass = 1; s.pad = 0.5f;
-        s.arp = 0.6f; s.lead = p == 16 ? 0.8f : 0; s.melody = &kTheme; break;
-    case 17: case 18: case 19: case 20:
-        s.kick = 1; s.snare = 1; s.hats = 0.8f; s.busyHats = true; s.bass = 1; s.driveBass = true;
-        s.pad = 0.35f; s.arp = 0.9f; s.lead = p >= 19 ? 0.85f : 0; s.melody = p == 19 ? &kTheme : &kAnswer;
-        s.riser = p == 20 ? 16 : 0;
-        break;
-    case 21: case 22:
-        s.chords = &kLift; s.kick = 1; s.snare = 0.9f; s.hats = 0.7f; s.bass = 1; s.pad = 0.7f;
-        s.lead = 0.85f; s.melody = p == 21 ? &kAnswer : &kTheme; s.arp = 0.5f; break;
-    case 23: case 24:
-        s.kick = 1; s.snare = 1; s.hats = 0.8f; s.busyHats = true; s.bass = 1; s.driveBass = true;
-        s.pad = 0.6f; s.arp = 0.7f; s.lead = 0.9f; s.melody = p == 23 ? &kTheme : &kAnswer; break;
-    case 25: s.pad = 0; s.hit = true; break;  // the rewind: everything stops but the tape
-    case 26: s.pad = 0.8f; s.kick = 0.6f; s.hats = 0.4f; s.bass = 0.6f; s.lead = 0.6f; s.melody = &kSlow; break;
-    case 27: s.pad = 0.8f; s.lead = 0.4f; s.melody = &kSlow; break;
-    default: s.hit = false; s.pad = 0; break;
-    }
-    return s;
-}
+// object row, the stop of the rewind (pattern 25: only the tape is heard) and
+// the fading end.
+// clang-format off
+const Section kSections[28] = {
+    // chords  pad    kick  snare hats   bass  lead   arp   melody    hit    riser busy   drive
+    {&kMain,  0.5f,  0,    0,    0,     0,    0,     0,    nullptr,  false, 0,    false, false},  //  0 metaballs
+    {&kMain,  0.6f,  0,    0,    0,     0,    0,     0.4f, nullptr,  true,  0,    false, false},  //  1
+    {&kMain,  0.6f,  0.55f,0,    0.3f,  0,    0,     0.5f, nullptr,  true,  0,    false, false},  //  2
+    {&kMain,  0.7f,  0.7f, 0,    0.5f,  0.6f, 0,     0.6f, nullptr,  true,  16,   false, false},  //  3
+    {&kMain,  0.6f,  1,    0.8f, 0.6f,  0.9f, 0,     0,    nullptr,  true,  16,   false, false},  //  4 logo zoom
+    {&kMain,  0.55f, 1,    0.9f, 0.7f,  1,    0.8f,  0,    &kTheme,  true,  0,    false, false},  //  5 logo break-up
+    {&kMain,  0.5f,  1,    1,    0.8f,  1,    0,     0,    nullptr,  true,  0,    true,  true},   //  6 walker
+    {&kMain,  0.5f,  1,    1,    0.8f,  1,    0,     0.6f, nullptr,  true,  0,    true,  true},   //  7
+    {&kMain,  0.5f,  1,    1,    0.8f,  1,    0.9f,  0,    &kTheme,  true,  0,    true,  true},   //  8
+    {&kMain,  0.5f,  1,    1,    0.8f,  1,    0.9f,  0.6f, &kAnswer, true,  8,    true,  true},   //  9
+    {&kDark,  0.7f,  0,    0,    0,     0,    0,     0.5f, nullptr,  true,  24,   false, false},  // 10 reboot
+    {&kDark,  0.8f,  0,    0,    0,     0,    0.6f,  0,    &kSlow,   true,  0,    false, false},  // 11 eye
+    {&kDark,  0.8f,  0,    0,    0.35f, 0,    0.6f,  0,    &kSlow,   true,  16,   false, false},  // 12
+    {&kMain,  0.55f, 0.9f, 0.8f, 0.6f,  0.9f, 0,     0,    nullptr,  true,  0,    false, false},  // 13 objects
+    {&kMain,  0.55f, 0.9f, 0.8f, 0.6f,  0.9f, 0,     0.5f, nullptr,  true,  0,    false, false},  // 14
+    {&kMain,  0.5f,  1,    0.9f, 0.7f,  1,    0,     0.6f, nullptr,  true,  0,    true,  false},  // 15 machine
+    {&kMain,  0.5f,  1,    0.9f, 0.7f,  1,    0.8f,  0.6f, &kTheme,  true,  0,    true,  false},  // 16
+    {&kMain,  0.35f, 1,    1,    0.8f,  1,    0,     0.9f, nullptr,  true,  0,    true,  true},   // 17 retro
+    {&kMain,  0.35f, 1,    1,    0.8f,  1,    0,     0.9f, nullptr,  true,  0,    true,  true},   // 18
+    {&kMain,  0.35f, 1,    1,    0.8f,  1,    0.85f, 0.9f, &kTheme,  true,  0,    true,  true},   // 19
+    {&kMain,  0.35f, 1,    1,    0.8f,  1,    0.85f, 0.9f, &kAnswer, true,  16,   true,  true},   // 20
+    {&kLift,  0.7f,  1,    0.9f, 0.7f,  1,    0.85f, 0.5f, &kAnswer, true,  0,    false, false},  // 21 greetings
+    {&kLift,  0.7f,  1,    0.9f, 0.7f,  1,    0.85f, 0.5f, &kTheme,  true,  0,    false, false},  // 22
+    {&kMain,  0.6f,  1,    1,    0.8f,  1,    0.9f,  0.7f, &kTheme,  true,  0,    true,  true},   // 23 object row
+    {&kMain,  0.6f,  1,    1,    0.8f,  1,    0.9f,  0.7f, &kAnswer, true,  0,    true,  true},   // 24
+    {&kMain,  0,     0,    0,    0,     0,    0,     0,    nullptr,  true,  0,    false, false},  // 25 rewind
+    {&kMain,  0.8f,  0.6f, 0,    0.4f,  0.6f, 0.6f,  0,    &kSlow,   true,  0,    false, false},  // 26 end
+    {&kMain,  0.8f,  0,    0,    0,     0,    0.4f,  0,    &kSlow,   true,  0,    false, false},  // 27
+};
+// clang-format on
 
 void arrange(Mix& m) {
     Rng rng(128);
     for (int p = 0; p < 28; p++) {
-        Section s = section(p);
+        const Section& s = kSections[p];
         double base = p * 64.0;
         if (s.hit && p > 0) crash(m, base, p == 25 || p == 10 ? 1.0 : 0.8, rng);
         if (p == 25) {
@@ -387,13 +388,15 @@ void arrange(Mix& m) {
                 if (s.snare > 0 && (beat == 1 || beat == 3)) snare(m, r, s.snare, rng);
                 if (s.hats > 0) {
                     if (s.busyHats)
-                        for (int k = 0; k < 4; k++) hat(m, r + k, s.hats * (k == 2 ? 1.0 : 0.55), false, rng);
+                        for (int k = 0; k < 4; k++)
+                            hat(m, r + k, s.hats * (k == 2 ? 1.0 : 0.55), false, rng);
                     else
                         hat(m, r + 2, s.hats, beat == 3 && bar == 3, rng);
                 }
                 if (s.bass > 0) {
                     if (s.driveBass)
-                        for (int k = 0; k < 4; k++) bass(m, r + k, 0.9, c.root + (k == 3 ? 12 : 0), s.bass * 0.5);
+                        for (int k = 0; k < 4; k++)
+                            bass(m, r + k, 0.9, c.root + (k == 3 ? 12 : 0), s.bass * 0.5);
                     else
                         bass(m, r + 2, 1.8, c.root, s.bass * 0.55);
                 }
@@ -408,7 +411,8 @@ void arrange(Mix& m) {
             }
         }
         if (s.lead > 0 && s.melody)
-            for (const Note& n : *s.melody) lead(m, base + n.row, n.len, n.note, s.lead, p >= 17 && p <= 20 ? 0.5 : 0.35);
+            for (const Note& n : *s.melody)
+                lead(m, base + n.row, n.len, n.note, s.lead, p >= 17 && p <= 20 ? 0.5 : 0.35);
         if (s.riser) riser(m, base + 64, s.riser, 1.0, rng);
         // The logo zoom flashes again half-way through its pattern.
         if (p == 4) crash(m, base + 32, 0.6, rng);
@@ -420,7 +424,7 @@ void finish(Mix& m) {
     long d = std::lround(3 * kRow * kRate);
     for (size_t i = 0; i < m.n(); i++) {
         if ((long)i >= d) {
-            m.sendL[i] += m.sendR[i - d] * 0.42f;  // ping-pong
+            m.sendL[i] += m.sendR[i - d] * 0.42f; // ping-pong
             m.sendR[i] += m.sendL[i - d] * 0.42f;
         }
     }
@@ -430,9 +434,10 @@ void finish(Mix& m) {
         double l = m.l[i] + m.padL[i] * g + lo.run(m.sendL[i], 3500, 1.0) * 0.6;
         double r = m.r[i] + m.padR[i] * g + ro.run(m.sendR[i], 3500, 1.0) * 0.6;
         double t = (double)i / kRate;
-        double fade = t < kFadeStart ? 1.0 : std::max(0.0, 1.0 - (t - kFadeStart) / (kFadeEnd - kFadeStart));
+        double fade =
+            t < kFadeStart ? 1.0 : std::max(0.0, 1.0 - (t - kFadeStart) / (kFadeEnd - kFadeStart));
         fade = fade * fade;
-        if (t < 0.05) fade *= t / 0.05;  // no click at the first sample
+        if (t < 0.05) fade *= t / 0.05; // no click at the first sample
         m.l[i] = (float)(std::tanh(l * 0.9) * 0.92 * fade);
         m.r[i] = (float)(std::tanh(r * 0.9) * 0.92 * fade);
     }
@@ -455,7 +460,7 @@ bool encode(const Mix& m, std::vector<uint8_t>& bytes) {
     vorbis_analysis_init(&vd, &vi);
     vorbis_block_init(&vd, &vb);
     ogg_stream_state os;
-    ogg_stream_init(&os, 0x7661726c);  // fixed serial: same bytes on every run
+    ogg_stream_init(&os, 0x7661726c); // fixed serial: same bytes on every run
     ogg_packet h0, h1, h2;
     vorbis_analysis_headerout(&vd, &vc, &h0, &h1, &h2);
     ogg_stream_packetin(&os, &h0);
@@ -466,7 +471,8 @@ bool encode(const Mix& m, std::vector<uint8_t>& bytes) {
         bytes.insert(bytes.end(), pg.header, pg.header + pg.header_len);
         bytes.insert(bytes.end(), pg.body, pg.body + pg.body_len);
     };
-    while (ogg_stream_flush(&os, &og)) emit(og);
+    while (ogg_stream_flush(&os, &og))
+        emit(og);
     size_t pos = 0;
     const size_t block = 4096;
     bool eos = false;
@@ -494,7 +500,8 @@ bool encode(const Mix& m, std::vector<uint8_t>& bytes) {
             }
         }
         if (n == 0 && !eos) {
-            while (ogg_stream_flush(&os, &og)) emit(og);
+            while (ogg_stream_flush(&os, &og))
+                emit(og);
             eos = true;
         }
     }
@@ -506,7 +513,7 @@ bool encode(const Mix& m, std::vector<uint8_t>& bytes) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void makeMusic(Output& out) {
     if (!out.ok()) return;
@@ -521,4 +528,4 @@ void makeMusic(Output& out) {
     out.write("music.ogg", bytes.data(), bytes.size());
 }
 
-}  // namespace content
+} // namespace content

@@ -31,7 +31,8 @@ Canvas::Canvas(int width, int height, Color fill) : w(width), h(height), px((siz
 
 void Canvas::clear(Color c) {
     uint8_t b[4] = {toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)};
-    for (size_t i = 0; i < px.size(); i += 4) std::copy(b, b + 4, &px[i]);
+    for (size_t i = 0; i < px.size(); i += 4)
+        std::copy(b, b + 4, &px[i]);
 }
 
 void Canvas::blend(int x, int y, Color c, float cov) {
@@ -64,7 +65,8 @@ void Canvas::rect(float x0, float y0, float x1, float y1, Color c) {
     for (int y = iy0; y <= iy1; y++) {
         float cy = overlap(y0, y1, y);
         if (cy <= 0) continue;
-        for (int x = ix0; x <= ix1; x++) blend(x, y, c, cy * overlap(x0, x1, x));
+        for (int x = ix0; x <= ix1; x++)
+            blend(x, y, c, cy * overlap(x0, x1, x));
     }
 }
 
@@ -81,18 +83,23 @@ void Canvas::ring(float cx, float cy, float r0, float r1, Color c) {
     for (int y = y0; y <= y1; y++)
         for (int x = x0; x <= x1; x++) {
             float d = std::hypot(x + 0.5f - cx, y + 0.5f - cy);
-            float cov = std::clamp(r1 - d + 0.5f, 0.0f, 1.0f) * std::clamp(d - r0 + 0.5f, 0.0f, 1.0f);
+            float cov =
+                std::clamp(r1 - d + 0.5f, 0.0f, 1.0f) * std::clamp(d - r0 + 0.5f, 0.0f, 1.0f);
             if (r0 <= 0) cov = std::clamp(r1 - d + 0.5f, 0.0f, 1.0f);
             blend(x, y, c, cov);
         }
 }
 
-void Canvas::disc(float cx, float cy, float r, Color c) { ring(cx, cy, 0, r, c); }
+void Canvas::disc(float cx, float cy, float r, Color c) {
+    ring(cx, cy, 0, r, c);
+}
 
 void Canvas::line(float ax, float ay, float bx, float by, float width, Color c) {
     float hw = width / 2;
-    int x0 = std::max(0, (int)(std::min(ax, bx) - hw - 1)), x1 = std::min(w - 1, (int)(std::max(ax, bx) + hw + 1));
-    int y0 = std::max(0, (int)(std::min(ay, by) - hw - 1)), y1 = std::min(h - 1, (int)(std::max(ay, by) + hw + 1));
+    int x0 = std::max(0, (int)(std::min(ax, bx) - hw - 1)),
+        x1 = std::min(w - 1, (int)(std::max(ax, bx) + hw + 1));
+    int y0 = std::max(0, (int)(std::min(ay, by) - hw - 1)),
+        y1 = std::min(h - 1, (int)(std::max(ay, by) + hw + 1));
     float dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
     for (int y = y0; y <= y1; y++)
         for (int x = x0; x <= x1; x++) {
@@ -136,7 +143,8 @@ void Canvas::polygon(const std::vector<float>& xy, Color c) {
                     if (fx >= xs[k] && fx < xs[k + 1]) hits[sx / S] += 1.0f / (S * S);
                 }
         }
-        for (int x = x0; x <= x1; x++) blend(x, y, c, hits[x - x0]);
+        for (int x = x0; x <= x1; x++)
+            blend(x, y, c, hits[x - x0]);
     }
 }
 
@@ -145,16 +153,19 @@ void Canvas::vgradient(Color top, Color bottom) {
         float t = h > 1 ? (float)y / (h - 1) : 0;
         Color c{top.r + (bottom.r - top.r) * t, top.g + (bottom.g - top.g) * t,
                 top.b + (bottom.b - top.b) * t, top.a + (bottom.a - top.a) * t};
-        for (int x = 0; x < w; x++) blend(x, y, c);
+        for (int x = 0; x < w; x++)
+            blend(x, y, c);
     }
 }
 
 void Canvas::draw(const Canvas& src, int x0, int y0, int dw, int dh) {
-    const Canvas& s = (dw < src.w || dh < src.h) ? src.scaled(std::min(dw, src.w), std::min(dh, src.h)) : src;
+    const Canvas& s =
+        (dw < src.w || dh < src.h) ? src.scaled(std::min(dw, src.w), std::min(dh, src.h)) : src;
     for (int y = 0; y < dh; y++)
         for (int x = 0; x < dw; x++) {
             const uint8_t* p = s.at(x * s.w / dw, y * s.h / dh);
-            blend(x0 + x, y0 + y, Color{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f});
+            blend(x0 + x, y0 + y,
+                  Color{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f});
         }
 }
 
@@ -178,7 +189,8 @@ Canvas Canvas::scaled(int nw, int nh) const {
         uint8_t* p = &out.px[t * 4];
         if (!cnt[t]) continue;
         double a = acc[t * 4 + 3];
-        for (int k = 0; k < 3; k++) p[k] = a > 0 ? (uint8_t)std::lround(acc[t * 4 + k] / a) : 0;
+        for (int k = 0; k < 3; k++)
+            p[k] = a > 0 ? (uint8_t)std::lround(acc[t * 4 + k] / a) : 0;
         p[3] = (uint8_t)std::lround(a / cnt[t]);
     }
     return out;
@@ -191,10 +203,14 @@ FT_Library g_ft = nullptr;
 std::map<std::string, FT_Face> g_faces;
 std::map<std::string, std::vector<uint8_t>> g_fontData;
 std::string g_fontDir = "/usr/share/fonts/truetype/dejavu";
-}  // namespace
+} // namespace
 
-void setFontDir(const std::string& dir) { g_fontDir = dir; }
-const std::string& fontDir() { return g_fontDir; }
+void setFontDir(const std::string& dir) {
+    g_fontDir = dir;
+}
+const std::string& fontDir() {
+    return g_fontDir;
+}
 
 bool loadFont(Output& out, const std::string& file) {
     if (g_faces.count(file)) return true;
@@ -211,7 +227,8 @@ bool loadFont(Output& out, const std::string& file) {
     std::vector<uint8_t> data;
     uint8_t buf[65536];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.insert(data.end(), buf, buf + n);
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+        data.insert(data.end(), buf, buf + n);
     std::fclose(f);
     auto& kept = g_fontData[file] = std::move(data);
     FT_Face face;
@@ -229,7 +246,8 @@ TextMask renderText(const std::string& file, int size, const std::string& text, 
     if (it == g_faces.end() || text.empty()) return m;
     FT_Face face = it->second;
     FT_Set_Pixel_Sizes(face, 0, (FT_UInt)size);
-    int asc = (int)(face->size->metrics.ascender >> 6), desc = (int)(-face->size->metrics.descender >> 6);
+    int asc = (int)(face->size->metrics.ascender >> 6),
+        desc = (int)(-face->size->metrics.descender >> 6);
     struct G {
         int x, top, w, h, pitch;
         std::vector<uint8_t> bits;
@@ -246,8 +264,8 @@ TextMask renderText(const std::string& file, int size, const std::string& text, 
         }
         if (FT_Load_Glyph(face, gi, FT_LOAD_RENDER)) continue;
         FT_GlyphSlot s = face->glyph;
-        G g{pen + s->bitmap_left, s->bitmap_top, (int)s->bitmap.width, (int)s->bitmap.rows,
-            s->bitmap.pitch, {}};
+        G g{pen + s->bitmap_left, s->bitmap_top,   (int)s->bitmap.width,
+            (int)s->bitmap.rows,  s->bitmap.pitch, {}};
         g.bits.assign(s->bitmap.buffer, s->bitmap.buffer + (size_t)std::abs(g.pitch) * g.h);
         minx = std::min(minx, g.x);
         maxx = std::max(maxx, g.x + g.w);
@@ -291,8 +309,9 @@ int drawText(Canvas& c, const std::string& font, int size, const std::string& te
 int drawTextCentred(Canvas& c, const std::string& font, int size, const std::string& text, float cx,
                     float baselineY, Color col, int spacing) {
     TextMask m = renderText(font, size, text, spacing);
-    drawMask(c, m, (int)std::lround(cx - m.w / 2.0f), (int)std::lround(baselineY) - m.baseline, col);
+    drawMask(c, m, (int)std::lround(cx - m.w / 2.0f), (int)std::lround(baselineY) - m.baseline,
+             col);
     return m.w;
 }
 
-}  // namespace content
+} // namespace content

@@ -34,4 +34,4 @@ bool writeSheet(const Review& review, const std::string& path, std::string& erro
     return out.ok();
 }
 
-}  // namespace content
+} // namespace content

@@ -23,12 +23,12 @@ using namespace contenttest;
 namespace {
 
 class Data : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(mountPack()) << "cannot mount " << packPath();
         static bool started = txInit(nullptr) == 0;
         ASSERT_TRUE(started);
-        txOptions(3, 0);  // pixels in file order (B,G,R for TGA)
+        txOptions(3, 0); // pixels in file order (B,G,R for TGA)
     }
 };
 
@@ -54,7 +54,8 @@ TEST_F(Data, EveryImageDecodesAndTheFixedOnesHaveTheirSizes) {
         const char* name;
         int w, h, bpp;
     };
-    const Fixed fixed[] = {{"Mainlogo.tga", 2048, 1024, 24}, {"boot.tga", 1024, 512, 24}, {"szem.tga", 512, 512, 32}};
+    const Fixed fixed[] = {
+        {"Mainlogo.tga", 2048, 1024, 24}, {"boot.tga", 1024, 512, 24}, {"szem.tga", 512, 512, 32}};
     for (const std::string& n : imageNames()) {
         txBitmap* img = txLoad(n.c_str());
         ASSERT_NE(img, nullptr) << n << " error " << errGetLastError();
@@ -77,7 +78,8 @@ TEST_F(Data, WholeFilePicturesHaveTheLayoutTheScenesIndex) {
         const char* name;
         int w, h, bytes;
     };
-    for (const Raw& r : {Raw{"Mainlogo.tga", 2048, 1024, 3}, Raw{"boot.tga", 1024, 512, 3}, Raw{"szem.tga", 512, 512, 4}}) {
+    for (const Raw& r : {Raw{"Mainlogo.tga", 2048, 1024, 3}, Raw{"boot.tga", 1024, 512, 3},
+                         Raw{"szem.tga", 512, 512, 4}}) {
         std::string raw = entry(r.name);
         ASSERT_EQ(raw.size(), 18u + (size_t)r.w * r.h * r.bytes) << r.name;
         txBitmap* img = txLoad(r.name);
@@ -86,10 +88,12 @@ TEST_F(Data, WholeFilePicturesHaveTheLayoutTheScenesIndex) {
         int mismatches = 0;
         for (int y = 0; y < r.h; y += 7)
             for (int x = 0; x < r.w; x += 11) {
-                const uint8_t* file = (const uint8_t*)raw.data() + 18 + (size_t)r.w * r.bytes * y + (size_t)r.bytes * x;
+                const uint8_t* file = (const uint8_t*)raw.data() + 18 + (size_t)r.w * r.bytes * y +
+                                      (size_t)r.bytes * x;
                 const uint8_t* pix = img->data[0] + ((size_t)(r.h - 1 - y) * r.w + x) * r.bytes;
                 // The loader hands back B,G,R(,A) for TGA files (type 0).
-                for (int k = 0; k < r.bytes; k++) mismatches += file[k] != pix[k];
+                for (int k = 0; k < r.bytes; k++)
+                    mismatches += file[k] != pix[k];
             }
         EXPECT_EQ(img->type, 0) << r.name;
         EXPECT_EQ(mismatches, 0) << r.name;
@@ -101,11 +105,13 @@ TEST_F(Data, EyeIsOpaqueInsideAndTransparentOutside) {
     std::string raw = entry("szem.tga");
     ASSERT_EQ(raw.size(), 18u + 512 * 512 * 4);
     auto alpha = [&](int x, int y) { return (uint8_t)raw[18 + 2048 * y + 4 * x + 3]; };
-    for (auto [x, y] : {std::pair{0, 0}, {511, 0}, {0, 511}, {511, 511}, {256, 2}, {2, 256}}) EXPECT_EQ(alpha(x, y), 0) << x << "," << y;
+    for (auto [x, y] : {std::pair{0, 0}, {511, 0}, {0, 511}, {511, 511}, {256, 2}, {2, 256}})
+        EXPECT_EQ(alpha(x, y), 0) << x << "," << y;
     EXPECT_EQ(alpha(256, 256), 255);
     size_t opaque = 0;
     for (int y = 0; y < 512; y++)
-        for (int x = 0; x < 512; x++) opaque += alpha(x, y) != 0;
+        for (int x = 0; x < 512; x++)
+            opaque += alpha(x, y) != 0;
     EXPECT_GT(opaque, 512u * 512u / 5);
     EXPECT_LT(opaque, 512u * 512u * 3 / 4);
 }
@@ -117,7 +123,8 @@ TEST_F(Data, RawTablesHaveTheirSizesAndCounts) {
     ASSERT_EQ(boot.size(), 1024u * 512u);
     ASSERT_EQ(dots.size(), 1024u * 256u);
     EXPECT_GE(std::count_if(boot.begin(), boot.end(), [](char c) { return c != 0; }), 15604);
-    EXPECT_GE(std::count_if(dots.begin(), dots.end(), [](char c) { return (uint8_t)c != 255; }), 32090);
+    EXPECT_GE(std::count_if(dots.begin(), dots.end(), [](char c) { return (uint8_t)c != 255; }),
+              32090);
 }
 
 TEST_F(Data, LogoTileTableAgreesWithTheLogoPicture) {
@@ -130,13 +137,14 @@ TEST_F(Data, LogoTileTableAgreesWithTheLogoPicture) {
         for (int i = 0; i < 320; i++) {
             bool empty = true;
             for (int dy = 0; dy < 4; dy++)
-                for (int dx = 0; dx < 4; dx++) empty = empty && b(384 + 4 * i + dx, 152 + 4 * j + dy) == 255;
+                for (int dx = 0; dx < 4; dx++)
+                    empty = empty && b(384 + 4 * i + dx, 152 + 4 * j + dy) == 255;
             bool marked = (uint8_t)tiles[j * 320 + i] == 255;
             wrong += empty != marked;
             used += !marked;
         }
     EXPECT_EQ(wrong, 0);
-    EXPECT_GT(used, 1000);  // the break-up has a logo to break
+    EXPECT_GT(used, 1000); // the break-up has a logo to break
     // The logo zoom opens on the pixel (1024, 512); it belongs to the logo.
     EXPECT_NE(b(1024, 512), 255);
     // Nothing of the logo lies outside the centre 1280 x 720.
@@ -147,7 +155,8 @@ TEST_F(Data, LogoTileTableAgreesWithTheLogoPicture) {
     EXPECT_EQ(outside, 0);
 }
 
-// ---- Meshes ----------------------------------------------------------------------------------------
+// ---- Meshes
+// ----------------------------------------------------------------------------------------
 
 struct MeshData {
     std::vector<uint32_t> f;
@@ -157,7 +166,8 @@ struct MeshData {
 
 MeshData loadMesh(const std::string& name) {
     MeshData m;
-    std::string f = entry(name + ".face"), v = entry(name + ".vertex"), n = entry(name + ".vertexnormal");
+    std::string f = entry(name + ".face"), v = entry(name + ".vertex"),
+                n = entry(name + ".vertexnormal");
     EXPECT_EQ(f.size() % 12, 0u) << name;
     EXPECT_EQ(v.size() % 12, 0u) << name;
     m.f.resize(f.size() / 4);
@@ -180,11 +190,13 @@ TEST_F(Data, MeshIndicesLieInsideTheirVerticesAndNormalsHaveUnitLength) {
         ASSERT_FALSE(m.f.empty()) << name;
         ASSERT_EQ(m.n.size(), m.v.size()) << name << ": one normal per vertex";
         size_t vertices = m.v.size() / 3;
-        size_t outside = std::count_if(m.f.begin(), m.f.end(), [&](uint32_t i) { return i >= vertices; });
+        size_t outside =
+            std::count_if(m.f.begin(), m.f.end(), [&](uint32_t i) { return i >= vertices; });
         EXPECT_EQ(outside, 0u) << name;
         int bad = 0;
         for (size_t i = 0; i < m.n.size(); i += 3) {
-            float l = std::sqrt(m.n[i] * m.n[i] + m.n[i + 1] * m.n[i + 1] + m.n[i + 2] * m.n[i + 2]);
+            float l =
+                std::sqrt(m.n[i] * m.n[i] + m.n[i + 1] * m.n[i + 1] + m.n[i + 2] * m.n[i + 2]);
             bad += !(std::fabs(l - 1.0f) < 1e-3f);
         }
         EXPECT_EQ(bad, 0) << name;
@@ -199,14 +211,17 @@ TEST_F(Data, WalkerPartsReachTheRigsJoints) {
     struct Joint {
         float x, y, z;
     };
-    const Joint lHip{11.1902f, 5.8116f, 17.3527f}, lKnee{15.7855f, 19.0571f, 12.4354f}, lAnkle{15.7855f, 10.9859f, 2.1369f};
-    const Joint rHip{-10.9912f, 5.8116f, 17.3527f}, rKnee{-15.5864f, 19.0571f, 12.4354f}, rAnkle{-15.5864f, 10.9859f, 2.1369f};
+    const Joint lHip{11.1902f, 5.8116f, 17.3527f}, lKnee{15.7855f, 19.0571f, 12.4354f},
+        lAnkle{15.7855f, 10.9859f, 2.1369f};
+    const Joint rHip{-10.9912f, 5.8116f, 17.3527f}, rKnee{-15.5864f, 19.0571f, 12.4354f},
+        rAnkle{-15.5864f, 10.9859f, 2.1369f};
     struct Part {
         const char* name;
         std::vector<Joint> joints;
     };
-    const Part parts[] = {{"0000_BAL_FELSO", {lHip, lKnee}}, {"0001_BAL_ALSO", {lKnee, lAnkle}}, {"0002_BAL_TALP", {lAnkle}},
-                          {"0004_JOBB_FELSO", {rHip, rKnee}}, {"0005_JOBB_ALSO", {rKnee, rAnkle}}, {"0006_JOBB_TALP", {rAnkle}}};
+    const Part parts[] = {{"0000_BAL_FELSO", {lHip, lKnee}},   {"0001_BAL_ALSO", {lKnee, lAnkle}},
+                          {"0002_BAL_TALP", {lAnkle}},         {"0004_JOBB_FELSO", {rHip, rKnee}},
+                          {"0005_JOBB_ALSO", {rKnee, rAnkle}}, {"0006_JOBB_TALP", {rAnkle}}};
     for (const Part& p : parts) {
         MeshData m = loadMesh(p.name);
         for (const Joint& j : p.joints) {
@@ -221,14 +236,16 @@ TEST_F(Data, WalkerPartsReachTheRigsJoints) {
         EXPECT_GT(std::min(side * m.lo[0], side * m.hi[0]), 6.0f) << p.name;
         EXPECT_LT(std::max(side * m.lo[0], side * m.hi[0]), 21.0f) << p.name;
     }
-    for (const char* foot : {"0002_BAL_TALP", "0006_JOBB_TALP"}) EXPECT_NEAR(loadMesh(foot).lo[2], 0.0f, 0.5f) << foot;
+    for (const char* foot : {"0002_BAL_TALP", "0006_JOBB_TALP"})
+        EXPECT_NEAR(loadMesh(foot).lo[2], 0.0f, 0.5f) << foot;
     // The body is drawn lifted by 13.08; the whole walker is about 35 tall.
     MeshData body = loadMesh("0003_Object001");
     EXPECT_NEAR(body.hi[2] + 13.0809f, 35.0f, 3.0f);
     EXPECT_LT(body.lo[2] + 13.0809f, lHip.z);
 }
 
-// ---- Layer files ----------------------------------------------------------------------------------------
+// ---- Layer files
+// ----------------------------------------------------------------------------------------
 
 struct LKey {
     double f[11];
@@ -248,8 +265,10 @@ bool parseLayers(const std::string& text, std::vector<LLayer>& out, std::string&
         while (std::getline(in, line)) {
             if (!line.empty() && line[0] == '#') continue;
             size_t a = 0, b = line.size();
-            while (a < b && (unsigned char)line[a] <= 32) a++;
-            while (b > a && (unsigned char)line[b - 1] <= 32) b--;
+            while (a < b && (unsigned char)line[a] <= 32)
+                a++;
+            while (b > a && (unsigned char)line[b - 1] <= 32)
+                b--;
             line = line.substr(a, b - a);
             return true;
         }
@@ -270,7 +289,8 @@ bool parseLayers(const std::string& text, std::vector<LLayer>& out, std::string&
         LLayer l;
         std::string t2, t3;
         int keys;
-        if (!next(l.tex) || !next(t2) || !next(t3) || !integer(keys) || !integer(l.blend)) return why = "layer head", false;
+        if (!next(l.tex) || !next(t2) || !next(t3) || !integer(keys) || !integer(l.blend))
+            return why = "layer head", false;
         for (int k = 0; k < keys; k++) {
             std::string line;
             if (!next(line)) return why = "missing key", false;
@@ -278,8 +298,10 @@ bool parseLayers(const std::string& text, std::vector<LLayer>& out, std::string&
             size_t pos = 0;
             for (int n = 0; n < 11; n++) {
                 size_t sp = line.find(' ', pos);
-                if ((n < 10) != (sp != std::string::npos)) return why = "field count: " + line, false;
-                std::string field = line.substr(pos, sp == std::string::npos ? std::string::npos : sp - pos);
+                if ((n < 10) != (sp != std::string::npos))
+                    return why = "field count: " + line, false;
+                std::string field =
+                    line.substr(pos, sp == std::string::npos ? std::string::npos : sp - pos);
                 char* end;
                 key.f[n] = std::strtod(field.c_str(), &end);
                 if (field.empty() || *end) return why = "field: " + line, false;
@@ -310,10 +332,12 @@ TEST_F(Data, EveryLayerFileIsWellFormedAndItsTexturesLoad) {
         for (const LLayer& l : ls) {
             EXPECT_FALSE(l.keys.empty()) << name << " " << l.tex;
             EXPECT_TRUE(l.blend >= 0 && l.blend <= 6) << name;
-            for (size_t k = 1; k < l.keys.size(); k++) EXPECT_LE(l.keys[k - 1].f[T], l.keys[k].f[T]) << name << " key times";
+            for (size_t k = 1; k < l.keys.size(); k++)
+                EXPECT_LE(l.keys[k - 1].f[T], l.keys[k].f[T]) << name << " key times";
             for (const LKey& k : l.keys) {
                 EXPECT_TRUE(k.f[CURVE] >= 0 && k.f[CURVE] <= 2) << name;
-                for (int c = R; c <= A; c++) EXPECT_TRUE(k.f[c] >= 0 && k.f[c] <= 255) << name;
+                for (int c = R; c <= A; c++)
+                    EXPECT_TRUE(k.f[c] >= 0 && k.f[c] <= 255) << name;
             }
             if (l.tex == "white.tga" || l.tex.rfind("BUF", 0) == 0) continue;
             txBitmap* img = txLoad(l.tex.c_str());
@@ -326,10 +350,11 @@ TEST_F(Data, EveryLayerFileIsWellFormedAndItsTexturesLoad) {
 TEST_F(Data, LayerFilesHaveTheStructureTheScenesRewrite) {
     struct Need {
         const char* file;
-        size_t layers;      // at least
-        size_t layer0keys;  // at least
+        size_t layers;     // at least
+        size_t layer0keys; // at least
     };
-    for (const Need& n : {Need{"fact.ife", 1, 3}, Need{"noise.ife", 1, 2}, Need{"reboot.ife", 3, 1}}) {
+    for (const Need& n :
+         {Need{"fact.ife", 1, 3}, Need{"noise.ife", 1, 2}, Need{"reboot.ife", 3, 1}}) {
         std::vector<LLayer> ls = layersOf(n.file);
         ASSERT_GE(ls.size(), n.layers) << n.file;
         EXPECT_GE(ls[0].keys.size(), n.layer0keys) << n.file;
@@ -351,7 +376,8 @@ TEST_F(Data, LayerFilesHaveTheStructureTheScenesRewrite) {
 // What follows these files inherits the blend state of their last layer; with
 // additive blending it would vanish into the white.
 TEST_F(Data, FilesThatScenesDrawOverLeaveNormalBlending) {
-    for (const LLayer& l : layersOf("whiteflash.ife")) EXPECT_TRUE(l.blend == 0 || l.blend == 2) << l.tex;
+    for (const LLayer& l : layersOf("whiteflash.ife"))
+        EXPECT_TRUE(l.blend == 0 || l.blend == 2) << l.tex;
     std::vector<LLayer> film = layersOf("film.ife");
     ASSERT_FALSE(film.empty());
     EXPECT_TRUE(film.back().blend == 0 || film.back().blend == 2);
@@ -363,7 +389,8 @@ TEST_F(Data, WhiteFlashIsOpaqueWhiteAtZeroAndGoneByHalfASecond) {
     const LKey& first = ls[0].keys.front();
     EXPECT_LE(first.f[T], 0);
     EXPECT_EQ(first.f[A], 255);
-    for (int c = R; c < A; c++) EXPECT_EQ(first.f[c], 255);
+    for (int c = R; c < A; c++)
+        EXPECT_EQ(first.f[c], 255);
     // It covers the whole 1280 x 720 layer space.
     EXPECT_LE(first.f[X] - first.f[W] / 2, 0);
     EXPECT_GE(first.f[X] + first.f[W] / 2, 1280);
@@ -404,7 +431,8 @@ TEST_F(Data, BlurAndAnaglyphFilesWorkOnTheFrameCopy) {
         double span = b->f[T] - a->f[T];
         return span > 0 ? a->f[X] + (b->f[X] - a->f[X]) * (t - a->f[T]) / span : a->f[X];
     };
-    EXPECT_LT(std::fabs(at(copies[0], 0) - at(copies[1], 0)), std::fabs(at(copies[0], 400) - at(copies[1], 400)));
+    EXPECT_LT(std::fabs(at(copies[0], 0) - at(copies[1], 0)),
+              std::fabs(at(copies[0], 400) - at(copies[1], 400)));
 }
 
 TEST_F(Data, LoadingScreenIsAuthoredForZeroToAThousand) {
@@ -418,7 +446,8 @@ TEST_F(Data, LoadingScreenIsAuthoredForZeroToAThousand) {
     EXPECT_GE(hi, 1000);
 }
 
-// ---- Shaders ------------------------------------------------------------------------------------------
+// ---- Shaders
+// ------------------------------------------------------------------------------------------
 
 TEST_F(Data, ShaderSourcesDeclareTheSamplerAndFitTheirBuffers) {
     std::string vs = entry("envmap.vs"), ps = entry("envmap.ps");
@@ -428,7 +457,8 @@ TEST_F(Data, ShaderSourcesDeclareTheSamplerAndFitTheirBuffers) {
     EXPECT_NE(vs.find("gl_Normal"), std::string::npos);
 }
 
-// ---- Dialog files ---------------------------------------------------------------------------------------
+// ---- Dialog files
+// ---------------------------------------------------------------------------------------
 
 struct Element {
     std::string name;
@@ -440,7 +470,8 @@ void onStart(SYS_XML_t* xml, const char* name, int count, char** names, char** v
     Element e{name, {}};
     for (int i = 0; i < count; i++) {
         std::string key = names[i];
-        for (char& c : key) c = (char)std::toupper((unsigned char)c);
+        for (char& c : key)
+            c = (char)std::toupper((unsigned char)c);
         e.attrs[key] = values[i];
     }
     v->push_back(e);
@@ -466,7 +497,8 @@ const Element* byId(const std::vector<Element>& els, int id) {
 }
 
 std::string upper(std::string s) {
-    for (char& c : s) c = (char)std::toupper((unsigned char)c);
+    for (char& c : s)
+        c = (char)std::toupper((unsigned char)c);
     return s;
 }
 
@@ -475,21 +507,23 @@ TEST_F(Data, DialogFilesHoldEveryWidgetIdWithItsKindAndStartValue) {
         const char* file;
         int id;
         const char* kind;
-        const char* value;  // expected VALUE, or null
+        const char* value; // expected VALUE, or null
     };
     std::vector<Want> want;
-    for (int id = 101; id <= 110; id++) want.push_back({"cfg.xml", id, "BUTTON", nullptr});
-    want.push_back({"cfg.xml", 115, "RADIOBUTTON", "1"});  // texture quality high
+    for (int id = 101; id <= 110; id++)
+        want.push_back({"cfg.xml", id, "BUTTON", nullptr});
+    want.push_back({"cfg.xml", 115, "RADIOBUTTON", "1"}); // texture quality high
     want.push_back({"cfg.xml", 116, "RADIOBUTTON", "0"});
     want.push_back({"cfg.xml", 117, "RADIOBUTTON", "0"});
-    want.push_back({"cfg.xml", 120, "CHECKBOX", "0"});  // "no sound" off: sound on
-    want.push_back({"cfg.xml", 121, "CHECKBOX", "1"});  // vertical sync on
-    want.push_back({"cfg.xml", 122, "CHECKBOX", "0"});  // windowed off
+    want.push_back({"cfg.xml", 120, "CHECKBOX", "0"}); // "no sound" off: sound on
+    want.push_back({"cfg.xml", 121, "CHECKBOX", "1"}); // vertical sync on
+    want.push_back({"cfg.xml", 122, "CHECKBOX", "0"}); // windowed off
     want.push_back({"cfg.xml", 1000, "BUTTON", nullptr});
     want.push_back({"cfg.xml", 23, "BUTTON", nullptr});
     want.push_back({"msgbox.xml", 100, "LABEL", nullptr});
     want.push_back({"msgbox.xml", 23, "BUTTON", nullptr});
-    std::map<std::string, std::vector<Element>> files{{"cfg.xml", readDialog("cfg.xml")}, {"msgbox.xml", readDialog("msgbox.xml")}};
+    std::map<std::string, std::vector<Element>> files{{"cfg.xml", readDialog("cfg.xml")},
+                                                      {"msgbox.xml", readDialog("msgbox.xml")}};
     for (auto& [file, els] : files) {
         ASSERT_FALSE(els.empty()) << file;
         EXPECT_EQ(upper(els[0].name), "WINDOW") << file;
@@ -513,14 +547,34 @@ TEST_F(Data, DialogFilesHoldEveryWidgetIdWithItsKindAndStartValue) {
 // encoding; the named faces must be in the data and open in FreeType under the
 // name the font widgets select.
 TEST_F(Data, DialogFilesUseOnlyKnownAttributesAndLoadableFonts) {
-    const std::set<std::string> generic = {"WIDTH", "HEIGHT", "X", "Y", "TITLE", "ID", "FULLSCREEN", "BGCOLOR",
-                                           "BGFILTER", "BG", "SRC", "ASPECT", "FGCOLOR", "X2", "Y2", "DEPTH",
-                                           "OCOLOR", "COLOR", "NAME", "SIZE", "BOLD", "ITALIC", "FONTID", "ENCODING",
-                                           "FONTNAME", "WID", "GID", "STYLE", "VALUE", "RESIZEABLE", "DND"};
-    const std::set<std::string> style = {"BAC", "BTC", "BBC", "BLC", "BRC", "FC", "BC", "TC", "OC", "FONT-SIZE",
-                                         "FONT-BOLD", "FONT-ITALIC", "FONT-ENCODING", "FONT-PATH", "TEXT-VALIGN",
-                                         "TEXT-HALIGN", "BACKGROUND", "BORDER", "ONMOUSE", "ID", "NAME"};
-    const std::set<std::string> encodings = {"UNICODE", "UTF8", "ISO-8859-1", "ISO88591", "ISO-8859-2", "ISO88592"};
+    const std::set<std::string> generic = {
+        "WIDTH",    "HEIGHT", "X",    "Y",      "TITLE",   "ID",         "FULLSCREEN", "BGCOLOR",
+        "BGFILTER", "BG",     "SRC",  "ASPECT", "FGCOLOR", "X2",         "Y2",         "DEPTH",
+        "OCOLOR",   "COLOR",  "NAME", "SIZE",   "BOLD",    "ITALIC",     "FONTID",     "ENCODING",
+        "FONTNAME", "WID",    "GID",  "STYLE",  "VALUE",   "RESIZEABLE", "DND"};
+    const std::set<std::string> style = {"BAC",
+                                         "BTC",
+                                         "BBC",
+                                         "BLC",
+                                         "BRC",
+                                         "FC",
+                                         "BC",
+                                         "TC",
+                                         "OC",
+                                         "FONT-SIZE",
+                                         "FONT-BOLD",
+                                         "FONT-ITALIC",
+                                         "FONT-ENCODING",
+                                         "FONT-PATH",
+                                         "TEXT-VALIGN",
+                                         "TEXT-HALIGN",
+                                         "BACKGROUND",
+                                         "BORDER",
+                                         "ONMOUSE",
+                                         "ID",
+                                         "NAME"};
+    const std::set<std::string> encodings = {"UNICODE",  "UTF8",       "ISO-8859-1",
+                                             "ISO88591", "ISO-8859-2", "ISO88592"};
     FT_Library ft;
     ASSERT_EQ(FT_Init_FreeType(&ft), 0);
     std::set<std::string> faces;
@@ -529,10 +583,13 @@ TEST_F(Data, DialogFilesUseOnlyKnownAttributesAndLoadableFonts) {
         std::set<int> seen;
         for (const Element& e : els) {
             std::string kind = upper(e.name);
-            for (const auto& [k, v] : e.attrs) EXPECT_TRUE((kind == "STYLE" ? style : generic).count(k)) << file << " " << kind << " " << k;
+            for (const auto& [k, v] : e.attrs)
+                EXPECT_TRUE((kind == "STYLE" ? style : generic).count(k))
+                    << file << " " << kind << " " << k;
             for (const char* ref : {"STYLE", "FONTID"}) {
                 if (e.attrs.count(ref)) {
-                    EXPECT_TRUE(seen.count(std::atoi(e.attrs.at(ref).c_str()))) << file << " " << kind << " " << ref;
+                    EXPECT_TRUE(seen.count(std::atoi(e.attrs.at(ref).c_str())))
+                        << file << " " << kind << " " << ref;
                 }
             }
             if (kind == "FONT") {
@@ -551,7 +608,9 @@ TEST_F(Data, DialogFilesUseOnlyKnownAttributesAndLoadableFonts) {
     for (const std::string& f : faces) {
         std::string data = entry(f);
         FT_Face face = nullptr;
-        EXPECT_EQ(FT_New_Memory_Face(ft, (const FT_Byte*)data.data(), (FT_Long)data.size(), 0, &face), 0) << f;
+        EXPECT_EQ(
+            FT_New_Memory_Face(ft, (const FT_Byte*)data.data(), (FT_Long)data.size(), 0, &face), 0)
+            << f;
         if (face) {
             EXPECT_NE(FT_Get_Char_Index(face, 'A'), 0u) << f;
             FT_Done_Face(face);
@@ -560,7 +619,8 @@ TEST_F(Data, DialogFilesUseOnlyKnownAttributesAndLoadableFonts) {
     FT_Done_FreeType(ft);
 }
 
-// ---- Music ----------------------------------------------------------------------------------------------
+// ---- Music
+// ----------------------------------------------------------------------------------------------
 
 struct Mem {
     std::string data;
@@ -575,16 +635,20 @@ size_t memRead(void* ptr, size_t size, size_t n, void* src) {
 }
 int memSeek(void* src, ogg_int64_t off, int whence) {
     Mem* m = (Mem*)src;
-    ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? (ogg_int64_t)m->pos : (ogg_int64_t)m->data.size();
+    ogg_int64_t base = whence == SEEK_SET   ? 0
+                       : whence == SEEK_CUR ? (ogg_int64_t)m->pos
+                                            : (ogg_int64_t)m->data.size();
     if (base + off < 0 || base + off > (ogg_int64_t)m->data.size()) return -1;
     m->pos = (size_t)(base + off);
     return 0;
 }
-long memTell(void* src) { return (long)((Mem*)src)->pos; }
+long memTell(void* src) {
+    return (long)((Mem*)src)->pos;
+}
 
 class Music : public Data {
-protected:
-    static std::vector<float> mono;  // decoded, channels averaged
+  protected:
+    static std::vector<float> mono; // decoded, channels averaged
     static int channels, rate;
     static double seconds;
     static void SetUpTestSuite() {
@@ -604,7 +668,8 @@ protected:
         while ((n = ov_read_float(&vf, &pcm, 4096, &section)) > 0)
             for (long i = 0; i < n; i++) {
                 float s = 0;
-                for (int c = 0; c < channels; c++) s += pcm[c][i];
+                for (int c = 0; c < channels; c++)
+                    s += pcm[c][i];
                 mono.push_back(s / channels);
             }
         ov_clear(&vf);
@@ -613,7 +678,8 @@ protected:
     static double level(double a, double b) {
         size_t i0 = (size_t)std::max(0.0, a * rate), i1 = std::min(mono.size(), (size_t)(b * rate));
         double s = 0;
-        for (size_t i = i0; i < i1; i++) s += (double)mono[i] * mono[i];
+        for (size_t i = i0; i < i1; i++)
+            s += (double)mono[i] * mono[i];
         return i1 > i0 ? 10 * std::log10(s / (i1 - i0) + 1e-20) : -200;
     }
 };
@@ -655,4 +721,4 @@ TEST_F(Music, EndsInAFade) {
     EXPECT_LT(level(206.25, seconds), -60.0);
 }
 
-}  // namespace
+} // namespace

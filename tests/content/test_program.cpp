@@ -17,8 +17,8 @@ using namespace contenttest;
 namespace {
 
 const char* kFontDir = "/usr/share/fonts/truetype/dejavu";
-const char* kFonts[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf",
-                        "DejaVuSerif-Bold.ttf"};
+const char* kFonts[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf",
+                        "DejaVuSansMono-Bold.ttf", "DejaVuSerif-Bold.ttf"};
 
 struct Outcome {
     int rc;
@@ -26,7 +26,7 @@ struct Outcome {
 };
 
 class Program : public ::testing::Test {
-protected:
+  protected:
     std::string tmp;
     void SetUp() override {
         char pattern[] = "/tmp/varlings-content-XXXXXX";
@@ -71,7 +71,8 @@ TEST_F(Program, BadInputStopsWithAMessageNamingItAndNoPack) {
     mkdir(partial.c_str(), 0755);
     for (const char* f : kFonts) {
         if (std::string(f) != "DejaVuSans-Bold.ttf") {
-            ASSERT_EQ(symlink((std::string(kFontDir) + "/" + f).c_str(), (partial + "/" + f).c_str()), 0);
+            ASSERT_EQ(
+                symlink((std::string(kFontDir) + "/" + f).c_str(), (partial + "/" + f).c_str()), 0);
         }
     }
     // A regular file where a folder is needed.
@@ -85,10 +86,13 @@ TEST_F(Program, BadInputStopsWithAMessageNamingItAndNoPack) {
         int rc;
     };
     const Case cases[] = {
-        {"--fonts " + tmp + "/nofonts " + tmp + "/o1 " + tmp + "/p1.dat", tmp + "/nofonts/DejaVuSans.ttf", tmp + "/p1.dat", 1},
-        {"--fonts " + partial + " " + tmp + "/o2 " + tmp + "/p2.dat", partial + "/DejaVuSans-Bold.ttf", tmp + "/p2.dat", 1},
+        {"--fonts " + tmp + "/nofonts " + tmp + "/o1 " + tmp + "/p1.dat",
+         tmp + "/nofonts/DejaVuSans.ttf", tmp + "/p1.dat", 1},
+        {"--fonts " + partial + " " + tmp + "/o2 " + tmp + "/p2.dat",
+         partial + "/DejaVuSans-Bold.ttf", tmp + "/p2.dat", 1},
         {file + "/out " + tmp + "/p3.dat", file + "/out", tmp + "/p3.dat", 1},
-        {tmp + "/o4 " + tmp + "/missing/p4.dat", tmp + "/missing/p4.dat", tmp + "/missing/p4.dat", 1},
+        {tmp + "/o4 " + tmp + "/missing/p4.dat", tmp + "/missing/p4.dat", tmp + "/missing/p4.dat",
+         1},
         {"", "usage", "", 2},
         {"--bogus " + tmp + "/o5 " + tmp + "/p5.dat", "usage", tmp + "/p5.dat", 2},
     };
@@ -104,4 +108,4 @@ TEST_F(Program, BadInputStopsWithAMessageNamingItAndNoPack) {
     EXPECT_FALSE(exists(tmp + "/o1"));
 }
 
-}  // namespace
+} // namespace

@@ -46,8 +46,9 @@ TEST(Show, RunsFromStartToEndOnTheRealData) {
         txFree(&img);
     }
     EXPECT_EQ(frames, (to - from) * fps / 1000 + 1);
-    for (int p = 0; p < 28; p++) EXPECT_TRUE(shown[p]) << "pattern " << p << " shows only a flat colour";
+    for (int p = 0; p < 28; p++)
+        EXPECT_TRUE(shown[p]) << "pattern " << p << " shows only a flat colour";
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 
-}  // namespace
+} // namespace
