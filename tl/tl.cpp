@@ -50,6 +50,7 @@ const txCodec s_codecs[] = {
 txFunctions s_functions = tx_default_functions;
 const char* s_name = "";        // the name being loaded (the caller's string)
 bool s_loadingAlpha = false;    // a nested load of an alpha map is running
+bool s_orderDelivered = false;  // the reader already gave the wanted channel order
 bool s_disableDxt[3] = {false, false, false};
 
 // The error left by a failed call, or `fallback` when the call set none.
@@ -61,6 +62,12 @@ int txTakeError(int fallback) {
 }  // namespace
 
 const char* txCurrentName() { return s_name; }
+
+bool txDeliverOrder(int nativeType) {
+    if (s_loadingAlpha || tx_settings.order == nativeType) return false;
+    s_orderDelivered = true;
+    return true;
+}
 
 void txAlphaName(const char* name, char out[512]) {
     const char* file = name;
@@ -289,7 +296,9 @@ txBitmap* txLoad(const char* name) {
     }
     TX_LOG("[TL]", "type: %s\n", codec->description);
 
+    s_orderDelivered = false;
     txBitmap* image = codec->read(bytes, count);
+    const bool orderDelivered = s_orderDelivered;  // the alpha map's load resets it
     SYS_MemFree(&bytes);
     if (!image) {
         errSetLastError(txTakeError(TX_ERR_SHORT));
@@ -308,7 +317,7 @@ txBitmap* txLoad(const char* name) {
     // Only colour images have a red and a blue to exchange.
     bool colour = image->subtype >= 0 && image->subtype <= 2 &&
                   (image->bpp == 24 || image->bpp == 32);
-    if (tx_settings.order != image->type && colour) txSwapRB(image);
+    if (tx_settings.order != image->type && colour && !orderDelivered) txSwapRB(image);
 
     if (tx_settings.flip) {
         TX_LOG("[TL]", "Horizontal flipping.\n");

@@ -67,9 +67,11 @@ txBitmap* txBmpRead(const uint8_t* b, int count) {
     if (!txAllocLevel(image, 0, bytes)) return txDiscard(image, SYS_ERR_MEMORY);
     const uint8_t* src = b + dataOffset;
     uint8_t* dst = image->data[0];
+    const bool swap = bpp != 8 && txDeliverOrder(TX_TYPE_BGR);
     for (int r = 0; r < height; ++r) {
         int fileRow = topDown ? r : height - 1 - r;
-        memcpy(dst + r * rowBytes, src + fileRow * stride, rowBytes);
+        if (swap) txCopySwapped(dst + r * rowBytes, src + fileRow * stride, width, bpp / 8);
+        else memcpy(dst + r * rowBytes, src + fileRow * stride, rowBytes);
     }
     return image;
 }

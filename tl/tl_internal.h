@@ -39,6 +39,13 @@ const char* txCurrentName();
 // ending; cut to 511 characters. The loader looks for it, the JPEG writer
 // makes it.
 void txAlphaName(const char* name, char out[512]);
+// Asked by a reader about colour pixels whose format stores them in the
+// order `nativeType` (0 B,G,R; 1 R,G,B): true when the loader is going to
+// exchange red and blue, in which case the reader delivers the pixels
+// already exchanged and the loader leaves them. The record's `type` still
+// names the format's order. Saves a pass over every pixel; an alpha map
+// being loaded always arrives in its format's order.
+bool txDeliverOrder(int nativeType);
 // Log level of the loader's verbose lines: 2 with "debug-tl", else 0.
 inline int txLogLevel() { return tx_settings.verbose ? 2 : 0; }
 // True when a verbose line would reach the log (for lines written in pieces).

@@ -210,6 +210,8 @@ txBitmap* txJpegRead(const uint8_t* b, int count) {
         jpeg_destroy_decompress(&cinfo);
         return txDiscard(nullptr, TX_ERR_SHORT);
     }
+    if (cinfo.out_color_space == JCS_RGB && txDeliverOrder(TX_TYPE_RGB))
+        cinfo.out_color_space = JCS_EXT_BGR;
     jpeg_start_decompress(&cinfo);
     const int width = (int)cinfo.output_width, height = (int)cinfo.output_height;
     const int components = cinfo.output_components;

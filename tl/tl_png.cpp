@@ -93,6 +93,9 @@ txBitmap* txPngRead(const uint8_t* b, int count) {
         png_set_packing(png);
         depth = 8;
     }
+    if (depth == 8 && (colourType == PNG_COLOR_TYPE_RGB || colourType == PNG_COLOR_TYPE_RGB_ALPHA) &&
+        txDeliverOrder(TX_TYPE_RGB))
+        png_set_bgr(png);
     png_read_update_info(png, info);
     const int channels = png_get_channels(png, info);
     const int bpp = channels * depth;

@@ -82,7 +82,8 @@ txBitmap* txPnmRead(const uint8_t* b, int count) {
     image->height = height;
     image->bpp = bpp;
     if (!txAllocLevel(image, 0, bytes)) return txDiscard(image, SYS_ERR_MEMORY);
-    if (colour)
+    // The file's R,G,B is what a loader wanting R,G,B keeps.
+    if (colour && !txDeliverOrder(TX_TYPE_BGR))
         txCopySwapped(image->data[0], b + pos, bytes / 3, 3);
     else
         memcpy(image->data[0], b + pos, bytes);

@@ -1,11 +1,13 @@
 // TGA codec: uncompressed true-colour, colour-mapped and grey Targa files.
 //
 // Reading takes the 18-byte header, skips the identification text, and
-// copies the pixels as stored (B,G,R(,A) for colour), flipping the rows when
-// the file keeps its origin at the bottom left so that the top row comes
-// first. Colour-mapped files are expanded through their map to 24-bit
-// B,G,R pixels, the same order as every other TGA, so a record of type 0
-// always holds B,G,R. Run-length files are not recognised.
+// copies the pixels as stored (B,G,R(,A) for colour), taking the rows
+// bottom up when the file keeps its origin at the bottom left so that the
+// top row comes first. Colour-mapped files are expanded through their map
+// to 24-bit B,G,R pixels, the same order as every other TGA, so a record of
+// type 0 holds B,G,R. (When the loader wants R,G,B the pixels are exchanged
+// on the way instead of in a second pass.) Run-length files are not
+// recognised.
 //
 // Writing produces a true-colour (type 2) or grey (type 3) file with a
 // top-left origin and our identification comment.
@@ -13,6 +15,7 @@
 #include "tl/tl_internal.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -78,24 +81,42 @@ txBitmap* txTgaRead(const uint8_t* b, int count) {
     image->width = width;
     image->height = height;
 
+    // Rows are taken in the order that puts the top row first, and colour
+    // comes out in the order the loader wants.
+    auto fileRow = [&](int r) { return topLeft ? r : height - 1 - r; };
     if (mapped) {
         // Indices past the map's end read as black.
         uint8_t palette[256][3] = {};
         for (int i = 0; i < 256 && i < mapLength; ++i)
             txTgaMapEntry(map + i * entryBytes, entryBits, palette[i]);
+        if (txDeliverOrder(TX_TYPE_BGR))
+            for (auto& entry : palette) std::swap(entry[0], entry[2]);
         image->bpp = 24;
         image->subtype = 0;
         if (!txAllocLevel(image, 0, pixelBytes * 3)) return txDiscard(image, SYS_ERR_MEMORY);
         uint8_t* dst = image->data[0];
-        for (long long i = 0; i < pixelBytes; ++i, dst += 3) memcpy(dst, palette[pixels[i]], 3);
+        for (int r = 0; r < height; ++r) {
+            const uint8_t* row = pixels + (long long)fileRow(r) * width;
+            for (int x = 0; x < width; ++x, dst += 3) memcpy(dst, palette[row[x]], 3);
+        }
     } else {
         image->bpp = bpp;
         image->subtype = txSubtypeForBpp(bpp, false);
         if (!txAllocLevel(image, 0, pixelBytes)) return txDiscard(image, SYS_ERR_MEMORY);
-        memcpy(image->data[0], pixels, pixelBytes);
+        const int step = bpp / 8;
+        const bool swap = (bpp == 24 || bpp == 32) && txDeliverOrder(TX_TYPE_BGR);
+        const long long stride = (long long)width * step;
+        if (topLeft && !swap) {
+            memcpy(image->data[0], pixels, pixelBytes);
+        } else {
+            for (int r = 0; r < height; ++r) {
+                uint8_t* dst = image->data[0] + r * stride;
+                const uint8_t* src = pixels + fileRow(r) * stride;
+                if (swap) txCopySwapped(dst, src, width, step);
+                else memcpy(dst, src, stride);
+            }
+        }
     }
-    if (!topLeft && !txFlipRows(image->data[0], height, image->size[0] / height))
-        return txDiscard(image, SYS_ERR_MEMORY);
     return image;
 }
 

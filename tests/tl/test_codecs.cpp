@@ -140,14 +140,18 @@ TEST_F(Codecs, TgaColourMapExpandsToBgrTopRowFirst) {
     }
     append(file, Bytes{1, 2, 3, 4});  // bottom row 1 2, top row 3 4
     writeFile("mapped.tga", file);
-    txBitmap* image = load("mapped.tga");
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->type, TX_TYPE_BGR);
-    EXPECT_EQ(image->bpp, 24);
-    EXPECT_EQ(image->subtype, 0);
-    EXPECT_EQ(image->palette, nullptr);
-    EXPECT_EQ(pixels(image), (Bytes{3, 252, 7, 4, 251, 7, 1, 254, 7, 2, 253, 7}));
-    txFree(&image);
+    const Bytes bgr = {3, 252, 7, 4, 251, 7, 1, 254, 7, 2, 253, 7};
+    for (int order : {0, 1}) {
+        txOptions(TX_OPT_ORDER, order);
+        txBitmap* image = load("mapped.tga");
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->type, TX_TYPE_BGR);
+        EXPECT_EQ(image->bpp, 24);
+        EXPECT_EQ(image->subtype, 0);
+        EXPECT_EQ(image->palette, nullptr);
+        EXPECT_EQ(pixels(image), order == 0 ? bgr : swapped(bgr, 3)) << "order " << order;
+        txFree(&image);
+    }
 }
 
 TEST_F(Codecs, TgaOriginDecidesRowOrder) {

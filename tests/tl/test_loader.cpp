@@ -66,21 +66,29 @@ TEST_F(Loader, AlphaMapCompanion) {
     const Bytes colour = pixels(image);
     txFree(&image);
 
-    // With a 24-bit map: its first byte of every pixel becomes the alpha.
+    // With a 24-bit map: the first byte of every pixel as the file stores it
+    // becomes the alpha, whatever channel order the loader hands out.
     const Bytes map = randomBytes(33 * 21 * 3, 5);
     writeTga("pic_a.jpg", 33, 21, map);  // the companion is recognised by content too
-    image = load("pic.jpg");
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(errGetLastError(), 0);
-    EXPECT_EQ(image->bpp, 32);
-    EXPECT_EQ(image->subtype, 2);
-    ASSERT_EQ(image->size[0], 33u * 21 * 4);
-    for (int i = 0; i < 33 * 21; ++i) {
-        ASSERT_EQ(image->data[0][i * 4 + 3], map[i * 3]) << i;
-        ASSERT_EQ(Bytes(image->data[0] + i * 4, image->data[0] + i * 4 + 3),
-                  Bytes(colour.begin() + i * 3, colour.begin() + i * 3 + 3));
+    for (int order : {0, 1}) {
+        SCOPED_TRACE(order);
+        txOptions(TX_OPT_ORDER, order);
+        image = load("pic.jpg");
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(errGetLastError(), 0);
+        EXPECT_EQ(image->bpp, 32);
+        EXPECT_EQ(image->subtype, 2);
+        ASSERT_EQ(image->size[0], 33u * 21 * 4);
+        // The plain load above ran with order 0 (B,G,R).
+        const Bytes rgb = order == 0 ? colour : swapped(colour, 3);
+        for (int i = 0; i < 33 * 21; ++i) {
+            ASSERT_EQ(image->data[0][i * 4 + 3], map[i * 3]) << i;
+            ASSERT_EQ(Bytes(image->data[0] + i * 4, image->data[0] + i * 4 + 3),
+                      Bytes(rgb.begin() + i * 3, rgb.begin() + i * 3 + 3));
+        }
+        txFree(&image);
     }
-    txFree(&image);
+    txOptions(TX_OPT_ORDER, 0);
 
     // An 8-bit map smaller than the image: the pixels it lacks stay opaque.
     writeTga("pic_a.jpg", 5, 2, Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 8);
