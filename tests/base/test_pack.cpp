@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <random>
+#include <set>
 
 #include "tests/base/test_file_util.h"
 
@@ -377,6 +379,77 @@ TEST_F(Pack, DamagedPacksAreRefused) {
     testfs::writeFile(path("good.dat"), good.bytes());
     ASSERT_EQ(SYS_FilePackOpen(path("good.dat").c_str()), 0);
     EXPECT_EQ(openAndRead("second"), "raw bytes");
+}
+
+// Many packs damaged at random places, before and after the catalog is
+// compressed: each is either refused with a pack error or mounts and then
+// every read stays inside what was loaded. The sanitizer build turns any
+// stray read into a failure; the codes are checked everywhere.
+TEST_F(Pack, RandomlyDamagedPacksNeverReadOutOfBounds) {
+    const std::vector<Item> items = {{"alpha", testfs::textBytes(3000, 20), true},
+                                     {"beta", testfs::randomBytes(700, 21), false},
+                                     {"gamma\\x", testfs::textBytes(9000, 22), true},
+                                     {"", "", false}};
+    const RawPack good = buildPack(items);
+    std::mt19937 gen(77);
+    const std::set<int> mount_errors = {SYS_ERR_NOT_PACK, SYS_ERR_COMPRESS, SYS_ERR_MEMORY};
+    const std::set<int> open_errors = {SYS_ERR_COMPRESS, SYS_ERR_READ, SYS_ERR_MEMORY};
+    int mounted = 0, refused = 0;
+    for (int round = 0; round < 400; ++round) {
+        RawPack p = good;
+        std::string bytes;
+        auto flip = [&](std::string& s, int times) {
+            for (int i = 0; i < times && !s.empty(); ++i)
+                s[gen() % s.size()] = (char)gen();
+        };
+        switch (round % 4) {
+        case 0: // the catalog's records
+            flip(p.catalog, 1 + (int)(gen() % 3));
+            bytes = p.bytes();
+            break;
+        case 1: // the head
+            flip(p.head, 1);
+            bytes = p.bytes();
+            break;
+        case 2: // the entries' stored bytes
+            flip(p.body, 1 + (int)(gen() % 8));
+            bytes = p.bytes();
+            break;
+        default: // cut anywhere
+            bytes = good.bytes();
+            bytes.resize(gen() % bytes.size());
+            break;
+        }
+        SCOPED_TRACE(round);
+        std::string file = path("r" + std::to_string(round) + ".dat");
+        testfs::writeFile(file, bytes);
+        if (SYS_FilePackOpen(file.c_str()) != 0) {
+            EXPECT_EQ(mount_errors.count(errGetLastError()), 1u);
+            ++refused;
+        } else {
+            ++mounted;
+            for (const Item& it : items) {
+                SYS_File_t* f = SYS_FileOpen(it.name.c_str(), SYS_FILE_READ);
+                if (!f) {
+                    int code = errGetLastError();
+                    // the name itself may have been damaged
+                    EXPECT_TRUE(open_errors.count(code) || code == SYS_ERR_UNSUPPORTED) << code;
+                    continue;
+                }
+                std::string got = testfs::readAll(f, 512);
+                EXPECT_EQ((int)got.size(), f->size);
+                char line[128];
+                SYS_FileSeek(f, 0);
+                while (SYS_FileGetStr(f, line, sizeof line))
+                    EXPECT_LT(strlen(line), sizeof line);
+                SYS_FileClose(f);
+            }
+        }
+        SYS_FileDone();
+    }
+    // Both outcomes were exercised.
+    EXPECT_GT(mounted, 20);
+    EXPECT_GT(refused, 20);
 }
 
 TEST_F(Pack, MountArgumentsAndMissingFiles) {
