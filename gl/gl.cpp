@@ -17,6 +17,8 @@
 #define GL_BINDING_NO_NAMES
 #include "gl/glx.h"
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -111,11 +113,20 @@ void FillMissing(Table& table, const GL_Name_t (&names)[N], void* (*lookup)(cons
 void* FromGL(const char* name) { return SYS_DlGetProc(s_glLib, name); }
 void* FromGLU(const char* name) { return SYS_DlGetProc(s_gluLib, name); }
 
+// GL drivers leave threads and exit handlers behind that outlive every
+// context; unloading the driver under them crashes the process later. Once
+// loaded, libGL and libGLU stay mapped until the process ends, whoever
+// closes their handles.
+void Pin(const char* name) {
+    if (void* pin = dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) (void)pin;
+}
+
 // Opens libGL (or takes the handle SYS_DlOpen already holds) and finds the
 // extension lookup in it. Leaves the loader's error code set on failure.
 bool OpenGL() {
     void* lib = SYS_DlOpen(s_glName.c_str());
     if (!lib) return false;
+    Pin(s_glName.c_str());
     s_glLib = lib;
     s_getProc = reinterpret_cast<GetProcAddress_t>(SYS_DlGetProc(lib, "glXGetProcAddressARB"));
     return true;
@@ -124,6 +135,7 @@ bool OpenGL() {
 bool OpenGLU() {
     void* lib = SYS_DlOpen(s_gluName.c_str());
     if (!lib) return false;
+    Pin(s_gluName.c_str());
     s_gluLib = lib;
     return true;
 }
@@ -208,7 +220,7 @@ void* GL_GetProcAddress(const char* name) {
 void GL_CheckExtensions(void) {
     GL_Table_t& gl = GL_Application;
     GL_Caps = GL_Caps_t{};
-    const char* extensions = gl.glGetString ? reinterpret_cast<const char*>(gl.glGetString(GL_EXTENSIONS)) : nullptr;
+    const char* extensions = gl.pglGetString ? reinterpret_cast<const char*>(gl.pglGetString(GL_EXTENSIONS)) : nullptr;
     Line("[gl] --- check extensions:");
     for (const ExtensionCheck& check : kExtensionChecks) {
         const bool present = Contains(extensions, check.name);
@@ -216,10 +228,10 @@ void GL_CheckExtensions(void) {
         Line(std::string("[gl] - ") + check.name + " : " + (present ? "" : "not ") + "available");
     }
 
-    const char* renderer = gl.glGetString ? reinterpret_cast<const char*>(gl.glGetString(GL_RENDERER)) : nullptr;
+    const char* renderer = gl.pglGetString ? reinterpret_cast<const char*>(gl.pglGetString(GL_RENDERER)) : nullptr;
     Line(std::string("[gl] - renderer: ") + (renderer ? renderer : ""));
     GLint maxSize = 0;
-    if (gl.glGetIntegerv) gl.glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+    if (gl.pglGetIntegerv) gl.pglGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     GL_Caps.max_texture_size = maxSize;
     Line("[gl] - Maximum texture size : " + std::to_string(maxSize));
     for (const ChipOverride& chip : kChipOverrides) {
@@ -231,14 +243,14 @@ void GL_CheckExtensions(void) {
 
     if (GL_Caps.texture_compression) {
         GLint n = 0;
-        if (gl.glGetIntegerv) gl.glGetIntegerv(GL_NUM_COMPRESSED_TEXTURE_FORMATS, &n);
+        if (gl.pglGetIntegerv) gl.pglGetIntegerv(GL_NUM_COMPRESSED_TEXTURE_FORMATS, &n);
         if (n < 0) n = 0;
         std::string line = "[gl]   - supported DXTC modes (" + std::to_string(n) + "):";
         // The driver writes n entries; the block is sized generously for drivers
         // that write more than they announce.
         GLint* formats = n > 0 ? static_cast<GLint*>(SYS_MemGet(n * 16, "glInitExt: DDS Support")) : nullptr;
-        if (formats && gl.glGetIntegerv) {
-            gl.glGetIntegerv(GL_COMPRESSED_TEXTURE_FORMATS, formats);
+        if (formats && gl.pglGetIntegerv) {
+            gl.pglGetIntegerv(GL_COMPRESSED_TEXTURE_FORMATS, formats);
             for (GLint i = 0; i < n; ++i) {
                 switch (formats[i]) {
                     case GL_COMPRESSED_RGB_S3TC_DXT1_EXT: line += " DXT1"; GL_Caps.dxt1 = 1; break;
@@ -264,13 +276,13 @@ void GL_CheckExtensions(void) {
 
 void GL_CheckErrors(void) {
     GL_Table_t& gl = GL_Application;
-    if (!gl.glGetError) return;
+    if (!gl.pglGetError) return;
     // A lost context can report the same error for ever; a frame never has
     // more distinct errors than this.
     for (int guard = 0; guard < 64; ++guard) {
-        const GLenum code = gl.glGetError();
+        const GLenum code = gl.pglGetError();
         if (code == GL_NO_ERROR) return;
-        const GLubyte* text = GLU_Application.gluErrorString ? GLU_Application.gluErrorString(code) : nullptr;
+        const GLubyte* text = GLU_Application.pgluErrorString ? GLU_Application.pgluErrorString(code) : nullptr;
         if (text)
             std::printf("GL_ERROR:%s\n", reinterpret_cast<const char*>(text));
         else
@@ -287,10 +299,10 @@ enum SwapKind { SWAP_NONE, SWAP_EXT, SWAP_MESA, SWAP_SGI };
 // name, even one the driver cannot serve.
 SwapKind SwapControl() {
     GLX_Table_t& glx = GLX_Application;
-    if (!glx.glXGetCurrentDisplay || !glx.glXQueryExtensionsString) return SWAP_NONE;
-    Display* dpy = glx.glXGetCurrentDisplay();
+    if (!glx.pglXGetCurrentDisplay || !glx.pglXQueryExtensionsString) return SWAP_NONE;
+    Display* dpy = glx.pglXGetCurrentDisplay();
     if (!dpy) return SWAP_NONE;
-    const char* list = glx.glXQueryExtensionsString(dpy, DefaultScreen(dpy));
+    const char* list = glx.pglXQueryExtensionsString(dpy, DefaultScreen(dpy));
     auto listed = [&](const char* name) {
         if (!list) return false;
         const size_t len = std::strlen(name);
@@ -298,9 +310,9 @@ SwapKind SwapControl() {
             if ((p == list || p[-1] == ' ') && (p[len] == ' ' || p[len] == '\0')) return true;
         return false;
     };
-    if (glx.glXSwapIntervalEXT && glx.glXGetCurrentDrawable && listed("GLX_EXT_swap_control")) return SWAP_EXT;
-    if (glx.glXSwapIntervalMESA && listed("GLX_MESA_swap_control")) return SWAP_MESA;
-    if (glx.glXSwapIntervalSGI && listed("GLX_SGI_swap_control")) return SWAP_SGI;
+    if (glx.pglXSwapIntervalEXT && glx.pglXGetCurrentDrawable && listed("GLX_EXT_swap_control")) return SWAP_EXT;
+    if (glx.pglXSwapIntervalMESA && listed("GLX_MESA_swap_control")) return SWAP_MESA;
+    if (glx.pglXSwapIntervalSGI && listed("GLX_SGI_swap_control")) return SWAP_SGI;
     return SWAP_NONE;
 }
 }  // namespace
@@ -311,14 +323,14 @@ int GL_SetSwapInterval(int interval) {
     GLX_Table_t& glx = GLX_Application;
     switch (SwapControl()) {
         case SWAP_EXT:
-            glx.glXSwapIntervalEXT(glx.glXGetCurrentDisplay(), glx.glXGetCurrentDrawable(), interval);
+            glx.pglXSwapIntervalEXT(glx.pglXGetCurrentDisplay(), glx.pglXGetCurrentDrawable(), interval);
             return 0;
         case SWAP_MESA:
-            return glx.glXSwapIntervalMESA(static_cast<unsigned>(interval < 0 ? 0 : interval)) == 0 ? 0 : -1;
+            return glx.pglXSwapIntervalMESA(static_cast<unsigned>(interval < 0 ? 0 : interval)) == 0 ? 0 : -1;
         case SWAP_SGI:
             // GLX_SGI_swap_control cannot switch synchronisation off.
             if (interval <= 0) return -1;
-            return glx.glXSwapIntervalSGI(interval) == 0 ? 0 : -1;
+            return glx.pglXSwapIntervalSGI(interval) == 0 ? 0 : -1;
         case SWAP_NONE:
             break;
     }
@@ -331,9 +343,9 @@ int GL_LoadAll(void) {
     if (GL_FrameworkLoad() != 0 || GL_UnitInit() != 0) return -1;
     if (GLU_FrameworkLoad() != 0 || GLU_UnitInit() != 0) return -1;
     GLX_Table_t& glx = GLX_Application;
-    if (glx.glXGetCurrentContext == nullptr)
-        glx.glXGetCurrentContext = reinterpret_cast<GLXContext (*)()>(SYS_DlGetProc(s_glLib, "glXGetCurrentContext"));
-    if (glx.glXGetCurrentContext && glx.glXGetCurrentContext()) GL_CheckExtensions();
+    if (glx.pglXGetCurrentContext == nullptr)
+        glx.pglXGetCurrentContext = reinterpret_cast<GLXContext (*)()>(SYS_DlGetProc(s_glLib, "glXGetCurrentContext"));
+    if (glx.pglXGetCurrentContext && glx.pglXGetCurrentContext()) GL_CheckExtensions();
     errClear();
     return 0;
 }

@@ -6,9 +6,11 @@
 // GL driver still starts far enough to say so. Code calls OpenGL by its
 // ordinary names (glClear(...), gluOrtho2D(...), glGenBuffersARB(...)) and may
 // test any of them for null (if (glGenBuffersARB) ...): each name is a macro
-// for a member of a pointer table. The tables are plain records with hidden
-// visibility and names of their own, so libGLU never binds its internal GL
-// calls to our data.
+// for a member of a pointer table, the name with a "p" in front
+// (GL_Application.pglClear), which is also how code reaches one table
+// explicitly or aims a pointer elsewhere. The tables are plain records with
+// hidden visibility and names of their own, so libGLU never binds its
+// internal GL calls to our data.
 //
 // There are two sets of tables:
 //   - the framework's (GL_Framework, GLU_Framework), filled by GL_FrameworkLoad
@@ -37,13 +39,13 @@
 // ---- Pointer tables ----------------------------------------------------------
 
 typedef struct GL_Table_s {
-#define GL_FN(ret, name, params) ret(APIENTRY* name) params;
+#define GL_FN(ret, name, params) ret(APIENTRY* p##name) params;
 #include "gl/gl_table.inc"
 #undef GL_FN
 } GL_Table_t;
 
 typedef struct GLU_Table_s {
-#define GLU_FN(ret, name, params) ret(GLAPIENTRY* name) params;
+#define GLU_FN(ret, name, params) ret(GLAPIENTRY* p##name) params;
 #include "gl/glu_table.inc"
 #undef GLU_FN
 } GLU_Table_t;
@@ -141,7 +143,7 @@ void GL_StubAll(void);
 
 // ---- Ordinary names ------------------------------------------------------------
 
-// The binding's own sources reach members by name and opt out of the macros.
+// A file that declares GL functions itself can opt out of the macros.
 #ifndef GL_BINDING_NO_NAMES
 #include "gl/gl_defines.h"
 #endif

@@ -36,16 +36,16 @@ void Aim(F& pointer) {
 
 void GL_StubAll(void) {
 #define GL_FN(ret, name, params) \
-    Aim(GL_Framework.name);      \
-    Aim(GL_Application.name);
+    Aim(GL_Framework.p##name);      \
+    Aim(GL_Application.p##name);
 #include "gl/gl_table.inc"
 #undef GL_FN
 #define GLU_FN(ret, name, params) \
-    Aim(GLU_Framework.name);      \
-    Aim(GLU_Application.name);
+    Aim(GLU_Framework.p##name);      \
+    Aim(GLU_Application.p##name);
 #include "gl/glu_table.inc"
 #undef GLU_FN
-#define GLX_FN(ret, name, params) Aim(GLX_Application.name);
+#define GLX_FN(ret, name, params) Aim(GLX_Application.p##name);
 #include "gl/glx_table.inc"
 #undef GLX_FN
 }

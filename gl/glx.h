@@ -5,7 +5,8 @@
 //
 // Kept out of gl/gl.h because it drags in Xlib and its macros (None, Bool,
 // Status ...); only code that really deals with GLX includes it. Calls look
-// like the ordinary GLX functions: glXSwapIntervalEXT(dpy, drawable, 1).
+// like the ordinary GLX functions: glXSwapIntervalEXT(dpy, drawable, 1); the
+// pointer itself is GLX_Application.pglXSwapIntervalEXT.
 #pragma once
 
 #include "gl/gl.h"
@@ -13,7 +14,7 @@
 #include <GL/glx.h>
 
 typedef struct GLX_Table_s {
-#define GLX_FN(ret, name, params) ret (*name) params;
+#define GLX_FN(ret, name, params) ret (*p##name) params;
 #include "gl/glx_table.inc"
 #undef GLX_FN
 } GLX_Table_t;

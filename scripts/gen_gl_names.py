@@ -11,7 +11,7 @@ against; this script reads them and writes:
   gl/glu_table.inc   GLU_FN(ret, name, (params))  one line per GLU function
   gl/glx_table.inc   GLX_FN(ret, name, (params))  the GLX functions that stand
                                                   in for the WGL entry points
-  gl/gl_defines.h    #define name TABLE.name      so code calls glClear(...)
+  gl/gl_defines.h    #define name TABLE.pname     so code calls glClear(...)
   gl/glx_defines.h   the same for the GLX names
   gl/gl_lists.inc    the name lists each loader walks, in loading order
 
@@ -197,20 +197,20 @@ def main():
         f.write("// Maps every GL and GLU name onto its pointer in the table chosen by\n"
                 "// GL_TABLE / GLU_TABLE (gl/gl.h).\n#pragma once\n")
         for n in gl_all:
-            f.write("#define %s GL_TABLE.%s\n" % (n, n))
+            f.write("#define %s GL_TABLE.p%s\n" % (n, n))
         for n in glu_all:
-            f.write("#define %s GLU_TABLE.%s\n" % (n, n))
+            f.write("#define %s GLU_TABLE.p%s\n" % (n, n))
 
     with open(os.path.join(OUT, "glx_defines.h"), "w") as f:
         f.write(banner)
         f.write("// Maps the GLX names of the binding onto their pointers (gl/glx.h).\n#pragma once\n")
         for n in glx_all:
-            f.write("#define %s GLX_TABLE.%s\n" % (n, n))
+            f.write("#define %s GLX_TABLE.p%s\n" % (n, n))
 
     def lst(f, cname, tabletype, names):
         f.write("static const GL_Name_t %s[] = {\n" % cname)
         for n in names:
-            f.write("    {\"%s\", offsetof(%s, %s)},\n" % (n, tabletype, n))
+            f.write("    {\"%s\", offsetof(%s, p%s)},\n" % (n, tabletype, n))
         f.write("};\n")
 
     with open(os.path.join(OUT, "gl_lists.inc"), "w") as f:

@@ -9,7 +9,9 @@ if [ -n "${DISPLAY:-}" ] && [ -z "${VARLINGS_FORCE_XVFB:-}" ]; then
 fi
 num=99
 while [ -e "/tmp/.X${num}-lock" ] || [ -e "/tmp/.X11-unix/X${num}" ]; do num=$((num + 1)); done
-Xvfb ":${num}" -screen 0 1920x1080x24 -nolisten tcp +extension GLX +extension RANDR >/tmp/xvfb-${num}.log 2>&1 &
+# -noreset: without it the server resets whenever its last client leaves, and a
+# test that connects in that moment is refused.
+Xvfb ":${num}" -screen 0 1920x1080x24 -nolisten tcp -noreset +extension GLX +extension RANDR >/tmp/xvfb-${num}.log 2>&1 &
 xpid=$!
 trap 'kill $xpid 2>/dev/null; wait $xpid 2>/dev/null' EXIT
 for _ in $(seq 1 100); do

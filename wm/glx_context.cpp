@@ -14,6 +14,7 @@
 // that a compositor never treats the window as translucent. When nothing
 // matches, the request is relaxed step by step (alpha, then depth).
 #include <GL/glx.h>
+#include <dlfcn.h>
 
 #include <cstring>
 
@@ -83,6 +84,9 @@ int glxInit(void) {
         return 1;
     }
     SYS_LOG(2, "[wm][gl]", "... loaded.\n");
+    // The driver stays mapped for good once loaded (see the GL binding):
+    // glxDone releases our handle, never the code under live driver threads.
+    if (void* pin = dlopen(GL_GetLibraryName(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) (void)pin;
     Find(s_glx.ChooseFBConfig, "glXChooseFBConfig");
     Find(s_glx.GetVisualFromFBConfig, "glXGetVisualFromFBConfig");
     Find(s_glx.GetFBConfigAttrib, "glXGetFBConfigAttrib");
