@@ -39,14 +39,15 @@ void Identify() {
         snprintf(cpu.name, sizeof(cpu.name), "unknown %s CPU", arch);
 }
 
-}  // namespace
+} // namespace
 
 // The processor description (kept for the process); error 100 always, since
 // there is no CPUID to identify it with.
 SYS_CPU_t* SYS_GetCPU() {
     errClear();
     std::call_once(identified, Identify);
-    SYS_LOG(SYS_DbgModuleLevel(SYS_DBG_CPU), "[cpu]", "This processor dosent have CPUID instruction.\n");
+    SYS_LOG(SYS_DbgModuleLevel(SYS_DBG_CPU), "[cpu]",
+            "This processor dosent have CPUID instruction.\n");
     errSetLastError(SYS_ERR_CPUID);
     return &cpu;
 }

@@ -39,18 +39,18 @@ namespace {
 // ---- Tables -----------------------------------------------------------------
 
 struct Vendor {
-    const char* id;     // the 12 CPUID vendor characters
-    const char* name;   // short name used in the display name
+    const char* id;   // the 12 CPUID vendor characters
+    const char* name; // short name used in the display name
 };
 
 enum { INTEL, UMC, AMD, CYRIX, NEXGEN, CENTAUR, RISE, TRANSMETA, HYGON, ZHAOXIN, VENDOR_COUNT };
 
 const Vendor vendors[VENDOR_COUNT] = {
-    {"GenuineIntel", "Intel"},        {"UMC UMC UMC ", "UMC"},
-    {"AuthenticAMD", "AMD"},          {"CyrixInstead", "Cyrix/VIA"},
-    {"NexGenDriven", "NexGen"},       {"CentaurHauls", "IDT/Centaur/VIA"},
-    {"RiseRiseRise", "Rise"},         {"GenuineTMx86", "Transmeta"},
-    {"HygonGenuine", "Hygon"},        {"  Shanghai  ", "Zhaoxin"},
+    {"GenuineIntel", "Intel"},  {"UMC UMC UMC ", "UMC"},
+    {"AuthenticAMD", "AMD"},    {"CyrixInstead", "Cyrix/VIA"},
+    {"NexGenDriven", "NexGen"}, {"CentaurHauls", "IDT/Centaur/VIA"},
+    {"RiseRiseRise", "Rise"},   {"GenuineTMx86", "Transmeta"},
+    {"HygonGenuine", "Hygon"},  {"  Shanghai  ", "Zhaoxin"},
 };
 
 struct ModelName {
@@ -285,11 +285,11 @@ const ModelName models[] = {
 // ---- Identification ---------------------------------------------------------
 
 // A "[cpu]" module message under the name of the public function.
-#define CPU_LOG(level, format, ...)                                                               \
-    do {                                                                                          \
-        if (SYS_DbgGetFlag() & SYS_DBG_ON)                                                        \
-            SYS_DbgMessage((level), "[cpu][%s:%d:%s()] " format, SYS_SourceName(__FILE__), __LINE__, \
-                           caller, ##__VA_ARGS__);                                                \
+#define CPU_LOG(level, format, ...)                                                                \
+    do {                                                                                           \
+        if (SYS_DbgGetFlag() & SYS_DBG_ON)                                                         \
+            SYS_DbgMessage((level), "[cpu][%s:%d:%s()] " format, SYS_SourceName(__FILE__),         \
+                           __LINE__, caller, ##__VA_ARGS__);                                       \
     } while (0)
 
 SYS_CPU_t cpu;
@@ -321,7 +321,8 @@ float MeasureMhz() {
 
 const char* ModelNameOf(int vendor, int family, int model) {
     for (const ModelName& m : models)
-        if (m.vendor == vendor && m.family == family && model >= m.first && model <= m.last) return m.name;
+        if (m.vendor == vendor && m.family == family && model >= m.first && model <= m.last)
+            return m.name;
     return nullptr;
 }
 
@@ -424,7 +425,7 @@ void Identify(const char* caller) {
     errClear();
 }
 
-}  // namespace
+} // namespace
 
 // The processor description (identified on the first call and kept); error
 // 100 when the processor has no CPUID instruction.
@@ -438,7 +439,8 @@ SYS_CPU_t* SYS_GetCPU() {
         }
     }
     if (!have_cpuid) {
-        SYS_LOG(SYS_DbgModuleLevel(SYS_DBG_CPU), "[cpu]", "This processor dosent have CPUID instruction.\n");
+        SYS_LOG(SYS_DbgModuleLevel(SYS_DBG_CPU), "[cpu]",
+                "This processor dosent have CPUID instruction.\n");
         errSetLastError(SYS_ERR_CPUID);
     }
     return &cpu;

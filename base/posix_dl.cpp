@@ -43,39 +43,126 @@ struct Function {
     void* address;
 };
 
+// clang-format off
 #define FN(f) {#f, reinterpret_cast<void*>(&f)}
+// clang-format on
 
 // The framework's public functions, in the order plug-ins were promised them,
 // followed by the later additions of the same modules.
 const Function functions[] = {
-    FN(SYS_DbgSetFlag), FN(SYS_DbgLogFile), FN(SYS_DbgPrintf), FN(SYS_DbgLog), FN(SYS_DetectSystem),
-    FN(errClear), FN(errSetCallback), FN(errSetLastError), FN(errSetLastErrorEx), FN(errGetLastError),
-    FN(SYS_DlOpen), FN(SYS_DlGetProc), FN(SYS_DlClose), FN(SYS_DlGetList),
-    FN(SYS_TimerGet), FN(SYS_TimerSetAdjust), FN(SYS_TimerReset), FN(SYS_TimerPause), FN(SYS_Sleep),
-    FN(SYS_MemInfo), FN(_SYS_MemFree), FN(SYS_MemDump), FN(_SYS_MemGet), FN(_SYS_MemRealloc),
-    FN(SYS_MemSize), FN(_SYS_StrDup), FN(SYS_MemTotal), FN(SYS_MemAvail), FN(SYS_GetCPU),
-    FN(SYS_CfgGet), FN(SYS_CfgAdd), FN(SYS_CfgLoad), FN(SYS_CfgSave),
-    FN(SYS_FilePackOpen), FN(SYS_FindPack), FN(SYS_FileOpen), FN(SYS_FileSeek), FN(SYS_FileRead),
-    FN(SYS_FileWrite), FN(SYS_FileGetStr), FN(SYS_FilePutStr), FN(SYS_FileClose), FN(SYS_FileExist),
-    FN(SYS_FileSize), FN(SYS_PathSetHomeBase), FN(SYS_PathGet), FN(SYS_MkDir), FN(SYS_Glob),
-    FN(SYS_GlobFree), FN(SYS_ZSetCompLevel), FN(SYS_ZCompress), FN(SYS_ZUncompress), FN(SYS_ZCrc32),
-    FN(SYS_ZAdler), FN(SYS_TrimLeft), FN(SYS_StrSwap), FN(SYS_StrRep), FN(SYS_StrLwr), FN(SYS_StrUpr),
-    FN(SYS_Trim), FN(SYS_Items), FN(SYS_Cut), FN(SYS_Cuti), FN(SYS_Cutu), FN(SYS_Cutf),
-    FN(SYS_Str2Uri), FN(SYS_Uri2Str), FN(SYS_GetString),
-    FN(SYS_ThreadCreate), FN(SYS_ThreadKill), FN(SYS_ThreadExit), FN(SYS_ThreadSelf),
-    FN(SYS_MutexCreate), FN(SYS_MutexDestroy), FN(SYS_MutexLock), FN(SYS_MutexUnlock),
-    FN(SYS_IConvToUCS), FN(SYS_LangSetFile), FN(SYS_LangGetPhrase), FN(SYS_LangDestroy),
-    FN(SYS_ListAddFirst), FN(SYS_ListAddLast), FN(SYS_ListDelItem), FN(SYS_ListRemove),
-    FN(SYS_SocketResolve), FN(SYS_SocketNew), FN(SYS_SocketConnect), FN(SYS_SocketListen),
-    FN(SYS_SocketAccept), FN(SYS_SocketClear), FN(SYS_SocketClose), FN(SYS_SocketSend),
-    FN(SYS_SocketRead), FN(SYS_SocketFGets),
-    FN(SYS_XMLOpen), FN(SYS_XMLClose), FN(SYS_XMLSetCB), FN(SYS_XMLParse),
+    FN(SYS_DbgSetFlag),
+    FN(SYS_DbgLogFile),
+    FN(SYS_DbgPrintf),
+    FN(SYS_DbgLog),
+    FN(SYS_DetectSystem),
+    FN(errClear),
+    FN(errSetCallback),
+    FN(errSetLastError),
+    FN(errSetLastErrorEx),
+    FN(errGetLastError),
+    FN(SYS_DlOpen),
+    FN(SYS_DlGetProc),
+    FN(SYS_DlClose),
+    FN(SYS_DlGetList),
+    FN(SYS_TimerGet),
+    FN(SYS_TimerSetAdjust),
+    FN(SYS_TimerReset),
+    FN(SYS_TimerPause),
+    FN(SYS_Sleep),
+    FN(SYS_MemInfo),
+    FN(_SYS_MemFree),
+    FN(SYS_MemDump),
+    FN(_SYS_MemGet),
+    FN(_SYS_MemRealloc),
+    FN(SYS_MemSize),
+    FN(_SYS_StrDup),
+    FN(SYS_MemTotal),
+    FN(SYS_MemAvail),
+    FN(SYS_GetCPU),
+    FN(SYS_CfgGet),
+    FN(SYS_CfgAdd),
+    FN(SYS_CfgLoad),
+    FN(SYS_CfgSave),
+    FN(SYS_FilePackOpen),
+    FN(SYS_FindPack),
+    FN(SYS_FileOpen),
+    FN(SYS_FileSeek),
+    FN(SYS_FileRead),
+    FN(SYS_FileWrite),
+    FN(SYS_FileGetStr),
+    FN(SYS_FilePutStr),
+    FN(SYS_FileClose),
+    FN(SYS_FileExist),
+    FN(SYS_FileSize),
+    FN(SYS_PathSetHomeBase),
+    FN(SYS_PathGet),
+    FN(SYS_MkDir),
+    FN(SYS_Glob),
+    FN(SYS_GlobFree),
+    FN(SYS_ZSetCompLevel),
+    FN(SYS_ZCompress),
+    FN(SYS_ZUncompress),
+    FN(SYS_ZCrc32),
+    FN(SYS_ZAdler),
+    FN(SYS_TrimLeft),
+    FN(SYS_StrSwap),
+    FN(SYS_StrRep),
+    FN(SYS_StrLwr),
+    FN(SYS_StrUpr),
+    FN(SYS_Trim),
+    FN(SYS_Items),
+    FN(SYS_Cut),
+    FN(SYS_Cuti),
+    FN(SYS_Cutu),
+    FN(SYS_Cutf),
+    FN(SYS_Str2Uri),
+    FN(SYS_Uri2Str),
+    FN(SYS_GetString),
+    FN(SYS_ThreadCreate),
+    FN(SYS_ThreadKill),
+    FN(SYS_ThreadExit),
+    FN(SYS_ThreadSelf),
+    FN(SYS_MutexCreate),
+    FN(SYS_MutexDestroy),
+    FN(SYS_MutexLock),
+    FN(SYS_MutexUnlock),
+    FN(SYS_IConvToUCS),
+    FN(SYS_LangSetFile),
+    FN(SYS_LangGetPhrase),
+    FN(SYS_LangDestroy),
+    FN(SYS_ListAddFirst),
+    FN(SYS_ListAddLast),
+    FN(SYS_ListDelItem),
+    FN(SYS_ListRemove),
+    FN(SYS_SocketResolve),
+    FN(SYS_SocketNew),
+    FN(SYS_SocketConnect),
+    FN(SYS_SocketListen),
+    FN(SYS_SocketAccept),
+    FN(SYS_SocketClear),
+    FN(SYS_SocketClose),
+    FN(SYS_SocketSend),
+    FN(SYS_SocketRead),
+    FN(SYS_SocketFGets),
+    FN(SYS_XMLOpen),
+    FN(SYS_XMLClose),
+    FN(SYS_XMLSetCB),
+    FN(SYS_XMLParse),
     // Later additions: what the log macro, file positions, socket callbacks
     // and the module list need.
-    FN(SYS_DbgMessage), FN(SYS_DbgGetFlag), FN(SYS_DbgSwitch), FN(SYS_FileTell),
-    FN(SYS_ZUncompressSized), FN(SYS_PackWrite), FN(SYS_DlAddLib), FN(SYS_DlLookup),
-    FN(SYS_SocketSetConnectCB), FN(SYS_SocketSetConnectingCB), FN(SYS_SocketSetErrorCB),
-    FN(SYS_SocketSetDisconnectCB), FN(SYS_SocketSetReadCB),
+    FN(SYS_DbgMessage),
+    FN(SYS_DbgGetFlag),
+    FN(SYS_DbgSwitch),
+    FN(SYS_FileTell),
+    FN(SYS_ZUncompressSized),
+    FN(SYS_PackWrite),
+    FN(SYS_DlAddLib),
+    FN(SYS_DlLookup),
+    FN(SYS_SocketSetConnectCB),
+    FN(SYS_SocketSetConnectingCB),
+    FN(SYS_SocketSetErrorCB),
+    FN(SYS_SocketSetDisconnectCB),
+    FN(SYS_SocketSetReadCB),
 };
 
 #undef FN
@@ -108,7 +195,8 @@ bool Register(void* handle, const char* name) {
 }
 
 bool IsNotFound(const char* message) {
-    return message && (strstr(message, "No such file") || strstr(message, "cannot open shared object file"));
+    return message &&
+           (strstr(message, "No such file") || strstr(message, "cannot open shared object file"));
 }
 
 void LogMissingSymbol(const char* name) {
@@ -116,7 +204,7 @@ void LogMissingSymbol(const char* name) {
         SYS_LOG(SYS_DbgModuleLevel(SYS_DBG_DL), "[dl]", "symbol not found: %s (%d)\n", name, errno);
 }
 
-}  // namespace
+} // namespace
 
 // Registers an already loaded module under a name; 0, or -1 (10, 5).
 int SYS_DlAddLib(void* handle, const char* name) {
@@ -172,7 +260,8 @@ void* SYS_DlOpen(const char* name) {
                 if (code == DL_NOT_FOUND)
                     SYS_DbgPrintf(0, "lib (%s) not found.\n", name);
                 else
-                    SYS_DbgPrintf(0, "unknown error (%d)\n", reason == first_error ? first_errno : errno);
+                    SYS_DbgPrintf(0, "unknown error (%d)\n",
+                                  reason == first_error ? first_errno : errno);
             }
             if (reason) SYS_LOG(dbg, "[dl]", "%s\n", reason);
             errSetLastError(code);
@@ -252,7 +341,9 @@ int SYS_DlClose(void* handle) {
 }
 
 // The module list, newest first (nodes hold SYS_DlModule_t records).
-SYS_List_t* SYS_DlGetList() { return modules; }
+SYS_List_t* SYS_DlGetList() {
+    return modules;
+}
 
 // The framework function of that name, or null for a name not in the table.
 void* SYS_DlLookup(const char* name) {

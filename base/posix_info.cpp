@@ -38,7 +38,8 @@ std::string OsReleaseValue(const std::string& file, const char* key) {
         if (end == std::string::npos) end = file.size();
         std::string line = file.substr(at, end - at);
         at = end + 1;
-        if (line.compare(0, key_len, key) != 0 || line.size() <= key_len || line[key_len] != '=') continue;
+        if (line.compare(0, key_len, key) != 0 || line.size() <= key_len || line[key_len] != '=')
+            continue;
         std::string value = line.substr(key_len + 1);
         char quote = 0;
         if (!value.empty() && (value[0] == '"' || value[0] == '\'')) quote = value[0];
@@ -59,7 +60,8 @@ std::string ReadSmallFile(const char* path) {
     if (!f) return text;
     char buffer[4096];
     size_t got;
-    while ((got = fread(buffer, 1, sizeof(buffer), f)) > 0 && text.size() < (1u << 16)) text.append(buffer, got);
+    while ((got = fread(buffer, 1, sizeof(buffer), f)) > 0 && text.size() < (1u << 16))
+        text.append(buffer, got);
     fclose(f);
     return text;
 }
@@ -90,7 +92,7 @@ void BuildStrings() {
     kernel_version = SYS_StrDup(kernel.c_str());
 }
 
-}  // namespace
+} // namespace
 
 // Builds and logs the system description, then identifies the processor; 0.
 int SYS_DetectSystem() {

@@ -52,7 +52,9 @@ enum {
 
 #define NET_LOG(format, ...) SYS_LOG(SYS_DBG_LEVEL_INFO, "[netzwerk]", format, ##__VA_ARGS__)
 
-const char* HostOf(const SYS_Socket_t* s) { return s && s->host ? s->host : "-"; }
+const char* HostOf(const SYS_Socket_t* s) {
+    return s && s->host ? s->host : "-";
+}
 
 // The first IPv4 address of host; 0, or the getaddrinfo error.
 int Lookup(const char* host, struct in_addr* address) {
@@ -141,7 +143,7 @@ SYS_Socket_t* NewClientRecord(SYS_Socket_t* server, int fd, const struct sockadd
     return c;
 }
 
-}  // namespace
+} // namespace
 
 // The socket layer needs no process-wide start on this system.
 int SYS_SocketStartup() {
@@ -201,15 +203,15 @@ int SYS_SocketNew(SYS_Socket_t* s, const char* host, int port) {
     return 0;
 }
 
-#define SETTER(function, type, field)      \
-    int function(SYS_Socket_t* s, type cb) { \
-        errClear();                          \
-        if (!s || !cb) {                     \
-            errSetLastError(SYS_ERR_ARGUMENT); \
-            return -1;                       \
-        }                                    \
-        s->field = cb;                       \
-        return 0;                            \
+#define SETTER(function, type, field)                                                              \
+    int function(SYS_Socket_t* s, type cb) {                                                       \
+        errClear();                                                                                \
+        if (!s || !cb) {                                                                           \
+            errSetLastError(SYS_ERR_ARGUMENT);                                                     \
+            return -1;                                                                             \
+        }                                                                                          \
+        s->field = cb;                                                                             \
+        return 0;                                                                                  \
     }
 
 SETTER(SYS_SocketSetConnectCB, SYS_SocketConnect_t, on_connect)
@@ -344,7 +346,8 @@ int SYS_SocketAccept(SYS_Socket_t* server, SYS_Socket_t** client) {
 
     int lowest = -1;
     for (int i = 1; i < server->set_count; ++i)
-        if (FD_ISSET(server->set[i], &ready) && (lowest < 0 || server->set[i] < lowest)) lowest = server->set[i];
+        if (FD_ISSET(server->set[i], &ready) && (lowest < 0 || server->set[i] < lowest))
+            lowest = server->set[i];
     if (lowest < 0) {
         NET_LOG("select() error: %s\n", "no socket of the set is ready");
         errSetLastError(NET_ACCEPT);

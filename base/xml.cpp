@@ -25,7 +25,9 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 // Releases the attribute arrays of the previously decoded tag.
 void FreeAttributes(SYS_XML_t* xml) {
@@ -76,7 +78,8 @@ bool DecodeTag(SYS_XML_t* xml, char* tag, int n) {
 
     bool ok = true;
     while (i < n) {
-        while (i < n && IsBlank(tag[i])) ++i;
+        while (i < n && IsBlank(tag[i]))
+            ++i;
         if (i >= n || tag[i] == '/' || tag[i] == '>') break;
 
         // Name up to the next "=", value between the next two double quotes,
@@ -117,7 +120,7 @@ int Find(const SYS_XML_t* xml, int from, char c) {
     return p ? (int)(p - xml->text) : -1;
 }
 
-}  // namespace
+} // namespace
 
 // A reader over a copy of the document, or null (10 bad kind or null source,
 // 5 no memory, the file system's error for a file that cannot be read).
@@ -196,7 +199,8 @@ SYS_XML_t* SYS_XMLOpen(int kind, const char* source) {
 }
 
 // Stores the callbacks (each may be null) and the user value; 0, or -1 (10).
-int SYS_XMLSetCB(SYS_XML_t* xml, SYS_XMLStart_t start, SYS_XMLText_t text, SYS_XMLEnd_t end, void* user) {
+int SYS_XMLSetCB(SYS_XML_t* xml, SYS_XMLStart_t start, SYS_XMLText_t text, SYS_XMLEnd_t end,
+                 void* user) {
     errClear();
     if (!xml) {
         errSetLastError(SYS_ERR_ARGUMENT);

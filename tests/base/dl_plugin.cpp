@@ -13,7 +13,7 @@ int init_calls = 0;
 char* greeting = nullptr;
 int greeting_size = -1;
 void* unknown = &init_calls;
-}  // namespace
+} // namespace
 
 PLUGIN_EXPORT int dllInit(SYS_DlLookup_t lookup) {
     ++init_calls;
@@ -25,7 +25,15 @@ PLUGIN_EXPORT int dllInit(SYS_DlLookup_t lookup) {
     return 0;
 }
 
-PLUGIN_EXPORT int plugin_init_calls() { return init_calls; }
-PLUGIN_EXPORT char* plugin_greeting() { return greeting; }
-PLUGIN_EXPORT int plugin_greeting_size() { return greeting_size; }
-PLUGIN_EXPORT void* plugin_unknown_lookup() { return unknown; }
+PLUGIN_EXPORT int plugin_init_calls() {
+    return init_calls;
+}
+PLUGIN_EXPORT char* plugin_greeting() {
+    return greeting;
+}
+PLUGIN_EXPORT int plugin_greeting_size() {
+    return greeting_size;
+}
+PLUGIN_EXPORT void* plugin_unknown_lookup() {
+    return unknown;
+}

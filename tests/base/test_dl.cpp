@@ -23,10 +23,13 @@ std::string log_path;
 class DlEnvironment : public testing::Environment {
   public:
     void SetUp() override {
-        log_path = (std::filesystem::temp_directory_path() / ("varlings-dl-" + std::to_string(getpid()) + ".log")).string();
+        log_path = (std::filesystem::temp_directory_path() /
+                    ("varlings-dl-" + std::to_string(getpid()) + ".log"))
+                       .string();
         std::string words[] = {"test", "-v", "-debug-dl", "-debug-log", log_path};
         char* argv[5];
-        for (int i = 0; i < 5; ++i) argv[i] = words[i].data();
+        for (int i = 0; i < 5; ++i)
+            argv[i] = words[i].data();
         SYS_BaseInit(nullptr, 5, argv, nullptr);
     }
     void TearDown() override {
@@ -61,8 +64,7 @@ class InPluginDir : public testing::Test {
     std::filesystem::path old_dir_;
 };
 
-template <typename F>
-F Proc(void* handle, const char* name) {
+template <typename F> F Proc(void* handle, const char* name) {
     return reinterpret_cast<F>(SYS_DlGetProc(handle, name));
 }
 
@@ -140,7 +142,8 @@ TEST(Dl, PlainNameFallback) {
 }
 
 TEST(Dl, LoadFailures) {
-    auto dir = std::filesystem::temp_directory_path() / ("varlings-dl-broken-" + std::to_string(getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("varlings-dl-broken-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir / "Modules");
     std::ofstream(dir / "Modules" / "broken-linux.so") << "this is not a shared object";
     auto old_dir = std::filesystem::current_path();
@@ -201,23 +204,39 @@ TEST(Dl, RegisteredModuleIsPreloaded) {
 // Every function a plug-in was promised resolves, each to a function of its own.
 TEST(Dl, FunctionTable) {
     const char* promised[] = {
-        "SYS_DbgSetFlag", "SYS_DbgLogFile", "SYS_DbgPrintf", "SYS_DbgLog", "SYS_DetectSystem", "errClear",
-        "errSetCallback", "errSetLastError", "errSetLastErrorEx", "errGetLastError", "SYS_DlOpen", "SYS_DlGetProc",
-        "SYS_DlClose", "SYS_DlGetList", "SYS_TimerGet", "SYS_TimerSetAdjust", "SYS_TimerReset", "SYS_TimerPause",
-        "SYS_Sleep", "SYS_MemInfo", "_SYS_MemFree", "SYS_MemDump", "_SYS_MemGet", "_SYS_MemRealloc", "SYS_MemSize",
-        "_SYS_StrDup", "SYS_MemTotal", "SYS_MemAvail", "SYS_GetCPU", "SYS_CfgGet", "SYS_CfgAdd", "SYS_CfgLoad",
-        "SYS_CfgSave", "SYS_FilePackOpen", "SYS_FindPack", "SYS_FileOpen", "SYS_FileSeek", "SYS_FileRead",
-        "SYS_FileWrite", "SYS_FileGetStr", "SYS_FilePutStr", "SYS_FileClose", "SYS_FileExist", "SYS_FileSize",
-        "SYS_PathSetHomeBase", "SYS_PathGet", "SYS_MkDir", "SYS_Glob", "SYS_GlobFree", "SYS_ZSetCompLevel",
-        "SYS_ZCompress", "SYS_ZUncompress", "SYS_ZCrc32", "SYS_ZAdler", "SYS_TrimLeft", "SYS_StrSwap", "SYS_StrRep",
-        "SYS_StrLwr", "SYS_StrUpr", "SYS_Trim", "SYS_Items", "SYS_Cut", "SYS_Cuti", "SYS_Cutu", "SYS_Cutf",
-        "SYS_Str2Uri", "SYS_Uri2Str", "SYS_GetString", "SYS_ThreadCreate", "SYS_ThreadKill", "SYS_ThreadExit",
-        "SYS_ThreadSelf", "SYS_MutexCreate", "SYS_MutexDestroy", "SYS_MutexLock", "SYS_MutexUnlock",
-        "SYS_IConvToUCS", "SYS_LangSetFile", "SYS_LangGetPhrase", "SYS_LangDestroy", "SYS_ListAddFirst",
-        "SYS_ListAddLast", "SYS_ListDelItem", "SYS_ListRemove", "SYS_SocketResolve", "SYS_SocketNew",
-        "SYS_SocketConnect", "SYS_SocketListen", "SYS_SocketAccept", "SYS_SocketClear", "SYS_SocketClose",
-        "SYS_SocketSend", "SYS_SocketRead", "SYS_SocketFGets", "SYS_XMLOpen", "SYS_XMLClose", "SYS_XMLSetCB",
-        "SYS_XMLParse",
+        "SYS_DbgSetFlag",     "SYS_DbgLogFile",    "SYS_DbgPrintf",
+        "SYS_DbgLog",         "SYS_DetectSystem",  "errClear",
+        "errSetCallback",     "errSetLastError",   "errSetLastErrorEx",
+        "errGetLastError",    "SYS_DlOpen",        "SYS_DlGetProc",
+        "SYS_DlClose",        "SYS_DlGetList",     "SYS_TimerGet",
+        "SYS_TimerSetAdjust", "SYS_TimerReset",    "SYS_TimerPause",
+        "SYS_Sleep",          "SYS_MemInfo",       "_SYS_MemFree",
+        "SYS_MemDump",        "_SYS_MemGet",       "_SYS_MemRealloc",
+        "SYS_MemSize",        "_SYS_StrDup",       "SYS_MemTotal",
+        "SYS_MemAvail",       "SYS_GetCPU",        "SYS_CfgGet",
+        "SYS_CfgAdd",         "SYS_CfgLoad",       "SYS_CfgSave",
+        "SYS_FilePackOpen",   "SYS_FindPack",      "SYS_FileOpen",
+        "SYS_FileSeek",       "SYS_FileRead",      "SYS_FileWrite",
+        "SYS_FileGetStr",     "SYS_FilePutStr",    "SYS_FileClose",
+        "SYS_FileExist",      "SYS_FileSize",      "SYS_PathSetHomeBase",
+        "SYS_PathGet",        "SYS_MkDir",         "SYS_Glob",
+        "SYS_GlobFree",       "SYS_ZSetCompLevel", "SYS_ZCompress",
+        "SYS_ZUncompress",    "SYS_ZCrc32",        "SYS_ZAdler",
+        "SYS_TrimLeft",       "SYS_StrSwap",       "SYS_StrRep",
+        "SYS_StrLwr",         "SYS_StrUpr",        "SYS_Trim",
+        "SYS_Items",          "SYS_Cut",           "SYS_Cuti",
+        "SYS_Cutu",           "SYS_Cutf",          "SYS_Str2Uri",
+        "SYS_Uri2Str",        "SYS_GetString",     "SYS_ThreadCreate",
+        "SYS_ThreadKill",     "SYS_ThreadExit",    "SYS_ThreadSelf",
+        "SYS_MutexCreate",    "SYS_MutexDestroy",  "SYS_MutexLock",
+        "SYS_MutexUnlock",    "SYS_IConvToUCS",    "SYS_LangSetFile",
+        "SYS_LangGetPhrase",  "SYS_LangDestroy",   "SYS_ListAddFirst",
+        "SYS_ListAddLast",    "SYS_ListDelItem",   "SYS_ListRemove",
+        "SYS_SocketResolve",  "SYS_SocketNew",     "SYS_SocketConnect",
+        "SYS_SocketListen",   "SYS_SocketAccept",  "SYS_SocketClear",
+        "SYS_SocketClose",    "SYS_SocketSend",    "SYS_SocketRead",
+        "SYS_SocketFGets",    "SYS_XMLOpen",       "SYS_XMLClose",
+        "SYS_XMLSetCB",       "SYS_XMLParse",
     };
     std::set<void*> seen;
     for (const char* name : promised) {
@@ -234,4 +253,4 @@ TEST(Dl, FunctionTable) {
     EXPECT_EQ(SYS_DlLookup(nullptr), nullptr);
 }
 
-}  // namespace
+} // namespace

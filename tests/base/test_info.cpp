@@ -30,7 +30,8 @@ std::map<std::string, std::string> CpuInfo() {
         size_t colon = line.find(':');
         if (colon == std::string::npos) continue;
         std::string key = line.substr(0, colon);
-        while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.pop_back();
+        while (!key.empty() && (key.back() == ' ' || key.back() == '\t'))
+            key.pop_back();
         std::string value = colon + 2 <= line.size() ? line.substr(colon + 2) : "";
         fields[key] = value;
     }
@@ -88,7 +89,8 @@ TEST(Cpu, DescribesThisMachine) {
     std::string name = cpu->name;
     char rate[64];
     snprintf(rate, sizeof(rate), " %.2f MHz", cpu->mhz);
-    EXPECT_TRUE(name.size() > strlen(rate) && name.compare(name.size() - strlen(rate), strlen(rate), rate) == 0)
+    EXPECT_TRUE(name.size() > strlen(rate) &&
+                name.compare(name.size() - strlen(rate), strlen(rate), rate) == 0)
         << name;
     if (info["vendor_id"] == "AuthenticAMD") {
         EXPECT_EQ(name.rfind("AMD ", 0), 0u) << name;
@@ -127,14 +129,18 @@ TEST(Cpu, DisableSwitches) {
         int SYS_CPU_t::*flag;
         const char* kernel_flag;
     } switches[] = {
-        {"-disable-sse2", &SYS_CPU_t::sse2, "sse2"}, {"-DISABLE-MMX", &SYS_CPU_t::mmx, "mmx"},
-        {"/disable-sse3", &SYS_CPU_t::sse3, "pni"},  {"-disable-mmxext", &SYS_CPU_t::mmxext, "mmxext"},
+        {"-disable-sse2", &SYS_CPU_t::sse2, "sse2"},
+        {"-DISABLE-MMX", &SYS_CPU_t::mmx, "mmx"},
+        {"/disable-sse3", &SYS_CPU_t::sse3, "pni"},
+        {"-disable-mmxext", &SYS_CPU_t::mmxext, "mmxext"},
         {"-disable-sse", &SYS_CPU_t::sse, "sse"},
     };
     for (auto& s : switches) {
         int expected_sum = HasFlag(flags, "sse2") + HasFlag(flags, "mmx") + HasFlag(flags, "pni") +
-                           HasFlag(flags, "mmxext") + HasFlag(flags, "sse") - HasFlag(flags, s.kernel_flag);
-        EXPECT_EXIT(StartWithSwitch(s.word, s.flag, expected_sum), testing::ExitedWithCode(42), "") << s.word;
+                           HasFlag(flags, "mmxext") + HasFlag(flags, "sse") -
+                           HasFlag(flags, s.kernel_flag);
+        EXPECT_EXIT(StartWithSwitch(s.word, s.flag, expected_sum), testing::ExitedWithCode(42), "")
+            << s.word;
     }
 }
 
@@ -164,7 +170,8 @@ TEST(SystemStrings, DescribeThisSystem) {
     SYS_CPU_t* cpu = SYS_GetCPU();
     EXPECT_STREQ(SYS_GetString(3), cpu->name);
     EXPECT_EQ(fnmatch("[0-9]*[0-9].[0-9][0-9] MHz", SYS_GetString(4), 0), 0) << SYS_GetString(4);
-    EXPECT_EQ(std::string(SYS_GetString(4)).find_first_not_of("0123456789. MHz"), std::string::npos);
+    EXPECT_EQ(std::string(SYS_GetString(4)).find_first_not_of("0123456789. MHz"),
+              std::string::npos);
     EXPECT_NEAR(std::stof(SYS_GetString(4)), cpu->mhz, 0.006);
     EXPECT_EQ(SYS_GetString(5), (const char*)cpu);
 
@@ -182,7 +189,8 @@ TEST(SystemStrings, DescribeThisSystem) {
 void StartAndStopLogging(const std::string& log) {
     std::vector<std::string> words = {"test", "-v", "-debug-info", "-debug-cpu", "-debug-log", log};
     std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
+    for (auto& w : words)
+        argv.push_back(w.data());
     SYS_BaseInit(nullptr, (int)argv.size(), argv.data(), nullptr);
     SYS_BaseDone();
     _exit(0);
@@ -206,7 +214,8 @@ TEST(SystemStrings, LoggedAtStartUp) {
             if (fnmatch(pattern, line.c_str(), 0) == 0) return true;
         return false;
     };
-    EXPECT_TRUE(has("\\[info\\]\\[posix_info.cpp:[0-9]*:SYS_DetectSystem()\\] OS type: Linux")) << text;
+    EXPECT_TRUE(has("\\[info\\]\\[posix_info.cpp:[0-9]*:SYS_DetectSystem()\\] OS type: Linux"))
+        << text;
     EXPECT_TRUE(has("\\[info\\]\\[*()\\] Distrib: ?*")) << text;
     EXPECT_TRUE(has("\\[info\\]\\[*()\\] Kernel version: ?*")) << text;
     EXPECT_TRUE(has("\\[info\\]\\[*()\\] Total memory: [1-9]*[0-9] KB")) << text;
@@ -218,4 +227,4 @@ TEST(SystemStrings, LoggedAtStartUp) {
 #endif
 }
 
-}  // namespace
+} // namespace

@@ -131,7 +131,8 @@ TEST_F(Net, LineLongerThanTheBuffer) {
 // A send larger than the socket buffers goes out whole.
 TEST_F(Net, LargeSendArrivesWhole) {
     std::vector<char> data(4 << 20);
-    for (size_t i = 0; i < data.size(); ++i) data[i] = (char)(i * 7 + i / 4096);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = (char)(i * 7 + i / 4096);
     std::thread peer([&] {
         SYS_Socket_t client;
         Connect(&client);
@@ -143,7 +144,8 @@ TEST_F(Net, LargeSendArrivesWhole) {
     std::vector<char> got;
     char buffer[65536];
     int n;
-    while ((n = SYS_SocketRead(c, buffer, sizeof(buffer))) > 0) got.insert(got.end(), buffer, buffer + n);
+    while ((n = SYS_SocketRead(c, buffer, sizeof(buffer))) > 0)
+        got.insert(got.end(), buffer, buffer + n);
     EXPECT_EQ(n, 0);
     peer.join();
     EXPECT_TRUE(got == data);
@@ -215,9 +217,12 @@ TEST_F(Net, SixtyFifthClientIsNotAdded) {
         EXPECT_EQ(server_.set_count, std::min(i + 2, 65));
     }
     int last = accepted.back()->socket;
-    for (int i = 0; i < server_.set_count; ++i) EXPECT_NE(server_.set[i], last);
-    for (auto* c : accepted) Release(c);
-    for (auto& c : clients) SYS_SocketClose(&c);
+    for (int i = 0; i < server_.set_count; ++i)
+        EXPECT_NE(server_.set[i], last);
+    for (auto* c : accepted)
+        Release(c);
+    for (auto& c : clients)
+        SYS_SocketClose(&c);
     EXPECT_EQ(server_.set_count, 1);
 }
 
@@ -262,9 +267,15 @@ TEST_F(Net, CallbacksAroundConnectAndClose) {
     calls.clear();
     SYS_Socket_t client;
     ASSERT_EQ(SYS_SocketNew(&client, "127.0.0.1", server_.port), 0);
-    SYS_SocketSetConnectingCB(&client, [](SYS_Socket_t* s) { calls.push_back("connecting " + std::to_string(s->socket)); });
-    SYS_SocketSetConnectCB(&client, [](SYS_Socket_t* s) { calls.push_back("connect " + std::to_string(s->connected)); });
-    SYS_SocketSetDisconnectCB(&client, [](SYS_Socket_t*, int code) { calls.push_back("disconnect " + std::to_string(code)); });
+    SYS_SocketSetConnectingCB(&client, [](SYS_Socket_t* s) {
+        calls.push_back("connecting " + std::to_string(s->socket));
+    });
+    SYS_SocketSetConnectCB(&client, [](SYS_Socket_t* s) {
+        calls.push_back("connect " + std::to_string(s->connected));
+    });
+    SYS_SocketSetDisconnectCB(&client, [](SYS_Socket_t*, int code) {
+        calls.push_back("disconnect " + std::to_string(code));
+    });
     ASSERT_EQ(SYS_SocketConnect(&client), 0);
     SYS_Socket_t* c = AcceptNew();
     SYS_SocketClose(&client);
@@ -301,7 +312,8 @@ TEST(NetArguments, NullAndEmpty) {
         {"fgets null buffer", [&] { return SYS_SocketFGets(&s, nullptr, 8); }},
         {"clear null", [&] { return SYS_SocketClear(nullptr); }},
         {"close null", [&] { return SYS_SocketClose(nullptr); }},
-        {"connect callback on null", [&] { return SYS_SocketSetConnectCB(nullptr, [](SYS_Socket_t*) {}); }},
+        {"connect callback on null",
+         [&] { return SYS_SocketSetConnectCB(nullptr, [](SYS_Socket_t*) {}); }},
         {"null connect callback", [&] { return SYS_SocketSetConnectCB(&s, nullptr); }},
         {"null connecting callback", [&] { return SYS_SocketSetConnectingCB(&s, nullptr); }},
         {"null error callback", [&] { return SYS_SocketSetErrorCB(&s, nullptr); }},
@@ -315,4 +327,4 @@ TEST(NetArguments, NullAndEmpty) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -22,17 +22,23 @@ using Events = std::vector<std::string>;
 
 std::string Attrs(int count, char** names, char** values) {
     std::string s;
-    for (int i = 0; i < count; ++i) s += std::string(";") + names[i] + "=" + values[i];
+    for (int i = 0; i < count; ++i)
+        s += std::string(";") + names[i] + "=" + values[i];
     return s;
 }
 
 void OnStart(SYS_XML_t* xml, const char* name, int count, char** names, char** values) {
-    ((Events*)xml->user)->push_back("start(" + std::string(name) + Attrs(count, names, values) + ")");
+    ((Events*)xml->user)
+        ->push_back("start(" + std::string(name) + Attrs(count, names, values) + ")");
 }
-void OnText(SYS_XML_t* xml, const char* name, int count, char** names, char** values, const char* text) {
-    ((Events*)xml->user)->push_back("text(" + std::string(name) + Attrs(count, names, values) + "|" + text + ")");
+void OnText(SYS_XML_t* xml, const char* name, int count, char** names, char** values,
+            const char* text) {
+    ((Events*)xml->user)
+        ->push_back("text(" + std::string(name) + Attrs(count, names, values) + "|" + text + ")");
 }
-void OnEnd(SYS_XML_t* xml, const char* name) { ((Events*)xml->user)->push_back("end(" + std::string(name) + ")"); }
+void OnEnd(SYS_XML_t* xml, const char* name) {
+    ((Events*)xml->user)->push_back("end(" + std::string(name) + ")");
+}
 
 // Parses a document given in memory and returns the calls it produced.
 Events Walk(const std::string& doc, int* result = nullptr) {
@@ -54,31 +60,45 @@ struct Case {
 };
 
 const Case cases[] = {
-    {"start tag with attribute, text, end tag, empty-element tag", "<a x=\"1\">hi</a><b/>",
+    {"start tag with attribute, text, end tag, empty-element tag",
+     "<a x=\"1\">hi</a><b/>",
      {"start(a;x=1)", "text(a;x=1|hi)", "end(a)", "start(b)", "end(b)"}},
     {"indentation gives no extra calls; text after a start tag is reported as it is",
      "<root>\n  <item id=\"1\"/>\n  <item id=\"2\"></item>\n</root>\n",
-     {"start(root)", "text(root|\n  )", "start(item;id=1)", "end(item)", "start(item;id=2)", "text(item;id=2|)",
-      "end(item)", "end(root)"}},
+     {"start(root)", "text(root|\n  )", "start(item;id=1)", "end(item)", "start(item;id=2)",
+      "text(item;id=2|)", "end(item)", "end(root)"}},
     {"empty-element tag without a blank", "<br/>", {"start(br)", "end(br)"}},
     {"empty-element tag with a blank", "<br />", {"start(br)", "end(br)"}},
-    {"a short text after a longer one", "<a>a longer text</a><b>x</b>",
+    {"a short text after a longer one",
+     "<a>a longer text</a><b>x</b>",
      {"start(a)", "text(a|a longer text)", "end(a)", "start(b)", "text(b|x)", "end(b)"}},
-    {"the declaration makes no call", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<w/>", {"start(w)", "end(w)"}},
+    {"the declaration makes no call",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<w/>",
+     {"start(w)", "end(w)"}},
     {"values keep inner and outer blanks; names are trimmed",
-     "<w  name = \"a b\"\tv\n=\"  c \" />", {"start(w;name=a b;v=  c )", "end(w)"}},
-    {"several attributes in order", "<button id=\"ok\" x=\"10\" y=\"20\" caption=\"OK\"></button>",
-     {"start(button;id=ok;x=10;y=20;caption=OK)", "text(button;id=ok;x=10;y=20;caption=OK|)", "end(button)"}},
-    {"no entity decoding", "<t v=\"&lt;&amp;\">&gt;</t>", {"start(t;v=&lt;&amp;)", "text(t;v=&lt;&amp;|&gt;)", "end(t)"}},
+     "<w  name = \"a b\"\tv\n=\"  c \" />",
+     {"start(w;name=a b;v=  c )", "end(w)"}},
+    {"several attributes in order",
+     "<button id=\"ok\" x=\"10\" y=\"20\" caption=\"OK\"></button>",
+     {"start(button;id=ok;x=10;y=20;caption=OK)", "text(button;id=ok;x=10;y=20;caption=OK|)",
+      "end(button)"}},
+    {"no entity decoding",
+     "<t v=\"&lt;&amp;\">&gt;</t>",
+     {"start(t;v=&lt;&amp;)", "text(t;v=&lt;&amp;|&gt;)", "end(t)"}},
     {"a document without any <", "just some text > here", {}},
     {"an empty document", "", {}},
     {"a start tag with no later < gives no text call", "<a>tail", {"start(a)"}},
-    {"an unterminated tag ends the walk", "<a>hi</a><b x=\"1\"", {"start(a)", "text(a|hi)", "end(a)"}},
+    {"an unterminated tag ends the walk",
+     "<a>hi</a><b x=\"1\"",
+     {"start(a)", "text(a|hi)", "end(a)"}},
     {"an unterminated quote ends the attribute list", "<a x=\"1/>", {"start(a)", "end(a)"}},
-    {"an attribute without = ends the attribute list", "<a x=\"1\" flag>t</a>",
+    {"an attribute without = ends the attribute list",
+     "<a x=\"1\" flag>t</a>",
      {"start(a;x=1)", "text(a;x=1|t)", "end(a)"}},
     {"a name runs up to the next =", "<a flag y=\"2\"/>", {"start(a;flag y=2)", "end(a)"}},
-    {"an unquoted value ends the attribute list", "<a x=1>t</a>", {"start(a)", "text(a|t)", "end(a)"}},
+    {"an unquoted value ends the attribute list",
+     "<a x=1>t</a>",
+     {"start(a)", "text(a|t)", "end(a)"}},
     {"nesting is not verified", "</z><a></b>", {"end(z)", "start(a)", "text(a|)", "end(b)"}},
 };
 
@@ -119,10 +139,12 @@ TEST(XmlWalk, CallbacksMayReplaceTheUserValue) {
 }
 
 TEST(XmlOpen, ReadsAFileThroughTheFileSystem) {
-    auto dir = std::filesystem::temp_directory_path() / ("varlings-xml-" + std::to_string(getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("varlings-xml-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     std::string path = (dir / "cfg.xml").string();
-    std::ofstream(path) << "<?xml version=\"1.0\"?>\r\n<window id=\"1\" caption=\"Set up\">\r\n</window>\r\n";
+    std::ofstream(path)
+        << "<?xml version=\"1.0\"?>\r\n<window id=\"1\" caption=\"Set up\">\r\n</window>\r\n";
 
     Events events;
     SYS_XML_t* xml = SYS_XMLOpen(1, path.c_str());
@@ -132,8 +154,8 @@ TEST(XmlOpen, ReadsAFileThroughTheFileSystem) {
     SYS_XMLSetCB(xml, OnStart, OnText, OnEnd, &events);
     EXPECT_EQ(SYS_XMLParse(xml), 0);
     SYS_XMLClose(xml);
-    EXPECT_EQ(events, (Events{"start(window;id=1;caption=Set up)", "text(window;id=1;caption=Set up|\r\n)",
-                              "end(window)"}));
+    EXPECT_EQ(events, (Events{"start(window;id=1;caption=Set up)",
+                              "text(window;id=1;caption=Set up|\r\n)", "end(window)"}));
     std::filesystem::remove_all(dir);
 }
 
@@ -155,7 +177,9 @@ TEST(XmlOpen, BadArguments) {
 
 // Total of the live tracked blocks, read from the allocation report.
 long LiveBytes() {
-    std::string path = (std::filesystem::temp_directory_path() / ("varlings-xml-mem-" + std::to_string(getpid()))).string();
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("varlings-xml-mem-" + std::to_string(getpid())))
+            .string();
     if (SYS_MemInfo(path.c_str()) != 0) return -1;
     std::ifstream in(path);
     std::string line;
@@ -169,13 +193,15 @@ long LiveBytes() {
 TEST(XmlOpen, CloseReleasesEverything) {
     long before = LiveBytes();
     ASSERT_GE(before, 0);
-    for (const Case& c : cases) Walk(c.doc);
+    for (const Case& c : cases)
+        Walk(c.doc);
     EXPECT_EQ(LiveBytes(), before);
 }
 
-const char* const widget_doc =
-    "<?xml version=\"1.0\"?>\n<set name=\"cfg\">\n  <window id=\"1\" x=\"0\" y=\"0\" caption=\"Set up\">\n"
-    "    <button id=\"2\" caption=\"Start\"/>\n    <label id=\"3\">Resolution</label>\n  </window>\n</set>\n";
+const char* const widget_doc = "<?xml version=\"1.0\"?>\n<set name=\"cfg\">\n  <window id=\"1\" "
+                               "x=\"0\" y=\"0\" caption=\"Set up\">\n"
+                               "    <button id=\"2\" caption=\"Start\"/>\n    <label "
+                               "id=\"3\">Resolution</label>\n  </window>\n</set>\n";
 
 Events StartsAndEnds(const Events& events) {
     Events out;
@@ -195,7 +221,8 @@ TEST(XmlRobustness, EveryPrefixOfADocument) {
         Events got = StartsAndEnds(Walk(doc.substr(0, n), &rc));
         EXPECT_EQ(rc, 0);
         ASSERT_LE(got.size(), full.size()) << n;
-        EXPECT_TRUE(std::equal(got.begin(), got.end(), full.begin())) << "prefix of " << n << " bytes";
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), full.begin()))
+            << "prefix of " << n << " bytes";
     }
 }
 
@@ -206,7 +233,8 @@ TEST(XmlRobustness, GarbledDocuments) {
     std::mt19937 random(12345);
     for (int round = 0; round < 3000; ++round) {
         std::string doc(random() % 64, ' ');
-        for (char& c : doc) c = alphabet[random() % (sizeof(alphabet) - 1)];
+        for (char& c : doc)
+            c = alphabet[random() % (sizeof(alphabet) - 1)];
         int rc = -1;
         Events events = Walk(doc, &rc);
         EXPECT_EQ(rc, 0) << doc;
@@ -216,4 +244,4 @@ TEST(XmlRobustness, GarbledDocuments) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -34,12 +34,13 @@ void WriteAll(const fs::path& path, const std::string& bytes) {
 
 std::string ShellQuote(const std::string& s) {
     std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
 }
 
 struct Outcome {
-    int code = -1;  // exit code; -1 when killed by a signal
+    int code = -1; // exit code; -1 when killed by a signal
     std::string out, err;
 };
 
@@ -56,7 +57,8 @@ class Zpack : public testing::Test {
 
     Outcome Zp(const std::vector<std::string>& args) {
         std::string command = ShellQuote(ZPACK_PATH);
-        for (const std::string& a : args) command += " " + ShellQuote(a);
+        for (const std::string& a : args)
+            command += " " + ShellQuote(a);
         fs::path out = root_ / "stdout", err = root_ / "stderr";
         command += " >" + ShellQuote(out) + " 2>" + ShellQuote(err);
         int status = std::system(command.c_str());
@@ -75,9 +77,11 @@ class Zpack : public testing::Test {
     std::map<std::string, std::string> MakeTree(const fs::path& dir, bool reverse_order = false) {
         std::mt19937 random(7);
         std::string noise(50000, 0);
-        for (char& c : noise) c = (char)random();
+        for (char& c : noise)
+            c = (char)random();
         std::string text;
-        for (int i = 0; i < 800; ++i) text += "line " + std::to_string(i % 17) + " of the pack test\n";
+        for (int i = 0; i < 800; ++i)
+            text += "line " + std::to_string(i % 17) + " of the pack test\n";
         std::map<std::string, std::string> files = {
             {"a.txt", text},
             {"bin/noise.dat", noise},
@@ -89,7 +93,8 @@ class Zpack : public testing::Test {
         };
         std::vector<std::pair<std::string, std::string>> order(files.begin(), files.end());
         if (reverse_order) std::reverse(order.begin(), order.end());
-        for (auto& [name, bytes] : order) WriteAll(dir / name, bytes);
+        for (auto& [name, bytes] : order)
+            WriteAll(dir / name, bytes);
         return files;
     }
 
@@ -97,7 +102,8 @@ class Zpack : public testing::Test {
     static std::map<std::string, std::string> Tree(const fs::path& dir) {
         std::map<std::string, std::string> files;
         for (auto& e : fs::recursive_directory_iterator(dir))
-            if (e.is_regular_file()) files[e.path().lexically_relative(dir).generic_string()] = ReadAll(e.path());
+            if (e.is_regular_file())
+                files[e.path().lexically_relative(dir).generic_string()] = ReadAll(e.path());
         return files;
     }
 
@@ -138,15 +144,18 @@ TEST_F(Zpack, ListShowsEveryEntry) {
         std::vector<std::string> f;
         std::istringstream cols(line);
         std::string col;
-        while (std::getline(cols, col, '\t')) f.push_back(col);
+        while (std::getline(cols, col, '\t'))
+            f.push_back(col);
         ASSERT_EQ(f.size(), 4u) << line;
         names.push_back(f[0]);
         fields[f[0]] = f;
     }
     std::vector<std::string> expected;
-    for (auto& [name, bytes] : files) expected.push_back(name);  // std::map: byte order
+    for (auto& [name, bytes] : files)
+        expected.push_back(name); // std::map: byte order
     EXPECT_EQ(names, expected);
-    for (auto& [name, bytes] : files) EXPECT_EQ(fields[name][1], std::to_string(bytes.size())) << name;
+    for (auto& [name, bytes] : files)
+        EXPECT_EQ(fields[name][1], std::to_string(bytes.size())) << name;
     EXPECT_EQ(fields["a.txt"][3], "compressed");
     EXPECT_LT(std::stoul(fields["a.txt"][2]), files["a.txt"].size());
     EXPECT_EQ(fields["bin/noise.dat"][3], "raw");
@@ -160,10 +169,12 @@ TEST_F(Zpack, ListShowsEveryEntry) {
 TEST_F(Zpack, SameTreeSameBytes) {
     MakeTree(root_ / "one");
     MakeTree(root_ / "elsewhere" / "two", true);
-    fs::last_write_time(root_ / "elsewhere" / "two" / "a.txt", fs::file_time_type::clock::now() - std::chrono::hours(48));
+    fs::last_write_time(root_ / "elsewhere" / "two" / "a.txt",
+                        fs::file_time_type::clock::now() - std::chrono::hours(48));
     ASSERT_EQ(Zp({"create", (root_ / "1.dat").string(), (root_ / "one").string()}).code, 0);
     ASSERT_EQ(Zp({"create", (root_ / "2.dat").string(), (root_ / "one").string()}).code, 0);
-    ASSERT_EQ(Zp({"create", (root_ / "3.dat").string(), (root_ / "elsewhere" / "two").string()}).code, 0);
+    ASSERT_EQ(
+        Zp({"create", (root_ / "3.dat").string(), (root_ / "elsewhere" / "two").string()}).code, 0);
     std::string first = ReadAll(root_ / "1.dat");
     ASSERT_GT(first.size(), 12u);
     EXPECT_TRUE(first == ReadAll(root_ / "2.dat"));
@@ -219,7 +230,7 @@ TEST_F(Zpack, UsageAndBadFiles) {
     struct {
         std::vector<std::string> args;
         int code;
-        std::string message;  // expected in standard error (or standard output for --help)
+        std::string message; // expected in standard error (or standard output for --help)
     } cases[] = {
         {{}, 2, "usage: zpack"},
         {{"--help"}, 0, "zpack create PACK DIR"},
@@ -227,21 +238,32 @@ TEST_F(Zpack, UsageAndBadFiles) {
         {{"list"}, 2, "list takes 1 operand"},
         {{"create", pack}, 2, "create takes 2 operand"},
         {{"cat", pack, "a", "b"}, 2, "cat takes 2 operand"},
-        {{"list", (root_ / "missing.dat").string()}, 1, "missing.dat: cannot read: No such file or directory"},
+        {{"list", (root_ / "missing.dat").string()},
+         1,
+         "missing.dat: cannot read: No such file or directory"},
         {{"verify", (root_ / "text.txt").string()}, 1, "text.txt: not a pack file (wrong magic)"},
-        {{"list", (root_ / "short.dat").string()}, 1, "short.dat: too short to be a pack file (7 bytes)"},
-        {{"extract", (root_ / "cut.dat").string(), (root_ / "out").string()}, 1, "cut.dat: truncated or damaged"},
+        {{"list", (root_ / "short.dat").string()},
+         1,
+         "short.dat: too short to be a pack file (7 bytes)"},
+        {{"extract", (root_ / "cut.dat").string(), (root_ / "out").string()},
+         1,
+         "cut.dat: truncated or damaged"},
         {{"list", (root_ / "src").string()}, 1, "src: cannot read: is a directory"},
         {{"cat", pack, "no/such/entry"}, 1, "p.dat: no entry named 'no/such/entry'"},
-        {{"create", pack, (root_ / "missing-dir").string()}, 1, "missing-dir: No such file or directory"},
+        {{"create", pack, (root_ / "missing-dir").string()},
+         1,
+         "missing-dir: No such file or directory"},
         {{"create", pack, (root_ / "text.txt").string()}, 1, "text.txt: not a directory"},
     };
     for (auto& c : cases) {
         Outcome r = Zp(c.args);
         std::string joined;
-        for (auto& a : c.args) joined += a + " ";
+        for (auto& a : c.args)
+            joined += a + " ";
         EXPECT_EQ(r.code, c.code) << joined << "\n" << r.err;
-        EXPECT_NE((c.code == 0 ? r.out : r.err).find(c.message), std::string::npos) << joined << "\n" << r.err;
+        EXPECT_NE((c.code == 0 ? r.out : r.err).find(c.message), std::string::npos)
+            << joined << "\n"
+            << r.err;
     }
     // A failed create leaves the earlier pack untouched.
     EXPECT_TRUE(ReadAll(pack) == good);
@@ -276,14 +298,17 @@ TEST_F(Zpack, VerifyFindsDamagedBlocks) {
     std::string good = ReadAll(pack);
     auto u32 = [&](size_t at) {
         return (uint32_t)(unsigned char)good[at] | (uint32_t)(unsigned char)good[at + 1] << 8 |
-               (uint32_t)(unsigned char)good[at + 2] << 16 | (uint32_t)(unsigned char)good[at + 3] << 24;
+               (uint32_t)(unsigned char)good[at + 2] << 16 |
+               (uint32_t)(unsigned char)good[at + 3] << 24;
     };
     uint32_t catalog = u32(8);
     // Both entries are compressed blocks laid back to back from offset 12.
     std::vector<size_t> positions;
     for (size_t block = 12; block < catalog; block += 12 + u32(block + 4))
-        for (size_t i = block + 4; i < block + 12 + u32(block + 4); ++i) positions.push_back(i);
-    for (size_t i = catalog; i < good.size(); ++i) positions.push_back(i);
+        for (size_t i = block + 4; i < block + 12 + u32(block + 4); ++i)
+            positions.push_back(i);
+    for (size_t i = catalog; i < good.size(); ++i)
+        positions.push_back(i);
     ASSERT_GT(positions.size(), 40u);
 
     std::string bad = (root_ / "bad.dat").string();
@@ -325,7 +350,8 @@ TEST_F(Zpack, ExtractStaysInsideItsFolder) {
         {"good.txt/child.txt", true},
     };
     std::vector<SYS_PackItem_t> items;
-    for (auto& e : entries) items.push_back({e.name.c_str(), "payload", 7});
+    for (auto& e : entries)
+        items.push_back({e.name.c_str(), "payload", 7});
     std::string pack = (root_ / "evil.dat").string();
     ASSERT_EQ(SYS_PackWrite(pack.c_str(), items.data(), (int)items.size()), 0);
 
@@ -333,16 +359,19 @@ TEST_F(Zpack, ExtractStaysInsideItsFolder) {
     EXPECT_EQ(r.code, 1);
     for (auto& e : entries)
         if (e.refused) {
-            EXPECT_NE(r.err.find("entry '" + e.name + "' refused"), std::string::npos) << e.name << "\n" << r.err;
+            EXPECT_NE(r.err.find("entry '" + e.name + "' refused"), std::string::npos)
+                << e.name << "\n"
+                << r.err;
         }
     EXPECT_EQ(ReadAll(target / "good.txt"), "payload");
     EXPECT_EQ(ReadAll(target / "win" / "style" / "name.txt"), "payload");
     EXPECT_TRUE(fs::is_empty(outside));
-    EXPECT_EQ(Tree(root_ / "box"), (std::map<std::string, std::string>{{"target/good.txt", "payload"},
-                                                                    {"target/win/style/name.txt", "payload"}}));
+    EXPECT_EQ(Tree(root_ / "box"),
+              (std::map<std::string, std::string>{{"target/good.txt", "payload"},
+                                                  {"target/win/style/name.txt", "payload"}}));
     EXPECT_FALSE(fs::exists(root_ / "evil1.txt"));
     EXPECT_FALSE(fs::exists(root_ / "evil3.txt"));
     EXPECT_FALSE(fs::exists(root_ / "evil4.txt"));
 }
 
-}  // namespace
+} // namespace

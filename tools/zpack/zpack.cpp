@@ -49,8 +49,8 @@ namespace {
 
 // ---- Pack reading -------------------------------------------------------------
 
-constexpr int kHead = 12;    // pack head and compressed-block head
-constexpr int kRecord = 11;  // catalog record without its name
+constexpr int kHead = 12;   // pack head and compressed-block head
+constexpr int kRecord = 11; // catalog record without its name
 constexpr uint8_t kPacked = 1;
 // deflate never shrinks data by more than about 1032:1; a block claiming more
 // output than that is forged, and is refused before anything is allocated.
@@ -65,7 +65,7 @@ struct Entry {
     uint32_t stored = 0;
     uint32_t offset = 0;
     uint8_t flags = 0;
-    uint32_t size = 0;  // contents after decompression
+    uint32_t size = 0; // contents after decompression
     bool packed() const { return flags & kPacked; }
 };
 
@@ -80,7 +80,9 @@ void Complain(const std::string& file, const std::string& what) {
     fprintf(stderr, "zpack: %s: %s\n", file.c_str(), what.c_str());
 }
 
-std::string Quote(const std::string& name) { return "'" + name + "'"; }
+std::string Quote(const std::string& name) {
+    return "'" + name + "'";
+}
 
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out, std::string& error) {
     FILE* f = fopen(path.c_str(), "rb");
@@ -97,7 +99,8 @@ bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out, std
     out.clear();
     unsigned char buffer[1 << 16];
     size_t got;
-    while ((got = fread(buffer, 1, sizeof(buffer), f)) > 0) out.insert(out.end(), buffer, buffer + got);
+    while ((got = fread(buffer, 1, sizeof(buffer), f)) > 0)
+        out.insert(out.end(), buffer, buffer + got);
     bool failed = ferror(f);
     fclose(f);
     if (failed) error = "read error";
@@ -157,12 +160,14 @@ bool LoadPack(const std::string& path, Pack& pack) {
     uint32_t count = Get32(&b[4]);
     pack.catalog_offset = Get32(&b[8]);
     if (pack.catalog_offset < kHead || pack.catalog_offset > b.size() - kHead) {
-        Complain(path, "truncated or damaged: the catalog offset " + std::to_string(pack.catalog_offset) +
-                           " lies outside the file (" + std::to_string(b.size()) + " bytes)");
+        Complain(path, "truncated or damaged: the catalog offset " +
+                           std::to_string(pack.catalog_offset) + " lies outside the file (" +
+                           std::to_string(b.size()) + " bytes)");
         return false;
     }
     std::string catalog;
-    if (!Inflate(&b[pack.catalog_offset], (uint32_t)(b.size() - pack.catalog_offset), catalog, error)) {
+    if (!Inflate(&b[pack.catalog_offset], (uint32_t)(b.size() - pack.catalog_offset), catalog,
+                 error)) {
         Complain(path, "truncated or damaged catalog: " + error);
         return false;
     }
@@ -170,8 +175,8 @@ bool LoadPack(const std::string& path, Pack& pack) {
     size_t at = 0;
     for (uint32_t i = 0; i < count; ++i) {
         if (catalog.size() - at < (size_t)kRecord) {
-            Complain(path, "damaged catalog: it holds " + std::to_string(i) + " of the " + std::to_string(count) +
-                               " entries the head announces");
+            Complain(path, "damaged catalog: it holds " + std::to_string(i) + " of the " +
+                               std::to_string(count) + " entries the head announces");
             return false;
         }
         const unsigned char* r = (const unsigned char*)catalog.data() + at;
@@ -182,18 +187,21 @@ bool LoadPack(const std::string& path, Pack& pack) {
         size_t name_length = r[9] | r[10] << 8;
         at += kRecord;
         if (catalog.size() - at < name_length) {
-            Complain(path, "damaged catalog: entry " + std::to_string(i) + " has its name cut short");
+            Complain(path,
+                     "damaged catalog: entry " + std::to_string(i) + " has its name cut short");
             return false;
         }
         e.name.assign(catalog.data() + at, name_length);
         at += name_length;
-        if (e.offset < kHead || e.offset > pack.catalog_offset || e.stored > pack.catalog_offset - e.offset) {
+        if (e.offset < kHead || e.offset > pack.catalog_offset ||
+            e.stored > pack.catalog_offset - e.offset) {
             Complain(path, "damaged: entry " + Quote(e.name) + " lies outside the pack's data");
             return false;
         }
         if (e.packed()) {
             if (e.stored < kHead) {
-                Complain(path, "damaged: entry " + Quote(e.name) + " is marked compressed but holds no block");
+                Complain(path, "damaged: entry " + Quote(e.name) +
+                                   " is marked compressed but holds no block");
                 return false;
             }
             e.size = Get32(&b[e.offset]);
@@ -219,7 +227,8 @@ bool ReadEntry(const Pack& pack, const Entry& e, std::string& out, std::string& 
     }
     if (!Inflate(p, e.stored, out, error)) return false;
     if (out.size() != e.size) {
-        error = "decompressed to " + std::to_string(out.size()) + " bytes instead of " + std::to_string(e.size);
+        error = "decompressed to " + std::to_string(out.size()) + " bytes instead of " +
+                std::to_string(e.size);
         return false;
     }
     return true;
@@ -239,7 +248,8 @@ bool CheckCrc(const unsigned char* block, uint32_t length, std::string& error) {
     uint32_t actual = stream ? (uint32_t)SYS_ZCrc32(block + kHead, (int)stream) : 0;
     if (actual != expected) {
         char text[96];
-        snprintf(text, sizeof(text), "CRC field 0x%08x does not match the block's bytes (0x%08x)", expected, actual);
+        snprintf(text, sizeof(text), "CRC field 0x%08x does not match the block's bytes (0x%08x)",
+                 expected, actual);
         error = text;
         return false;
     }
@@ -260,7 +270,8 @@ int Create(const std::string& pack_path, const std::string& dir) {
 
     std::vector<std::pair<std::string, fs::path>> files;
     try {
-        for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it) {
+        for (auto it = fs::recursive_directory_iterator(dir);
+             it != fs::recursive_directory_iterator(); ++it) {
             if (!it->is_regular_file()) continue;
             if (fs::weakly_canonical(it->path(), ec) == self) continue;
             files.emplace_back(it->path().lexically_relative(dir).generic_string(), it->path());
@@ -299,8 +310,9 @@ int Create(const std::string& pack_path, const std::string& dir) {
     if (SYS_PackWrite(temp.c_str(), items.data(), (int)items.size()) != 0) {
         int code = errGetLastError();
         unlink(temp.c_str());
-        Complain(pack_path, code == SYS_ERR_RANGE ? "the files are too large for one pack"
-                                                  : "cannot write (error " + std::to_string(code) + ")");
+        Complain(pack_path, code == SYS_ERR_RANGE
+                                ? "the files are too large for one pack"
+                                : "cannot write (error " + std::to_string(code) + ")");
         return 1;
     }
     if (rename(temp.c_str(), pack_path.c_str()) != 0) {
@@ -308,7 +320,8 @@ int Create(const std::string& pack_path, const std::string& dir) {
         unlink(temp.c_str());
         return 1;
     }
-    printf("%s: %zu entries, %llu bytes\n", pack_path.c_str(), items.size(), (unsigned long long)total);
+    printf("%s: %zu entries, %llu bytes\n", pack_path.c_str(), items.size(),
+           (unsigned long long)total);
     return 0;
 }
 
@@ -316,7 +329,8 @@ int List(const std::string& pack_path) {
     Pack pack;
     if (!LoadPack(pack_path, pack)) return 1;
     for (const Entry& e : pack.entries)
-        printf("%s\t%u\t%u\t%s\n", e.name.c_str(), e.size, e.stored, e.packed() ? "compressed" : "raw");
+        printf("%s\t%u\t%u\t%s\n", e.name.c_str(), e.size, e.stored,
+               e.packed() ? "compressed" : "raw");
     return 0;
 }
 
@@ -346,7 +360,8 @@ int Verify(const std::string& pack_path) {
     if (!LoadPack(pack_path, pack)) return 1;
     int damaged = 0;
     std::string error;
-    if (!CheckCrc(&pack.bytes[pack.catalog_offset], (uint32_t)(pack.bytes.size() - pack.catalog_offset), error)) {
+    if (!CheckCrc(&pack.bytes[pack.catalog_offset],
+                  (uint32_t)(pack.bytes.size() - pack.catalog_offset), error)) {
         Complain(pack_path, "catalog: " + error);
         ++damaged;
     }
@@ -405,8 +420,8 @@ bool SplitEntryName(const std::string& name, std::vector<std::string>& parts, st
 
 // Writes one entry below root, creating directories on the way and never
 // passing through a symbolic link; false with the reason.
-bool WriteBelow(const std::string& root, const std::vector<std::string>& parts, const std::string& data,
-                std::string& why) {
+bool WriteBelow(const std::string& root, const std::vector<std::string>& parts,
+                const std::string& data, std::string& why) {
     std::string path = root;
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
         path += "/" + parts[i];
@@ -470,9 +485,11 @@ int Extract(const std::string& pack_path, const std::string& dir) {
             continue;
         }
         std::string key;
-        for (const std::string& p : parts) key += "/" + p;
+        for (const std::string& p : parts)
+            key += "/" + p;
         if (!written.insert(key).second) {
-            Complain(pack_path, "entry " + Quote(e.name) + " skipped: an earlier entry has the same path");
+            Complain(pack_path,
+                     "entry " + Quote(e.name) + " skipped: an earlier entry has the same path");
             continue;
         }
         if (!ReadEntry(pack, e, data, why)) {
@@ -502,7 +519,7 @@ int BadUsage(const std::string& why) {
     return 2;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -521,7 +538,8 @@ int main(int argc, char** argv) {
         if (args[0] == c.name) command = &c;
     if (!command) return BadUsage("unknown command '" + args[0] + "'");
     if (args.size() - 1 != command->operands)
-        return BadUsage(std::string(command->name) + " takes " + std::to_string(command->operands) + " operand(s)");
+        return BadUsage(std::string(command->name) + " takes " + std::to_string(command->operands) +
+                        " operand(s)");
 
     // The base library is started without the command line: zpack's
     // operands are not switches of the framework.
