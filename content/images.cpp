@@ -340,11 +340,13 @@ Canvas envMap() {
         // Direction on the sphere (z towards the viewer).
         float z = 1 - 2 * r2, s = std::sqrt(std::max(0.0f, 1 - z * z)), rr = std::sqrt(r2) + 1e-6f;
         float dy = -v / rr * s; // up in the world
-        Color sky = mix(rgb(0xE8EEF5), rgb(0xFFFFFF), dy);
-        Color floor = mix(rgb(0xB9B2A8), rgb(0x6E6A66), -dy);
+        // A bright sky over a dark floor: reflective parts read as chrome
+        // against the white scenes instead of melting into them.
+        Color sky = mix(rgb(0xB9C3CE), rgb(0xF4F7FA), dy);
+        Color floor = mix(rgb(0x5C5854), rgb(0x2A2826), -dy);
         Color col = dy > 0 ? sky : floor;
-        col = mix(col, rgb(0x8C8F94),
-                  std::clamp(1 - std::fabs(dy) * 14, 0.0f, 1.0f) * 0.6f); // horizon
+        col = mix(col, rgb(0x1C1E22),
+                  std::clamp(1 - std::fabs(dy) * 14, 0.0f, 1.0f) * 0.8f); // horizon
         return col;
     });
     // Soft boxes and an accent strip.
@@ -647,7 +649,8 @@ Canvas titleWord(const std::string& word) {
 
 Canvas hud() {
     Canvas c(1024, 512, {1, 1, 1, 0});
-    Color ink = rgb(kInk, 0.85f), soft = rgb(kSteel, 0.7f);
+    // Mid greys: the overlay is drawn over the dark opening and the white walker.
+    Color ink = rgb(0x7D848E, 0.95f), soft = rgb(0x8E949C, 0.8f);
     // Corner brackets.
     for (int sx = 0; sx < 2; sx++)
         for (int sy = 0; sy < 2; sy++) {
@@ -829,7 +832,7 @@ void makeImages(Output& out, Review* review) {
 
     // Textures of the layer files.
     tex("loadtitle.tga", textStrip(512, 128, kSansBold, 64, "VARLINGS", rgb(kInk), 6), true);
-    tex("eparty.tga", textStrip(1024, 128, kSansBold, 44, "THE VARLINGS PRESENT", rgb(kInk), 10),
+    tex("eparty.tga", textStrip(1024, 128, kSansBold, 44, "THE VARLINGS PRESENT", grey(1), 10),
         true);
     tex("endtitle.tga", endTitle(), true);
     tex("endtext.tga", endText(), true);

@@ -13,8 +13,8 @@
 //   (the logo mosaic, the logo break-up, the walker's floor) stays visible;
 // - film.ife ends with a blend-mode-2 layer for the same reason (the rewind's
 //   grey and black dots follow it);
-// - fact.ife has three keys on layer 0 (the metaball scene rewrites them per
-//   card), noise.ife two or more (the end moves keys 0 and 1), reboot.ife has
+// - fact.ife has three keys on layer 0 (the metaball scene rewrites them and
+//   the texture per card, so the layer names a picture), noise.ife two or more (the end moves keys 0 and 1), reboot.ife has
 //   a textured layer 2 (the reboot scene sets its filtering);
 // - vlglogo.ife and mainlogo.ife carry the logo textures on their first layers;
 // - "BUF0.JPG" is the frame copy: the blur and anaglyph files and film.ife
@@ -140,8 +140,10 @@ void makeLayers(Output& out) {
            {key(0, 240, 300, 12, 12, kAccent, 255, 0, 0),
             key(1000, 1040, 300, 12, 12, kAccent, 255, 0, 720)}}});
 
-    emit(out, "white_fadein.ife", "the white backdrop of the opening fades in from black",
-         {{"white.tga", "backdrop", 2, {screen(0, white, 0, 1), screen(1000, white, 255)}}});
+    // The show opens on the loading screen's white and fades into the dark
+    // room of the metaballs, where their lit copy and the additive burst show.
+    emit(out, "white_fadein.ife", "the show fades in from white, 0 to 1000",
+         {{"white.tga", "white", 2, {screen(0, white, 255, 2), screen(1000, white, 0)}}});
 
     emit(
         out, "endscreen.ife", "end screen, layer time = ms since the end began (0 to 15000)",
@@ -207,8 +209,10 @@ void makeLayers(Output& out) {
     // Card template: key 0 at the card's place, key 1 holding there, key 2 in
     // the centre (the scene rewrites centres, angles, key 1's alpha and key
     // 2's size). 1000 units are 3.45 seconds.
+    // The layer names a real picture: a layer named "white.tga" is drawn
+    // untextured whatever texture the scene puts into it.
     emit(out, "fact.ife", "fact card template: flies in, holds, shrinks into the centre",
-         {{"white.tga",
+         {{"f8.tga",
            "card (texture set per card)",
            2,
            {key(0, 640, 360, 760, 760, white, 0, 1), key(280, 640, 360, 340, 340, white, 192, 2),
@@ -222,8 +226,8 @@ void makeLayers(Output& out) {
           {"eparty.tga",
            "caption",
            2,
-           {key(0, 640, 330, 1024, 128, white, 0), key(350, 640, 350, 1024, 128, white, 255, 1),
-            key(800, 640, 360, 1024, 128, white, 255), key(1000, 640, 370, 1024, 128, white, 0)}}});
+           {key(0, 640, 330, 1024, 128, kAccent, 0), key(350, 640, 350, 1024, 128, kAccent, 255, 1),
+            key(800, 640, 360, 1024, 128, kAccent, 255), key(1000, 640, 370, 1024, 128, kAccent, 0)}}});
 
     emit(out, "whiteflash.ife", "white flash: opaque white at 0, clear by 500",
          {{"white.tga", "flash", 2, {screen(0, white, 255, 1), screen(500, white, 0)}}});

@@ -359,6 +359,9 @@ TEST_F(Data, LayerFilesHaveTheStructureTheScenesRewrite) {
         ASSERT_GE(ls.size(), n.layers) << n.file;
         EXPECT_GE(ls[0].keys.size(), n.layer0keys) << n.file;
     }
+    // The metaball scene puts each card's texture into layer 0 of fact.ife; a
+    // layer named "white.tga" would be drawn untextured all the same.
+    EXPECT_NE(layersOf("fact.ife")[0].tex, "white.tga");
     // The reboot scene sets the filtering of layer 2's texture.
     std::vector<LLayer> reboot = layersOf("reboot.ife");
     ASSERT_GE(reboot.size(), 3u);
