@@ -31,15 +31,18 @@ bool ParseInt(const char* text, long long low, long long high, int* out) {
 bool ParseSize(const char* text, int* w, int* h) {
     if (!text) return false;
     const char* x = text;
-    while (*x && *x != 'x' && *x != 'X') ++x;
+    while (*x && *x != 'x' && *x != 'X')
+        ++x;
     if (!*x) return false;
     std::string left(text, x - text);
     return ParseInt(left.c_str(), 16, 16384, w) && ParseInt(x + 1, 16, 16384, h);
 }
 
 long long g_virtualNow = 0;
-long long VirtualClock() { return g_virtualNow; }
-}  // namespace
+long long VirtualClock() {
+    return g_virtualNow;
+}
+} // namespace
 
 bool ParseCaptureOptions(int argc, char** argv, CaptureOptions* options, std::string* error) {
     for (int i = 1; i < argc; ++i) {
@@ -55,32 +58,37 @@ bool ParseCaptureOptions(int argc, char** argv, CaptureOptions* options, std::st
             ++i;
         } else if (SwitchIs(word, "fps")) {
             if (!ParseInt(next, 1, 1000, &options->fps)) {
-                *error = std::string("-fps needs a frame rate from 1 to 1000, not \"") + (next ? next : "") + "\"";
+                *error = std::string("-fps needs a frame rate from 1 to 1000, not \"") +
+                         (next ? next : "") + "\"";
                 return false;
             }
             ++i;
         } else if (SwitchIs(word, "from")) {
             if (!ParseInt(next, 3750, 10000000, &options->from)) {
-                *error = std::string("-from needs a demo time of at least 3750 ms, not \"") + (next ? next : "") + "\"";
+                *error = std::string("-from needs a demo time of at least 3750 ms, not \"") +
+                         (next ? next : "") + "\"";
                 return false;
             }
             ++i;
         } else if (SwitchIs(word, "to")) {
             if (!ParseInt(next, 0, 10000000, &options->to)) {
-                *error = std::string("-to needs a demo time in ms, not \"") + (next ? next : "") + "\"";
+                *error =
+                    std::string("-to needs a demo time in ms, not \"") + (next ? next : "") + "\"";
                 return false;
             }
             ++i;
         } else if (SwitchIs(word, "size")) {
             if (!ParseSize(next, &options->width, &options->height)) {
-                *error = std::string("-size needs WIDTHxHEIGHT (16 to 16384 each), not \"") + (next ? next : "") + "\"";
+                *error = std::string("-size needs WIDTHxHEIGHT (16 to 16384 each), not \"") +
+                         (next ? next : "") + "\"";
                 return false;
             }
             ++i;
         }
     }
     if (options->to < options->from) {
-        *error = "-to " + std::to_string(options->to) + " lies before -from " + std::to_string(options->from);
+        *error = "-to " + std::to_string(options->to) + " lies before -from " +
+                 std::to_string(options->from);
         return false;
     }
     return true;
@@ -108,8 +116,12 @@ void CaptureClockInstall() {
     SYS_TimerSetClock(VirtualClock);
 }
 
-void CaptureClockSet(long long ms) { g_virtualNow = ms; }
-long long CaptureClockNow() { return g_virtualNow; }
+void CaptureClockSet(long long ms) {
+    g_virtualNow = ms;
+}
+long long CaptureClockNow() {
+    return g_virtualNow;
+}
 
 void CaptureProgress(long long done, long long total) {
     static int lastStep = -1;
@@ -117,12 +129,12 @@ void CaptureProgress(long long done, long long total) {
     if (isatty(2)) {
         const int width = 40;
         int filled = (int)(done * width / total);
-        std::fprintf(stderr, "\rcapture [%.*s%*s] %lld/%lld", filled, "########################################",
-                     width - filled, "", done, total);
+        std::fprintf(stderr, "\rcapture [%.*s%*s] %lld/%lld", filled,
+                     "########################################", width - filled, "", done, total);
         if (done == total) std::fputc('\n', stderr);
         std::fflush(stderr);
     } else {
-        int step = (int)(done * 20 / total);  // a line every 5 %
+        int step = (int)(done * 20 / total); // a line every 5 %
         if (step != lastStep || done == total) {
             std::fprintf(stderr, "capture: %lld/%lld frames\n", done, total);
             lastStep = step;

@@ -17,7 +17,7 @@
 
 struct CaptureOptions {
     bool enabled = false;
-    std::string dir;  // absolute once ResolveCapturePaths has run
+    std::string dir; // absolute once ResolveCapturePaths has run
     int fps = 60;
     int from = 3750;
     int to = 210000;

@@ -8,11 +8,11 @@
 #include "app/capture.h"
 
 struct DemoSettings {
-    int width = 800;      // window, as the create-window procedure chose it
+    int width = 800; // window, as the create-window procedure chose it
     int height = 600;
     int fullScreen = 0;
-    int debug = 0;        // the "debug" switch
-    int soundOff = 1;     // the set-up dialog's choices
+    int debug = 0;    // the "debug" switch
+    int soundOff = 0; // the set-up dialog's choices
     int vsync = -1;
     int textureQuality = 0;
     CaptureOptions capture;

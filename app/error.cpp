@@ -15,12 +15,16 @@ unsigned char g_fatal = 0;
 
 const char* DemoErrorMessage(int code, const char* text, char* buffer, int size) {
     const char* message = text ? text : "Unknown error.";
-    if (code == 1 || code == 2 || code == 3 || code == 11) std::snprintf(buffer, size, "File not found: %s.", message);
-    else std::snprintf(buffer, size, "%s", message);
+    if (code == 1 || code == 2 || code == 3 || code == 11)
+        std::snprintf(buffer, size, "File not found: %s.", message);
+    else
+        std::snprintf(buffer, size, "%s", message);
     return buffer;
 }
 
-int DemoFatalFlag() { return g_fatal; }
+int DemoFatalFlag() {
+    return g_fatal;
+}
 
 void DemoErrorCallback(int code, const char* text) {
     if (g_fatal) return;
@@ -38,5 +42,5 @@ void DemoErrorCallback(int code, const char* text) {
 
 void DemoFatal(const std::string& message) {
     DemoErrorBox(message.c_str());
-    SYS_RunExits(1);  // the error box does not return; this only documents it
+    SYS_RunExits(1); // the error box does not return; this only documents it
 }

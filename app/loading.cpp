@@ -17,17 +17,18 @@
 #include "wm/wm.h"
 
 const char* const kIfeNames[IFE_COUNT] = {
-    "loading.ife",     "white_fadein.ife", "endscreen.ife", "noise.ife",        "v_blur.ife",     "h_blur.ife",
-    "facts1.ife",      "test.ife",         "test2.ife",     "fact.ife",         "blackfadeout.ife", "eparty.ife",
-    "whiteflash.ife",  "vlglogo.ife",      "mainlogo.ife",  "retro.ife",        "anaglyph.ife",   "porg.ife",
-    "research.ife",    "reboothatter.ife", "reboot.ife",    "reboot2.ife",      "robb.ife",       "film.ife",
-    "recycle.ife",     "redesign.ife",     "ready.ife",     "restart.ife",      "respect.ife",
+    "loading.ife",      "white_fadein.ife", "endscreen.ife",  "noise.ife",    "v_blur.ife",
+    "h_blur.ife",       "facts1.ife",       "test.ife",       "test2.ife",    "fact.ife",
+    "blackfadeout.ife", "eparty.ife",       "whiteflash.ife", "vlglogo.ife",  "mainlogo.ife",
+    "retro.ife",        "anaglyph.ife",     "porg.ife",       "research.ife", "reboothatter.ife",
+    "reboot.ife",       "reboot2.ife",      "robb.ife",       "film.ife",     "recycle.ife",
+    "redesign.ife",     "ready.ife",        "restart.ife",    "respect.ife",
 };
 
 const char* const kMeshNames[MESH_COUNT] = {
-    "0003_Object001",  "0000_BAL_FELSO",  "0001_BAL_ALSO", "0002_BAL_TALP",   "0004_JOBB_FELSO",
-    "0005_JOBB_ALSO",  "0006_JOBB_TALP",  "0000_ROBOT",    "0000_Turn_Objec", "0000_Lightspher",
-    "0001_Sphere002",  "0002_Rundu2",     "0000_Machone",  "0001_Rundung_1",
+    "0003_Object001", "0000_BAL_FELSO", "0001_BAL_ALSO", "0002_BAL_TALP",   "0004_JOBB_FELSO",
+    "0005_JOBB_ALSO", "0006_JOBB_TALP", "0000_ROBOT",    "0000_Turn_Objec", "0000_Lightspher",
+    "0001_Sphere002", "0002_Rundu2",    "0000_Machone",  "0001_Rundung_1",
 };
 
 namespace {
@@ -42,22 +43,28 @@ const char* const kCardFiles[2 * CARD_COUNT] = {
     "10.tga", "f10.tga", "11.tga", "f11.tga", "12.tga", "f12.tga", "13.tga", "f13.tga",
 };
 
-void LoadIfe(IfeId id) { ife_Load(&Assets().ife[id], kIfeNames[id], ""); }
+void LoadIfe(IfeId id) {
+    ife_Load(&Assets().ife[id], kIfeNames[id], "");
+}
 
 void LoadWhole(const char* name, WholeFile& file, long long minimum) {
     file.data = ReadWholeFile(name, &file.size);
     RequireFileSize(name, file, minimum);
     LoadingStep();
 }
-}  // namespace
+} // namespace
 
 DemoAssets& Assets() {
-    static DemoAssets* assets = new DemoAssets();  // lives as long as the process
+    static DemoAssets* assets = new DemoAssets(); // lives as long as the process
     return *assets;
 }
 
-int LoadingSteps() { return g_steps; }
-void LoadingSetQuiet(bool quiet) { g_quiet = quiet; }
+int LoadingSteps() {
+    return g_steps;
+}
+void LoadingSetQuiet(bool quiet) {
+    g_quiet = quiet;
+}
 
 void LoadingStep() {
     ++g_steps;
@@ -126,33 +133,35 @@ uint8_t* ReadWholeFile(const char* name, int* size) {
 
 void RequireFileSize(const char* name, const WholeFile& file, long long bytes) {
     if (file.size < bytes)
-        DemoFatal(std::string(name) + " holds " + std::to_string(file.size) + " bytes; the show reads " +
-                  std::to_string(bytes) + ".");
+        DemoFatal(std::string(name) + " holds " + std::to_string(file.size) +
+                  " bytes; the show reads " + std::to_string(bytes) + ".");
 }
 
 void LoadAssets() {
     DemoAssets& a = Assets();
     DemoTables& tables = Tables();
 
-    CreateDebugFontTexture();  // 1
+    CreateDebugFontTexture(); // 1
 
-    for (IfeId id : {IFE_LOADING, IFE_WHITE_FADEIN, IFE_ENDSCREEN, IFE_NOISE}) {  // 2
+    for (IfeId id : {IFE_LOADING, IFE_WHITE_FADEIN, IFE_ENDSCREEN, IFE_NOISE}) { // 2
         LoadIfe(id);
         LoadingStep();
     }
 
-    CreateFrameTextures();  // 3
+    CreateFrameTextures(); // 3
     ife_buffer_textures[1] = (int)g_screenCopyTexture;
     LoadingStep();
 
-    for (int id = IFE_V_BLUR; id < IFE_COUNT; ++id) {  // 4
+    for (int id = IFE_V_BLUR; id < IFE_COUNT; ++id) { // 4
         LoadIfe((IfeId)id);
         LoadingStep();
     }
 
     // 5: the logo scenes draw these textures as sprites.
-    if (a.ife[IFE_VLGLOGO].layer_count > 0) a.vlglogoTexture = (unsigned)a.ife[IFE_VLGLOGO].layers[0].texture;
-    if (a.ife[IFE_MAINLOGO].layer_count > 0) a.mainlogoTexture = (unsigned)a.ife[IFE_MAINLOGO].layers[0].texture;
+    if (a.ife[IFE_VLGLOGO].layer_count > 0)
+        a.vlglogoTexture = (unsigned)a.ife[IFE_VLGLOGO].layers[0].texture;
+    if (a.ife[IFE_MAINLOGO].layer_count > 0)
+        a.mainlogoTexture = (unsigned)a.ife[IFE_MAINLOGO].layers[0].texture;
 
     struct {
         const char* name;
@@ -161,7 +170,7 @@ void LoadAssets() {
                     {"vlglogo128.tga", &a.vlglogo128},
                     {"techpadlo.tga", &a.techpadlo},
                     {"robbanas.tga", &a.robbanas}};
-    for (auto& t : textures) {  // 6
+    for (auto& t : textures) { // 6
         *t.texture = (unsigned)LoadTexture(t.name, 3);
         LoadingStep();
     }
@@ -175,41 +184,46 @@ void LoadAssets() {
     LoadWhole("tessival.raw", a.tessival, 1024 * 256);
     LoadingStep();
 
-    a.field.assign(METABALL_GRID * METABALL_GRID * METABALL_GRID, 0.0f);  // 8
+    a.field.assign(METABALL_GRID * METABALL_GRID * METABALL_GRID, 0.0f); // 8
     a.corners = BuildCornerTable(METABALL_GRID);
 
-    LoadShaderProgram(&a.vertexShader, &a.fragmentShader, &a.program, "envmap.vs", "envmap.ps");  // 9
+    LoadShaderProgram(&a.vertexShader, &a.fragmentShader, &a.program, "envmap.vs",
+                      "envmap.ps"); // 9
 
-    BuildMetaballTable(tables);  // 10
+    BuildMetaballTable(tables); // 10
 
-    for (int i = 0; i < 2 * CARD_COUNT; ++i) {  // 11
+    for (int i = 0; i < 2 * CARD_COUNT; ++i) { // 11
         unsigned int texture = (unsigned)LoadTexture(kCardFiles[i], 3);
-        if (i % 2 == 0) a.numberCards[i / 2] = texture;
-        else a.photoCards[i / 2] = texture;
+        if (i % 2 == 0)
+            a.numberCards[i / 2] = texture;
+        else
+            a.photoCards[i / 2] = texture;
         LoadingStep();
     }
 
-    a.lastframe = (unsigned)LoadTexture("lastframe.tga", 3);  // 12
+    a.lastframe = (unsigned)LoadTexture("lastframe.tga", 3); // 12
     LoadingStep();
     a.szemTexture = (unsigned)LoadTexture("szem.tga", 3);
     LoadingStep();
 
-    BuildCardPlacements(tables);  // 13
+    BuildCardPlacements(tables); // 13
     BuildBreakupPaths(tables);
     BuildTriples(tables);
 
-    for (int m = 0; m < MESH_COUNT; ++m) LoadMesh(&a.meshes[m], kMeshNames[m]);  // 14
-    for (int part = 0; part < WALKER_PARTS; ++part) g_walkerMeshes[part] = &a.meshes[MESH_WALKER_BODY + part];
+    for (int m = 0; m < MESH_COUNT; ++m)
+        LoadMesh(&a.meshes[m], kMeshNames[m]); // 14
+    for (int part = 0; part < WALKER_PARTS; ++part)
+        g_walkerMeshes[part] = &a.meshes[MESH_WALKER_BODY + part];
 
-    BuildBootPoints(tables, a.bootmask.data, a.bootTga.data);  // 15
+    BuildBootPoints(tables, a.bootmask.data, a.bootTga.data); // 15
     BuildRebootPaths(tables);
     if (tables.bootPointsFound < REBOOT_TILES)
-        SYS_LOG(1, "[pas]", "bootmask.raw marks %d points; %d reboot tiles come home.\n", tables.bootPointsFound,
-                REBOOT_TILES - tables.bootPointsFound);
+        SYS_LOG(1, "[pas]", "bootmask.raw marks %d points; %d reboot tiles come home.\n",
+                tables.bootPointsFound, REBOOT_TILES - tables.bootPointsFound);
 
-    BuildGreetingGrids(tables);  // 16
+    BuildGreetingGrids(tables); // 16
 
-    for (int c = 0; c < 26; ++c) {  // 17
+    for (int c = 0; c < 26; ++c) { // 17
         char name[8] = {(char)('a' + c), '.', 't', 'g', 'a', 0};
         a.letters[c] = (unsigned)LoadTexture(name, 1);
     }
@@ -217,19 +231,20 @@ void LoadAssets() {
     a.space = (unsigned)LoadTexture("space.tga", 1);
     LoadingStep();
 
-    PadGreetingGrids(tables);  // 18
+    PadGreetingGrids(tables); // 18
 
-    for (int i = 0; i < OBJECT_COUNT; ++i) {  // 19
+    for (int i = 0; i < OBJECT_COUNT; ++i) { // 19
         char name[4];
         std::snprintf(name, sizeof name, "%02d", i + 1);
         LoadMesh(&a.objects[i], name);
     }
 
-    BuildRewindDots(tables, a.tessival.data);  // 20
+    BuildRewindDots(tables, a.tessival.data); // 20
     if ((int)tables.dots.size() < REWIND_DOTS)
-        SYS_LOG(1, "[pas]", "tessival.raw marks %d dots; the rewind draws them all.\n", (int)tables.dots.size());
+        SYS_LOG(1, "[pas]", "tessival.raw marks %d dots; the rewind draws them all.\n",
+                (int)tables.dots.size());
 
-    glEnable(GL_NORMALIZE);  // 21
+    glEnable(GL_NORMALIZE); // 21
 
     SYS_LOG(2, "[pas]", "loading: %d steps\n", g_steps);
     SYS_LOG(2, "[pas]", "tables: %016llx\n", (unsigned long long)TablesChecksum(tables));

@@ -21,20 +21,55 @@
 
 // The layer files, in loading order.
 enum IfeId {
-    IFE_LOADING, IFE_WHITE_FADEIN, IFE_ENDSCREEN, IFE_NOISE,
-    IFE_V_BLUR, IFE_H_BLUR, IFE_FACTS1, IFE_TEST, IFE_TEST2, IFE_FACT, IFE_BLACKFADEOUT, IFE_EPARTY,
-    IFE_WHITEFLASH, IFE_VLGLOGO, IFE_MAINLOGO, IFE_RETRO, IFE_ANAGLYPH, IFE_PORG, IFE_RESEARCH,
-    IFE_REBOOTHATTER, IFE_REBOOT, IFE_REBOOT2, IFE_ROBB, IFE_FILM, IFE_RECYCLE, IFE_REDESIGN, IFE_READY,
-    IFE_RESTART, IFE_RESPECT,
+    IFE_LOADING,
+    IFE_WHITE_FADEIN,
+    IFE_ENDSCREEN,
+    IFE_NOISE,
+    IFE_V_BLUR,
+    IFE_H_BLUR,
+    IFE_FACTS1,
+    IFE_TEST,
+    IFE_TEST2,
+    IFE_FACT,
+    IFE_BLACKFADEOUT,
+    IFE_EPARTY,
+    IFE_WHITEFLASH,
+    IFE_VLGLOGO,
+    IFE_MAINLOGO,
+    IFE_RETRO,
+    IFE_ANAGLYPH,
+    IFE_PORG,
+    IFE_RESEARCH,
+    IFE_REBOOTHATTER,
+    IFE_REBOOT,
+    IFE_REBOOT2,
+    IFE_ROBB,
+    IFE_FILM,
+    IFE_RECYCLE,
+    IFE_REDESIGN,
+    IFE_READY,
+    IFE_RESTART,
+    IFE_RESPECT,
     IFE_COUNT
 };
 extern const char* const kIfeNames[IFE_COUNT];
 
 // The mesh objects, in loading order: the walker's seven parts first.
 enum MeshId {
-    MESH_WALKER_BODY, MESH_BAL_FELSO, MESH_BAL_ALSO, MESH_BAL_TALP, MESH_JOBB_FELSO, MESH_JOBB_ALSO,
-    MESH_JOBB_TALP, MESH_ROBOT, MESH_TURN_OBJECT, MESH_LIGHTSPHERE, MESH_SPHERE002, MESH_RUNDU2,
-    MESH_MACHONE, MESH_RUNDUNG_1,
+    MESH_WALKER_BODY,
+    MESH_BAL_FELSO,
+    MESH_BAL_ALSO,
+    MESH_BAL_TALP,
+    MESH_JOBB_FELSO,
+    MESH_JOBB_ALSO,
+    MESH_JOBB_TALP,
+    MESH_ROBOT,
+    MESH_TURN_OBJECT,
+    MESH_LIGHTSPHERE,
+    MESH_SPHERE002,
+    MESH_RUNDU2,
+    MESH_MACHONE,
+    MESH_RUNDUNG_1,
     MESH_COUNT
 };
 extern const char* const kMeshNames[MESH_COUNT];
@@ -48,23 +83,26 @@ struct WholeFile {
 
 struct DemoAssets {
     ife_interface ife[IFE_COUNT] = {};
-    unsigned int vlglogoTexture = 0, mainlogoTexture = 0;  // first layers of vlglogo.ife, mainlogo.ife
+    unsigned int vlglogoTexture = 0,
+                 mainlogoTexture = 0; // first layers of vlglogo.ife, mainlogo.ife
     unsigned int envmap = 0, vlglogo128 = 0, techpadlo = 0, robbanas = 0;
     WholeFile mainlogoTga, mainlogoRaw, bootmask, bootTga, szem, tessival;
-    std::vector<float> field;  // 32 x 32 x 32 metaball field
+    std::vector<float> field; // 32 x 32 x 32 metaball field
     CornerTable corners;
     unsigned int vertexShader = 0, fragmentShader = 0, program = 0;
     unsigned int numberCards[CARD_COUNT] = {}, photoCards[CARD_COUNT] = {};
     unsigned int lastframe = 0, szemTexture = 0;
     Mesh meshes[MESH_COUNT];
-    Mesh objects[OBJECT_COUNT];  // "01" .. "13"
+    Mesh objects[OBJECT_COUNT]; // "01" .. "13"
     unsigned int letters[26] = {}, space = 0;
 };
 DemoAssets& Assets();
 
 // Loading steps made so far, and the layer time of the loading screen.
 int LoadingSteps();
-inline float LoadingLayerTime(int steps) { return (float)steps * 6.41f; }
+inline float LoadingLayerTime(int steps) {
+    return (float)steps * 6.41f;
+}
 
 // One step of the loading screen: count, draw "loading.ife" in the band,
 // present, pump messages, draw again, sleep 10 ms (not when capturing).

@@ -43,7 +43,9 @@ std::string Absolute(const std::string& path) {
     return std::string(cwd) + "/" + path;
 }
 
-void TextureLoaderInit() { txInit(nullptr); }
+void TextureLoaderInit() {
+    txInit(nullptr);
+}
 void Nothing() {}
 
 // Module start-ups, in their fixed order.
@@ -55,9 +57,9 @@ void ModuleStartups(int argc, char** argv) {
         if (!SYS_CfgGet("batch", 0)) SYS_CfgAdd("-batch");
         DemoSetBatch(1);
     }
-    DemoWindowModuleStart();  // slot 1
-    DemoGLModuleStart();      // slot 2
-    DemoGLUModuleStart();     // slot 3
+    DemoWindowModuleStart(); // slot 1
+    DemoGLModuleStart();     // slot 2
+    DemoGLUModuleStart();    // slot 3
     SYS_AddInit("Texture loader ...", 4, TextureLoaderInit);
     SYS_AddExit("Uninit texture loader ...", 4, Nothing);
     errSetCallback(DemoErrorCallback);
@@ -104,7 +106,7 @@ void StopMusic() {
     g_music = nullptr;
     ZSS_Done();
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     std::string error;
@@ -116,7 +118,8 @@ int main(int argc, char** argv) {
         g_demo.capture.dir = Absolute(g_demo.capture.dir);
         SYS_MkDir(g_demo.capture.dir.c_str());
         if (access(g_demo.capture.dir.c_str(), W_OK) != 0) {
-            std::fprintf(stderr, "varlings: cannot write frames into %s\n", g_demo.capture.dir.c_str());
+            std::fprintf(stderr, "varlings: cannot write frames into %s\n",
+                         g_demo.capture.dir.c_str());
             return 2;
         }
     }
@@ -125,7 +128,7 @@ int main(int argc, char** argv) {
     SYS_RunInits();
 
     char* pack = SYS_PathGet(1, "data.dat");
-    SYS_FilePackOpen(pack);  // without the pack every asset is read as a loose file
+    SYS_FilePackOpen(pack); // without the pack every asset is read as a loose file
     errClear();
     SYS_MemFree(&pack);
 

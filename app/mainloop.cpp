@@ -35,8 +35,9 @@ struct CaptureTarget {
 
 void OpenCaptureTarget(CaptureTarget& c) {
     const int w = g_demo.width, h = g_demo.height;
-    if (glGenFramebuffersEXT && glBindFramebufferEXT && glGenRenderbuffersEXT && glBindRenderbufferEXT &&
-        glRenderbufferStorageEXT && glFramebufferRenderbufferEXT && glCheckFramebufferStatusEXT) {
+    if (glGenFramebuffersEXT && glBindFramebufferEXT && glGenRenderbuffersEXT &&
+        glBindRenderbufferEXT && glRenderbufferStorageEXT && glFramebufferRenderbufferEXT &&
+        glCheckFramebufferStatusEXT) {
         glGenRenderbuffersEXT(1, &c.colour);
         glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, c.colour);
         glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, w, h);
@@ -45,9 +46,12 @@ void OpenCaptureTarget(CaptureTarget& c) {
         glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH24_STENCIL8_EXT, w, h);
         glGenFramebuffersEXT(1, &c.framebuffer);
         glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, c.framebuffer);
-        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, c.colour);
-        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, c.depth);
-        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, c.depth);
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
+                                     GL_RENDERBUFFER_EXT, c.colour);
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT,
+                                     GL_RENDERBUFFER_EXT, c.depth);
+        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT,
+                                     GL_RENDERBUFFER_EXT, c.depth);
         if (glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT) {
             glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
             c.framebuffer = 0;
@@ -63,8 +67,9 @@ void WriteCaptureFrame(CaptureTarget& c, long long k) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, c.pixels.data());
     const size_t stride = (size_t)w * 3;
-    for (int y = 0; y < h; ++y)  // GL rows run bottom up, image rows top down
-        std::copy_n(&c.pixels[(size_t)(h - 1 - y) * stride], stride, &c.flipped[(size_t)y * stride]);
+    for (int y = 0; y < h; ++y) // GL rows run bottom up, image rows top down
+        std::copy_n(&c.pixels[(size_t)(h - 1 - y) * stride], stride,
+                    &c.flipped[(size_t)y * stride]);
     txBitmap image{};
     image.type = TX_TYPE_RGB;
     image.subtype = 1;
@@ -76,21 +81,26 @@ void WriteCaptureFrame(CaptureTarget& c, long long k) {
     image.size[0] = (uint32_t)c.flipped.size();
     image.data[0] = c.flipped.data();
     const std::string path = CaptureFramePath(g_demo.capture, k);
-    if (txSave(TX_FORMAT_PNG, path.c_str(), &image) != 0) DemoFatal("Unable to write " + path + ".");
+    if (txSave(TX_FORMAT_PNG, path.c_str(), &image) != 0)
+        DemoFatal("Unable to write " + path + ".");
 }
 
 void DebugKeys(int key) {
     DebugKeyAction action = DebugKeyFor(key);
     if (!action.handled) return;
-    if (action.reset) SYS_TimerReset();
-    else SYS_TimerSetAdjust(action.adjust);
+    if (action.reset)
+        SYS_TimerReset();
+    else
+        SYS_TimerSetAdjust(action.adjust);
     const int timer = SYS_TimerGet();
     if (g_music) ZSS_SetMusicTime(g_music, action.reset ? 0 : timer);
     SYS_LOG(2, "[pas]", "key %d: demo time %d\n", key, DemoTimeFromTimer(timer));
 }
 
-void SetViewport(const Viewport& v) { glViewport(v.x, v.y, v.w, v.h); }
-}  // namespace
+void SetViewport(const Viewport& v) {
+    glViewport(v.x, v.y, v.w, v.h);
+}
+} // namespace
 
 long long RunMainLoop() {
     const bool capturing = g_demo.capture.enabled;
@@ -108,21 +118,21 @@ long long RunMainLoop() {
             CaptureClockSet(CaptureFrameTime(g_demo.capture, frames) - DEMO_START);
         }
         const int width = g_demo.width, height = g_demo.height;
-        glViewport(0, 0, width, height);  // 1
+        glViewport(0, 0, width, height); // 1
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        SetViewport(LetterboxViewport(width, height));  // 2
+        SetViewport(LetterboxViewport(width, height)); // 2
 
-        DemoTime now = DemoTimeAt(DemoTimeFromTimer(SYS_TimerGet()));  // 3
+        DemoTime now = DemoTimeAt(DemoTimeFromTimer(SYS_TimerGet())); // 3
         T = now.T;
 
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);  // 4
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); // 4
         glDisable(GL_LIGHTING);
         glDisable(GL_TEXTURE_2D);
         glColor3f(1, 1, 1);
 
-        DrawScenes(now.T, now.pattern, now.row);  // 5
+        DrawScenes(now.T, now.pattern, now.row); // 5
 
-        if (now.pattern == DEMO_REWIND_PATTERN) {  // 6
+        if (now.pattern == DEMO_REWIND_PATTERN) { // 6
             const int realTime = now.T;
             now = DemoTimeAt(RewindTime(DemoTimeFromTimer(SYS_TimerGet())));
             T = now.T;
@@ -133,11 +143,11 @@ long long RunMainLoop() {
             DrawRewindDots(realTime);
         }
 
-        fps.Frame(T);  // 7
+        fps.Frame(T); // 7
 
-        if (GL_SwapIntervalAvailable()) GL_SetSwapInterval(g_demo.vsync ? 1 : 0);  // 8
+        if (GL_SwapIntervalAvailable()) GL_SetSwapInterval(g_demo.vsync ? 1 : 0); // 8
 
-        glDisable(GL_LIGHTING);  // 9
+        glDisable(GL_LIGHTING); // 9
         glViewport(0, 0, width, height);
         glColor3f(1, 1, 1);
         glDisable(GL_TEXTURE_2D);
@@ -147,7 +157,7 @@ long long RunMainLoop() {
         glLoadIdentity();
         glDisable(GL_DEPTH_TEST);
 
-        if (g_demo.debug) {  // 10
+        if (g_demo.debug) { // 10
             glColor3f(1, 1, 1);
             glBindTexture(GL_TEXTURE_2D, g_debugFontTexture);
             glEnable(GL_TEXTURE_2D);
@@ -165,11 +175,11 @@ long long RunMainLoop() {
         }
         ++frames;
 
-        wmSwapBuffers(DemoWindow());  // 11
+        wmSwapBuffers(DemoWindow()); // 11
         DemoClearLastKey();
         wmProcessMessages();
         GL_CheckErrors();
-        if (T >= DEMO_END) break;  // 12
+        if (T >= DEMO_END) break; // 12
     }
     if (capturing && target.framebuffer) glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
     SYS_LOG(2, "[pas]", "main loop: %lld frames\n", frames);

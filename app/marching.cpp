@@ -26,19 +26,22 @@ constexpr std::array<uint16_t, 256> MakeEdgeTable() {
     for (int cube = 0; cube < 256; ++cube) {
         uint16_t bits = 0;
         for (int e = 0; e < 12; ++e)
-            if (((cube >> pairs[e][0]) & 1) != ((cube >> pairs[e][1]) & 1)) bits |= (uint16_t)(1u << e);
+            if (((cube >> pairs[e][0]) & 1) != ((cube >> pairs[e][1]) & 1))
+                bits |= (uint16_t)(1u << e);
         table[cube] = bits;
     }
     return table;
 }
 constexpr std::array<uint16_t, 256> kEdgeTableValues = MakeEdgeTable();
-static_assert(kEdgeTableValues[1] == 0x109 && kEdgeTableValues[254] == 0x109 && kEdgeTableValues[255] == 0);
-}  // namespace
+static_assert(kEdgeTableValues[1] == 0x109 && kEdgeTableValues[254] == 0x109 &&
+              kEdgeTableValues[255] == 0);
+} // namespace
 
 const uint16_t kEdgeTable[256] = {
 #define E(i) kEdgeTableValues[i]
 #define E8(i) E(i), E(i + 1), E(i + 2), E(i + 3), E(i + 4), E(i + 5), E(i + 6), E(i + 7)
-#define E64(i) E8(i), E8(i + 8), E8(i + 16), E8(i + 24), E8(i + 32), E8(i + 40), E8(i + 48), E8(i + 56)
+#define E64(i)                                                                                     \
+    E8(i), E8(i + 8), E8(i + 16), E8(i + 24), E8(i + 32), E8(i + 40), E8(i + 48), E8(i + 56)
     E64(0), E64(64), E64(128), E64(192)
 #undef E64
 #undef E8
@@ -315,7 +318,8 @@ CornerTable BuildCornerTable(int n) {
             for (int z = 0; z < cells; ++z)
                 for (int m = 0; m < 8; ++m)
                     table.corners.push_back(n * n * (x + kCubeCornerOffsets[m][0]) +
-                                            n * (y + kCubeCornerOffsets[m][1]) + (z + kCubeCornerOffsets[m][2]));
+                                            n * (y + kCubeCornerOffsets[m][1]) +
+                                            (z + kCubeCornerOffsets[m][2]));
     return table;
 }
 
@@ -354,13 +358,15 @@ int PolygoniseTo(const float* field, const CornerTable& table, PolygoniseSink si
             const float f = (1.0f - value[a]) / (value[b] - value[a]);
             float* v = vertex[e];
             for (int k = 0; k < 3; ++k) {
-                const float pa = (float)kCubeCornerOffsets[a][k], pb = (float)kCubeCornerOffsets[b][k];
+                const float pa = (float)kCubeCornerOffsets[a][k],
+                            pb = (float)kCubeCornerOffsets[b][k];
                 v[k] = pa + f * (pb - pa);
             }
             v[0] += (float)x0;
             v[1] += (float)y0;
             v[2] += (float)z0;
-            const int px = (int)std::nearbyint(v[0]), py = (int)std::nearbyint(v[1]), pz = (int)std::nearbyint(v[2]);
+            const int px = (int)std::nearbyint(v[0]), py = (int)std::nearbyint(v[1]),
+                      pz = (int)std::nearbyint(v[2]);
             normal[e][0] = at(px - 1, py, pz) - at(px + 1, py, pz);
             normal[e][1] = at(px, py - 1, pz) - at(px, py + 1, pz);
             normal[e][2] = at(px, py, pz - 1) - at(px, py, pz + 1);
@@ -381,6 +387,8 @@ void EmitGL(const float normal[3], const float vertex[3], void*) {
     glNormal3fv(normal);
     glVertex3fv(vertex);
 }
-}  // namespace
+} // namespace
 
-void Polygonise(const float* field, const CornerTable& table) { PolygoniseTo(field, table, EmitGL, nullptr); }
+void Polygonise(const float* field, const CornerTable& table) {
+    PolygoniseTo(field, table, EmitGL, nullptr);
+}

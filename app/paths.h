@@ -17,9 +17,9 @@ struct Vec3 {
 enum { PATH_MAX_POINTS = 4 };
 
 struct Path {
-    int n;                           // points in use, 1..PATH_MAX_POINTS
+    int n; // points in use, 1..PATH_MAX_POINTS
     Vec3 points[PATH_MAX_POINTS];
-    Vec3 tangents[PATH_MAX_POINTS];  // filled by PathTangents
+    Vec3 tangents[PATH_MAX_POINTS]; // filled by PathTangents
 };
 
 // Fills the tangents from the points: (P1 - P0) / 6 at the first point,

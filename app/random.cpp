@@ -7,7 +7,7 @@
 namespace {
 std::mt19937 g_stream(0);
 uint64_t g_drawn = 0;
-}  // namespace
+} // namespace
 
 uint32_t DemoRandomRaw() {
     ++g_drawn;
@@ -25,4 +25,6 @@ void DemoRandomReset() {
     g_drawn = 0;
 }
 
-uint64_t DemoRandomDrawn() { return g_drawn; }
+uint64_t DemoRandomDrawn() {
+    return g_drawn;
+}

@@ -43,12 +43,20 @@ void KeepPath(char* target, char* path) {
 }
 
 void NoOp() {}
-}  // namespace
+} // namespace
 
-void SYS_AddInit(const char* name, int slot, SYS_TExitProc procedure) { Store(0, name, slot, procedure); }
-void SYS_AddExit(const char* name, int slot, SYS_TExitProc procedure) { Store(1, name, slot, procedure); }
-void SYS_RemoveInit(const char* name) { Remove(0, name); }
-void SYS_RemoveExit(const char* name) { Remove(1, name); }
+void SYS_AddInit(const char* name, int slot, SYS_TExitProc procedure) {
+    Store(0, name, slot, procedure);
+}
+void SYS_AddExit(const char* name, int slot, SYS_TExitProc procedure) {
+    Store(1, name, slot, procedure);
+}
+void SYS_RemoveInit(const char* name) {
+    Remove(0, name);
+}
+void SYS_RemoveExit(const char* name) {
+    Remove(1, name);
+}
 
 const SYS_RegistrySlot* SYS_RegistryGet(int table, int slot) {
     if (table < 0 || table > 1 || slot < 0 || slot >= SYS_REGISTRY_SLOTS) return nullptr;
@@ -87,10 +95,16 @@ void SYS_LogLine(const char* text) {
     SYS_DbgLog(line.c_str());
 }
 
-void SYS_LogText(const char* text) { SYS_DbgLog(text ? text : ""); }
+void SYS_LogText(const char* text) {
+    SYS_DbgLog(text ? text : "");
+}
 
-void* PasMemGet(int size, const char* info) { return _SYS_MemGet(size, "[pas]", 0, info); }
-void PasMemFree(void** pointer) { _SYS_MemFree(pointer, "[pas]", 0); }
+void* PasMemGet(int size, const char* info) {
+    return _SYS_MemGet(size, "[pas]", 0, info);
+}
+void PasMemFree(void** pointer) {
+    _SYS_MemFree(pointer, "[pas]", 0);
+}
 
 void PasBaseInit(int argc, char** argv) {
     SYS_BaseInit(nullptr, argc, argv, &g_cpu);
@@ -103,5 +117,9 @@ void PasBaseInit(int argc, char** argv) {
     }
 }
 
-const char* PasHomePath() { return g_homePath; }
-const char* PasSystemDir() { return g_systemDir; }
+const char* PasHomePath() {
+    return g_homePath;
+}
+const char* PasSystemDir() {
+    return g_systemDir;
+}

@@ -14,13 +14,13 @@
 // tracked allocations with "[pas]" so the memory report shows them apart.
 #pragma once
 
-typedef char SYS_TExitProcName[33];  // at most 32 characters
+typedef char SYS_TExitProcName[33]; // at most 32 characters
 typedef void (*SYS_TExitProc)();
 
 enum { SYS_REGISTRY_SLOTS = 32, SYS_REGISTRY_NAME = 32 };
 
 struct SYS_RegistrySlot {
-    int active;  // 0 empty, -1 registered
+    int active; // 0 empty, -1 registered
     SYS_TExitProcName name;
     SYS_TExitProc procedure;
 };

@@ -14,18 +14,25 @@
 #include "gl/gl.h"
 
 namespace {
-ife_interface* Ife(IfeId id) { return &Assets().ife[id]; }
-void Draw(IfeId id, float t) { ife_Draw(Ife(id), t); }
-float Clamp(float x, float a, float b) { return std::min(std::max(x, a), b); }
+ife_interface* Ife(IfeId id) {
+    return &Assets().ife[id];
+}
+void Draw(IfeId id, float t) {
+    ife_Draw(Ife(id), t);
+}
+float Clamp(float x, float a, float b) {
+    return std::min(std::max(x, a), b);
+}
 
 struct SceneRange {
     int first, last;
     void (*draw)(int T, int pattern, int row);
 };
 const SceneRange kScenes[] = {
-    {0, 3, SceneMetaballs},  {4, 4, SceneLogoZoom},   {5, 5, SceneLogoBreakup}, {6, 9, SceneWalker},
-    {10, 10, SceneReboot},   {11, 12, SceneEye},      {13, 14, SceneObjects},   {15, 16, SceneMachine},
-    {17, 20, SceneRetro},    {21, 22, SceneGreetings}, {23, 24, SceneObjectRow}, {26, 27, SceneEnd},
+    {0, 3, SceneMetaballs},   {4, 4, SceneLogoZoom},    {5, 5, SceneLogoBreakup},
+    {6, 9, SceneWalker},      {10, 10, SceneReboot},    {11, 12, SceneEye},
+    {13, 14, SceneObjects},   {15, 16, SceneMachine},   {17, 20, SceneRetro},
+    {21, 22, SceneGreetings}, {23, 24, SceneObjectRow}, {26, 27, SceneEnd},
 };
 
 // One card of fact.ife: layer 0's keys 0 to 2 placed for this card.
@@ -46,7 +53,7 @@ void FactCard(unsigned int texture, const CardPlacement& place, float alpha1, fl
     k[1].alpha = alpha1;
     ife_Draw(fact, time);
 }
-}  // namespace
+} // namespace
 
 void DrawScenes(int T, int pattern, int row) {
     for (const SceneRange& s : kScenes) {
@@ -57,7 +64,9 @@ void DrawScenes(int T, int pattern, int row) {
     }
 }
 
-void Flash(float t) { Draw(IFE_WHITEFLASH, t); }
+void Flash(float t) {
+    Draw(IFE_WHITEFLASH, t);
+}
 
 void Pass2D() {
     glMatrixMode(GL_TEXTURE);
@@ -77,7 +86,8 @@ void SceneMetaballs(int T, int, int) {
     Draw(IFE_TEST, 0);
     const DemoAssets& a = Assets();
     const DemoTables& t = Tables();
-    for (int i = 0; i < CARD_COUNT; ++i) FactCard(a.photoCards[i], t.cards[i], 192, (T - 1475.0f * i - 3450) / 3.45f);
+    for (int i = 0; i < CARD_COUNT; ++i)
+        FactCard(a.photoCards[i], t.cards[i], 192, (T - 1475.0f * i - 3450) / 3.45f);
     for (int i = 0; i < CARD_COUNT; ++i)
         FactCard(a.numberCards[i], t.cards[13 + i], 64, (T - 1475.0f * i - 4190) / 3.45f);
 }
@@ -127,8 +137,10 @@ void SceneObjects(int T, int pattern, int) {
     Draw(IFE_H_BLUR, 1000);
     CopyFrameToTexture();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (pattern == 13) Draw(IFE_ANAGLYPH, (T - 97500) / 75.0f * 4);
-    else Draw(IFE_ANAGLYPH, 400 - (T - 105000) / 75.0f * 4);
+    if (pattern == 13)
+        Draw(IFE_ANAGLYPH, (T - 97500) / 75.0f * 4);
+    else
+        Draw(IFE_ANAGLYPH, 400 - (T - 105000) / 75.0f * 4);
     Flash((float)(T - (pattern == 13 ? 97500 : 105000)));
     Draw(IFE_PORG, (float)(T % 1000));
     Draw(IFE_RECYCLE, 0);

@@ -14,18 +14,18 @@
 void DrawScenes(int T, int pattern, int row);
 
 // The scenes, one per row of the scene table.
-void SceneMetaballs(int T, int pattern, int row);  // patterns 0-3
-void SceneLogoZoom(int T, int pattern, int row);   // 4
-void SceneLogoBreakup(int T, int pattern, int row);  // 5
-void SceneWalker(int T, int pattern, int row);     // 6-9
-void SceneReboot(int T, int pattern, int row);     // 10
-void SceneEye(int T, int pattern, int row);        // 11-12
-void SceneObjects(int T, int pattern, int row);    // 13-14
-void SceneMachine(int T, int pattern, int row);    // 15-16
-void SceneRetro(int T, int pattern, int row);      // 17-20
-void SceneGreetings(int T, int pattern, int row);  // 21-22
-void SceneObjectRow(int T, int pattern, int row);  // 23-24
-void SceneEnd(int T, int pattern, int row);        // 26-27
+void SceneMetaballs(int T, int pattern, int row);   // patterns 0-3
+void SceneLogoZoom(int T, int pattern, int row);    // 4
+void SceneLogoBreakup(int T, int pattern, int row); // 5
+void SceneWalker(int T, int pattern, int row);      // 6-9
+void SceneReboot(int T, int pattern, int row);      // 10
+void SceneEye(int T, int pattern, int row);         // 11-12
+void SceneObjects(int T, int pattern, int row);     // 13-14
+void SceneMachine(int T, int pattern, int row);     // 15-16
+void SceneRetro(int T, int pattern, int row);       // 17-20
+void SceneGreetings(int T, int pattern, int row);   // 21-22
+void SceneObjectRow(int T, int pattern, int row);   // 23-24
+void SceneEnd(int T, int pattern, int row);         // 26-27
 
 // The close of the rewind frame: the dots of "tessival.raw" flying in,
 // driven by the real (not the rewound) time.

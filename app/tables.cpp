@@ -8,7 +8,7 @@
 #include "app/random.h"
 
 DemoTables& Tables() {
-    static DemoTables* tables = new DemoTables();  // lives as long as the process
+    static DemoTables* tables = new DemoTables(); // lives as long as the process
     return *tables;
 }
 
@@ -16,7 +16,8 @@ namespace {
 Path MakePath(std::initializer_list<Vec3> points) {
     Path p{};
     p.n = 0;
-    for (const Vec3& v : points) p.points[p.n++] = v;
+    for (const Vec3& v : points)
+        p.points[p.n++] = v;
     PathTangents(&p);
     return p;
 }
@@ -38,13 +39,15 @@ const char* const kGreetings[GREET_PAGES][GREET_LINES] = {
      "        L      ", "               ", " sTHANKsYOUs   ", "               ", "  ssssssssss   "},
 };
 
-bool IsLetter(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsLetter(char c) {
+    return c >= 'A' && c <= 'Z';
+}
 
 void Mix(uint64_t& h, const void* data, size_t size) {
     const uint8_t* p = (const uint8_t*)data;
     for (size_t i = 0; i < size; ++i) {
         h ^= p[i];
-        h *= 1099511628211ull;  // FNV-1a
+        h *= 1099511628211ull; // FNV-1a
     }
 }
 
@@ -55,13 +58,16 @@ void MixPaths(uint64_t& h, const std::vector<Path>& paths) {
         Mix(h, p.tangents, sizeof(Vec3) * p.n);
     }
 }
-}  // namespace
+} // namespace
 
 void BuildMetaballTable(DemoTables& t) {
     for (Metaball& b : t.balls) {
-        for (int& c : b.choice) c = DemoRandom(2);
-        for (int& p : b.period) p = DemoRandom(300) + 200;
-        for (int& s : b.sign) s = DemoRandom(2) == 0 ? -1 : 1;
+        for (int& c : b.choice)
+            c = DemoRandom(2);
+        for (int& p : b.period)
+            p = DemoRandom(300) + 200;
+        for (int& s : b.sign)
+            s = DemoRandom(2) == 0 ? -1 : 1;
         b.size = DemoRandom(4) + 4;
     }
 }
@@ -85,7 +91,8 @@ void BuildBreakupPaths(DemoTables& t) {
             float x1 = (float)(4 * i + DemoRandom(100) - 50);
             float y1 = (float)(4 * j + DemoRandom(100) - 50);
             float y2 = (float)(4 * j + DemoRandom(200) - 200);
-            t.breakup.push_back(MakePath({{(float)(4 * i), (float)(4 * j), 0}, {x1, y1, 0}, {-500, y2, 0}}));
+            t.breakup.push_back(
+                MakePath({{(float)(4 * i), (float)(4 * j), 0}, {x1, y1, 0}, {-500, y2, 0}}));
         }
     }
 }
@@ -105,8 +112,10 @@ void BuildBootPoints(DemoTables& t, const uint8_t* bootmask, const uint8_t* boot
         for (int x = 0; x < 1024; ++x) {
             if (bootmask[1024 * y + x] == 0) continue;
             const uint8_t* pixel = bootTga + 18 + 3072 * (511 - y) + 3 * x;
-            t.bootPoints.push_back(
-                {{(float)(x + 128), (float)(616 - y), 0}, pixel[2] / 255.0f, pixel[1] / 255.0f, pixel[0] / 255.0f});
+            t.bootPoints.push_back({{(float)(x + 128), (float)(616 - y), 0},
+                                    pixel[2] / 255.0f,
+                                    pixel[1] / 255.0f,
+                                    pixel[0] / 255.0f});
         }
     }
     t.bootPointsFound = (int)t.bootPoints.size();
@@ -145,7 +154,8 @@ void BuildGreetingGrids(DemoTables& t) {
                 char c = line[i];
                 char shade = ' ';
                 if (IsLetter(c)) {
-                    bool above = j > 0 && i < std::strlen(kGreetings[p][j - 1]) && IsLetter(kGreetings[p][j - 1][i]);
+                    bool above = j > 0 && i < std::strlen(kGreetings[p][j - 1]) &&
+                                 IsLetter(kGreetings[p][j - 1][i]);
                     bool below = j + 1 < GREET_LINES && i < std::strlen(kGreetings[p][j + 1]) &&
                                  IsLetter(kGreetings[p][j + 1][i]);
                     shade = above || below ? '2' : '1';
@@ -164,7 +174,8 @@ void PadGreetingGrids(DemoTables& t) {
             for (int j = 0; j < GREET_LINES; ++j) {
                 char* line = grid[p][j];
                 size_t n = std::strlen(line);
-                while (n < GREET_WIDTH) line[n++] = ' ';
+                while (n < GREET_WIDTH)
+                    line[n++] = ' ';
                 line[n] = 0;
             }
 }
@@ -185,7 +196,8 @@ void BuildRewindDots(DemoTables& t, const uint8_t* tessival) {
             float x0 = (float)(std::nearbyint(((w % 5) * 1280.0 + 1280.0) / 6.0) + DemoRandom(30));
             float x1 = (float)DemoRandom(15) + a.x;
             float y1 = (float)DemoRandom(15) + a.y;
-            t.dots.push_back(MakePath({{x0, 368, 0}, {x1, y1, 0}, {(float)(x + 128), (float)(300 - y), 0}}));
+            t.dots.push_back(
+                MakePath({{x0, 368, 0}, {x1, y1, 0}, {(float)(x + 128), (float)(300 - y), 0}}));
         }
     }
 }

@@ -28,7 +28,7 @@ struct CardPlacement {
 };
 
 struct RandomTriple {
-    float x, y, z;  // each random(1000) / 1000
+    float x, y, z; // each random(1000) / 1000
 };
 
 // A marked pixel of the boot picture: position in layer space and colour.
@@ -45,7 +45,7 @@ enum {
     TRIPLE_COUNT = 400000,
     REBOOT_COLUMNS = 166,
     REBOOT_ROWS = 94,
-    REBOOT_TILES = REBOOT_COLUMNS * REBOOT_ROWS,  // 15604
+    REBOOT_TILES = REBOOT_COLUMNS * REBOOT_ROWS, // 15604
     REWIND_DOTS = 32090,
     GREET_PAGES = 6,
     GREET_LINES = 10,
@@ -57,14 +57,14 @@ struct DemoTables {
     Metaball balls[METABALL_COUNT];
     CardPlacement cards[CARD_PLACEMENTS];
     std::vector<Path> breakup;         // tile (i, j) at i * 180 + j
-    std::vector<RandomTriple> triples;  // TRIPLE_COUNT
-    std::vector<BootPoint> bootPoints;  // in the order found; padded to REBOOT_TILES
-    int bootPointsFound = 0;            // marked pixels before padding
-    std::vector<Path> reboot;           // tile n = 166 j + i
+    std::vector<RandomTriple> triples; // TRIPLE_COUNT
+    std::vector<BootPoint> bootPoints; // in the order found; padded to REBOOT_TILES
+    int bootPointsFound = 0;           // marked pixels before padding
+    std::vector<Path> reboot;          // tile n = 166 j + i
     char greetLetters[GREET_PAGES][GREET_LINES][256];
     char greetShades[GREET_PAGES][GREET_LINES][256];
     Vec3 attractors[ATTRACTORS];
-    std::vector<Path> dots;  // in the order found in tessival.raw
+    std::vector<Path> dots; // in the order found in tessival.raw
 };
 
 // The tables of the running program.

@@ -15,6 +15,6 @@ int LoadTexture(const char* name, int mode);
 #if __has_include("layers/shader.h")
 #include "layers/shader.h"
 #else
-void LoadShaderProgram(unsigned int* vertexShader, unsigned int* fragmentShader, unsigned int* program,
-                       const char* vertexFile, const char* fragmentFile);
+void LoadShaderProgram(unsigned int* vertexShader, unsigned int* fragmentShader,
+                       unsigned int* program, const char* vertexFile, const char* fragmentFile);
 #endif

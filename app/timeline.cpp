@@ -12,7 +12,9 @@ DemoTime DemoTimeAt(int T) {
     return t;
 }
 
-int LetterboxHeight(int width) { return (int)std::nearbyint((double)width / 16.0 * 9.0); }
+int LetterboxHeight(int width) {
+    return (int)std::nearbyint((double)width / 16.0 * 9.0);
+}
 
 Viewport LetterboxViewport(int width, int height) {
     int h = LetterboxHeight(width);
@@ -31,20 +33,28 @@ void FrameRate::Frame(int T) {
     }
 }
 
-std::string FrameRate::Line() const { return "FPS : [" + text + "]"; }
+std::string FrameRate::Line() const {
+    return "FPS : [" + text + "]";
+}
 
 std::string DebugLine(int T, const std::string& fpsLine, int row, int pattern) {
-    return std::to_string(T) + " frame : " + std::to_string(T / 40) + " " + fpsLine + " " + std::to_string(row) +
-           " / " + std::to_string(pattern);
+    return std::to_string(T) + " frame : " + std::to_string(T / 40) + " " + fpsLine + " " +
+           std::to_string(row) + " / " + std::to_string(pattern);
 }
 
 DebugKeyAction DebugKeyFor(int key) {
     switch (key) {
-        case DEMO_KEY_RIGHT: return {true, false, -1000};
-        case DEMO_KEY_LEFT: return {true, false, 1000};
-        case DEMO_KEY_PAGE_DOWN: return {true, false, -7500};
-        case DEMO_KEY_PAGE_UP: return {true, false, 7500};
-        case DEMO_KEY_HOME: return {true, true, 0};
-        default: return {false, false, 0};
+    case DEMO_KEY_RIGHT:
+        return {true, false, -1000};
+    case DEMO_KEY_LEFT:
+        return {true, false, 1000};
+    case DEMO_KEY_PAGE_DOWN:
+        return {true, false, -7500};
+    case DEMO_KEY_PAGE_UP:
+        return {true, false, 7500};
+    case DEMO_KEY_HOME:
+        return {true, true, 0};
+    default:
+        return {false, false, 0};
     }
 }

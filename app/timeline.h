@@ -13,26 +13,30 @@
 #include <string>
 
 enum {
-    DEMO_PATTERN_LENGTH = 7500,  // ms per pattern
-    DEMO_START = 3750,           // demo time at timer 0
-    DEMO_END = 210000,           // the loop ends after the first frame at or past it
-    DEMO_REWIND_PATTERN = 25,    // 187500 to 195000
-    DEMO_FPS_INTERVAL = 200,     // ms of demo time between frame-rate updates
+    DEMO_PATTERN_LENGTH = 7500, // ms per pattern
+    DEMO_START = 3750,          // demo time at timer 0
+    DEMO_END = 210000,          // the loop ends after the first frame at or past it
+    DEMO_REWIND_PATTERN = 25,   // 187500 to 195000
+    DEMO_FPS_INTERVAL = 200,    // ms of demo time between frame-rate updates
 };
-constexpr double DEMO_ROW_LENGTH = 117.1875;  // 7500 / 64
+constexpr double DEMO_ROW_LENGTH = 117.1875; // 7500 / 64
 
 struct DemoTime {
-    int T;        // demo time, ms
-    int pattern;  // T div 7500
-    int row;      // trunc((T mod 7500) / 117.1875), 0..63
+    int T;       // demo time, ms
+    int pattern; // T div 7500
+    int row;     // trunc((T mod 7500) / 117.1875), 0..63
 };
 
 // Pattern and row for a demo time.
 DemoTime DemoTimeAt(int T);
 // Demo time for a timer value (timer + 3750).
-inline int DemoTimeFromTimer(int timer) { return timer + DEMO_START; }
+inline int DemoTimeFromTimer(int timer) {
+    return timer + DEMO_START;
+}
 // The rewound time shown during pattern 25: 4875000 - 25 T.
-inline int RewindTime(int T) { return 4875000 - 25 * T; }
+inline int RewindTime(int T) {
+    return 4875000 - 25 * T;
+}
 // Height of the 16:9 band for a window width: round(width / 16 * 9).
 int LetterboxHeight(int width);
 // The band's viewport (x, y, w, h) inside a window, centred vertically.

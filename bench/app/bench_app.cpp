@@ -42,9 +42,12 @@ static void FillField(std::vector<float>& field, float t) {
                     float c[3];
                     for (int k = 0; k < 3; ++k) {
                         float a = t / (float)b.period[k];
-                        c[k] = (b.choice[k] ? std::cos(a) : std::sin(a)) * (12 - b.size) * b.sign[k] + 16;
+                        c[k] =
+                            (b.choice[k] ? std::cos(a) : std::sin(a)) * (12 - b.size) * b.sign[k] +
+                            16;
                     }
-                    float d = std::sqrt((x - c[0]) * (x - c[0]) + (y - c[1]) * (y - c[1]) + (z - c[2]) * (z - c[2]));
+                    float d = std::sqrt((x - c[0]) * (x - c[0]) + (y - c[1]) * (y - c[1]) +
+                                        (z - c[2]) * (z - c[2]));
                     v += std::max(0.0f, b.size - d);
                 }
                 field[x + 32 * y + 1024 * z] = v;
@@ -65,8 +68,10 @@ static void BM_PolygoniseFullField(benchmark::State& state) {
 BENCHMARK(BM_PolygoniseFullField)->Unit(benchmark::kMicrosecond);
 
 static void BM_RandomTables(benchmark::State& state) {
-    std::vector<uint8_t> bootmask(1024 * 512, 1), boot(18 + 3072 * 512, 128), tessival(1024 * 256, 255);
-    for (int i = 0; i < 40000; ++i) tessival[i * 6] = 0;
+    std::vector<uint8_t> bootmask(1024 * 512, 1), boot(18 + 3072 * 512, 128),
+        tessival(1024 * 256, 255);
+    for (int i = 0; i < 40000; ++i)
+        tessival[i * 6] = 0;
     for (auto _ : state) {
         DemoRandomReset();
         DemoTables& t = *new DemoTables();

@@ -16,12 +16,13 @@ struct Parsed {
 Parsed Parse(std::vector<std::string> words) {
     words.insert(words.begin(), "varlings");
     std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
+    for (std::string& w : words)
+        argv.push_back(w.data());
     Parsed p;
     p.ok = ParseCaptureOptions((int)argv.size(), argv.data(), &p.options, &p.error);
     return p;
 }
-}  // namespace
+} // namespace
 
 TEST(CaptureOptions, DefaultsAndAcceptedForms) {
     Parsed p = Parse({});
@@ -33,8 +34,8 @@ TEST(CaptureOptions, DefaultsAndAcceptedForms) {
     EXPECT_EQ(p.options.width, 1280);
     EXPECT_EQ(p.options.height, 720);
 
-    p = Parse({"-default", "/CAPTURE", "out dir", "-Fps", "25", "-from", "30000", "/to", "37500", "-size", "640X360",
-               "-whatever", "12"});
+    p = Parse({"-default", "/CAPTURE", "out dir", "-Fps", "25", "-from", "30000", "/to", "37500",
+               "-size", "640X360", "-whatever", "12"});
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_TRUE(p.options.enabled);
     EXPECT_EQ(p.options.dir, "out dir");

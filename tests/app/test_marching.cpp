@@ -21,7 +21,9 @@ P3 EdgeMid(int e) {
     const int* b = kCubeCornerOffsets[kCubeEdgeCorners[e][1]];
     return {(a[0] + b[0]) / 2.0f, (a[1] + b[1]) / 2.0f, (a[2] + b[2]) / 2.0f};
 }
-bool SetCorner(int cube, int m) { return (cube >> m) & 1; }
+bool SetCorner(int cube, int m) {
+    return (cube >> m) & 1;
+}
 
 // Trilinear blend of the corners' membership (1 for corners at or below the
 // level): larger towards the corners whose bit is set.
@@ -34,7 +36,7 @@ float Membership(int cube, P3 p) {
     }
     return v;
 }
-}  // namespace
+} // namespace
 
 TEST(MarchingTables, EveryCaseIsAClosedConsistentlyFacedSurface) {
     for (int cube = 0; cube < 256; ++cube) {
@@ -56,11 +58,13 @@ TEST(MarchingTables, EveryCaseIsAClosedConsistentlyFacedSurface) {
             if (kEdgeTable[cube] & (1 << e)) crossed.insert(e);
         EXPECT_EQ(used, crossed);
         for (int e : crossed)
-            EXPECT_NE(SetCorner(cube, kCubeEdgeCorners[e][0]), SetCorner(cube, kCubeEdgeCorners[e][1]));
+            EXPECT_NE(SetCorner(cube, kCubeEdgeCorners[e][0]),
+                      SetCorner(cube, kCubeEdgeCorners[e][1]));
 
         for (int i = 0; i < count; i += 3) {
             int v[3] = {tri[i], tri[i + 1], tri[i + 2]};
-            for (int k = 0; k < 3; ++k) directed[{v[k], v[(k + 1) % 3]}]++;
+            for (int k = 0; k < 3; ++k)
+                directed[{v[k], v[(k + 1) % 3]}]++;
             // Faces towards the set corners: the membership grows along the normal.
             P3 a = EdgeMid(v[0]), b = EdgeMid(v[1]), c = EdgeMid(v[2]);
             P3 u = {b.x - a.x, b.y - a.y, b.z - a.z}, w = {c.x - a.x, c.y - a.y, c.z - a.z};
@@ -76,13 +80,16 @@ TEST(MarchingTables, EveryCaseIsAClosedConsistentlyFacedSurface) {
         // Inside the cube every segment joins two triangles running opposite
         // ways; a segment used once is part of the surface's rim on a face.
         for (const auto& [seg, uses] : directed) {
-            EXPECT_EQ(uses, 1) << "segment " << seg.first << "-" << seg.second << " repeated in one direction";
+            EXPECT_EQ(uses, 1) << "segment " << seg.first << "-" << seg.second
+                               << " repeated in one direction";
             auto back = directed.find({seg.second, seg.first});
             if (back != directed.end()) continue;
             P3 a = EdgeMid(seg.first), b = EdgeMid(seg.second);
-            bool onFace = (a.x == b.x && (a.x == 0 || a.x == 1)) || (a.y == b.y && (a.y == 0 || a.y == 1)) ||
+            bool onFace = (a.x == b.x && (a.x == 0 || a.x == 1)) ||
+                          (a.y == b.y && (a.y == 0 || a.y == 1)) ||
                           (a.z == b.z && (a.z == 0 || a.z == 1));
-            EXPECT_TRUE(onFace) << "open segment " << seg.first << "-" << seg.second << " crosses the cube";
+            EXPECT_TRUE(onFace) << "open segment " << seg.first << "-" << seg.second
+                                << " crosses the cube";
         }
     }
 }
@@ -91,8 +98,10 @@ TEST(MarchingTables, EdgeTableKnownEntries) {
     struct Case {
         int cube;
         uint16_t bits;
-    } cases[] = {{0, 0}, {1, 0x109}, {2, 0x203}, {15, 0xf00}, {16, 0x190}, {8, 0x80c}, {170, 0x0ff}, {165, 0xfff}, {254, 0x109}, {255, 0}};
-    for (const Case& c : cases) EXPECT_EQ(kEdgeTable[c.cube], c.bits) << c.cube;
+    } cases[] = {{0, 0},     {1, 0x109},   {2, 0x203},   {15, 0xf00},  {16, 0x190},
+                 {8, 0x80c}, {170, 0x0ff}, {165, 0xfff}, {254, 0x109}, {255, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(kEdgeTable[c.cube], c.bits) << c.cube;
 }
 
 TEST(CornerTable, StandardCornerOrderAndSize) {
@@ -126,7 +135,7 @@ void Collect(const float n[3], const float v[3], void* user) {
     c->normals.push_back({n[0], n[1], n[2]});
     c->vertices.push_back({v[0], v[1], v[2]});
 }
-}  // namespace
+} // namespace
 
 TEST(Polygonise, ZeroFieldGivesNoTriangles) {
     std::vector<float> field(32 * 32 * 32, 0.0f);
@@ -145,7 +154,8 @@ TEST(Polygonise, OneBallGivesAClosedSphereFacingOutwards) {
         for (int y = 0; y < 32; ++y)
             for (int z = 0; z < 32; ++z)
                 field[1024 * x + 32 * y + z] =
-                    std::max(0.0f, 8.0f - std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy) + (z - cz) * (z - cz)));
+                    std::max(0.0f, 8.0f - std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy) +
+                                                    (z - cz) * (z - cz)));
     CornerTable t = BuildCornerTable(32);
     Collected c;
     int triangles = PolygoniseTo(field.data(), t, Collect, &c);
@@ -154,7 +164,8 @@ TEST(Polygonise, OneBallGivesAClosedSphereFacingOutwards) {
 
     std::map<std::tuple<long, long, long, long, long, long>, int> edges;
     auto key = [](const std::array<float, 3>& v) {
-        return std::make_tuple(std::lround(v[0] * 1e4), std::lround(v[1] * 1e4), std::lround(v[2] * 1e4));
+        return std::make_tuple(std::lround(v[0] * 1e4), std::lround(v[1] * 1e4),
+                               std::lround(v[2] * 1e4));
     };
     for (size_t i = 0; i < c.vertices.size(); ++i) {
         const auto& v = c.vertices[i];
@@ -174,7 +185,7 @@ TEST(Polygonise, OneBallGivesAClosedSphereFacingOutwards) {
         const std::array<float, 3>* tri[3] = {&a, &b, &d};
         for (int k = 0; k < 3; ++k) {
             auto p = key(*tri[k]), q = key(*tri[(k + 1) % 3]);
-            if (p == q) continue;  // a vertex on a grid point makes a degenerate edge
+            if (p == q) continue; // a vertex on a grid point makes a degenerate edge
             auto lo = std::min(p, q), hi = std::max(p, q);
             edges[std::tuple_cat(lo, hi)]++;
         }
@@ -199,6 +210,6 @@ TEST(Polygonise, SurfaceAtTheBorderReadsOnlyTheField) {
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(c.normals[i], (std::array<float, 3>{2, 2, 2}));
         float sum = c.vertices[i][0] + c.vertices[i][1] + c.vertices[i][2];
-        EXPECT_FLOAT_EQ(sum, 0.5f);  // half-way along one of the three edges
+        EXPECT_FLOAT_EQ(sum, 0.5f); // half-way along one of the three edges
     }
 }

@@ -20,7 +20,7 @@ void ExpectVec(Vec3 got, Vec3 want) {
     EXPECT_FLOAT_EQ(got.y, want.y);
     EXPECT_FLOAT_EQ(got.z, want.z);
 }
-}  // namespace
+} // namespace
 
 TEST(Paths, PointsAtTheKnotsAndBeyondTheEnds) {
     Path p = ThreePoints();
@@ -50,7 +50,8 @@ TEST(Paths, EvenlySpacedLineIsTraversedLinearly) {
     // thirds of each segment, so the curve runs at constant speed.
     Path p{};
     p.n = 4;
-    for (int i = 0; i < 4; ++i) p.points[i] = {3.0f * i, -6.0f * i, 0};
+    for (int i = 0; i < 4; ++i)
+        p.points[i] = {3.0f * i, -6.0f * i, 0};
     PathTangents(&p);
     // Inner tangents are (P[i+1] - P[i-1]) / 6 = one third of a segment; the
     // end tangents are a sixth, so only the inner segment is exactly linear.

@@ -21,9 +21,9 @@ TEST(RandomStream, SeedZeroKnownOutputsAndScaling) {
     EXPECT_EQ(DemoRandom(0), 0);
     EXPECT_EQ(DemoRandomDrawn(), 5u);
     DemoRandomReset();
-    EXPECT_EQ(DemoRandom(2), 1);  // 2357136044 >= 2^31
-    EXPECT_EQ(DemoRandom(2), 1);  // 2546248239 >= 2^31
-    EXPECT_EQ(DemoRandom(4), 2);  // 3071714933 / 2^30 = 2.86
+    EXPECT_EQ(DemoRandom(2), 1); // 2357136044 >= 2^31
+    EXPECT_EQ(DemoRandom(2), 1); // 2546248239 >= 2^31
+    EXPECT_EQ(DemoRandom(4), 2); // 3071714933 / 2^30 = 2.86
 }
 
 namespace {
@@ -32,7 +32,8 @@ const uint8_t* Mask(std::vector<uint8_t>& bytes, size_t size, uint8_t fill) {
     return bytes.data();
 }
 
-uint64_t BuildAll(std::vector<uint8_t>& bootmask, std::vector<uint8_t>& boot, std::vector<uint8_t>& tessival) {
+uint64_t BuildAll(std::vector<uint8_t>& bootmask, std::vector<uint8_t>& boot,
+                  std::vector<uint8_t>& tessival) {
     DemoTables& t = *new DemoTables();
     BuildMetaballTable(t);
     BuildCardPlacements(t);
@@ -47,16 +48,19 @@ uint64_t BuildAll(std::vector<uint8_t>& bootmask, std::vector<uint8_t>& boot, st
     delete &t;
     return sum;
 }
-}  // namespace
+} // namespace
 
 TEST(Tables, SameTablesOnEveryBuildAndOrderMatters) {
     std::vector<uint8_t> bootmask, boot, tessival;
     Mask(bootmask, 1024 * 512, 0);
-    for (int i = 0; i < 20000; ++i) bootmask[i * 26] = 1;
+    for (int i = 0; i < 20000; ++i)
+        bootmask[i * 26] = 1;
     Mask(boot, 18 + 3072 * 512, 0);
-    for (size_t i = 0; i < boot.size(); ++i) boot[i] = (uint8_t)(i * 7);
+    for (size_t i = 0; i < boot.size(); ++i)
+        boot[i] = (uint8_t)(i * 7);
     Mask(tessival, 1024 * 256, 255);
-    for (int i = 0; i < 40000; ++i) tessival[i * 6] = 0;
+    for (int i = 0; i < 40000; ++i)
+        tessival[i * 6] = 0;
 
     DemoRandomReset();
     uint64_t first = BuildAll(bootmask, boot, tessival);
@@ -111,7 +115,7 @@ TEST(Tables, ValuesFollowTheirFormulas) {
 
     BuildBreakupPaths(t);
     ASSERT_EQ(t.breakup.size(), 57600u);
-    const Path& tile = t.breakup[7 * 180 + 11];  // i = 7, j = 11
+    const Path& tile = t.breakup[7 * 180 + 11]; // i = 7, j = 11
     EXPECT_EQ(tile.n, 3);
     EXPECT_EQ(tile.points[0].x, 28);
     EXPECT_EQ(tile.points[0].y, 44);
@@ -137,12 +141,13 @@ TEST(Tables, ValuesFollowTheirFormulas) {
 TEST(Tables, BootPointsRebootPathsAndDots) {
     DemoRandomReset();
     DemoTables& t = *new DemoTables();
-    std::vector<uint8_t> bootmask(1024 * 512, 0), boot(18 + 3072 * 512, 0), tessival(1024 * 256, 255);
+    std::vector<uint8_t> bootmask(1024 * 512, 0), boot(18 + 3072 * 512, 0),
+        tessival(1024 * 256, 255);
     // Two marked pixels: (5, 0) and (3, 2); boot.tga stores row 511 - y.
     bootmask[5] = 9;
     bootmask[1024 * 2 + 3] = 1;
     uint8_t* px = &boot[18 + 3072 * 511 + 3 * 5];
-    px[0] = 255, px[1] = 0, px[2] = 51;  // B, G, R
+    px[0] = 255, px[1] = 0, px[2] = 51; // B, G, R
     BuildBootPoints(t, bootmask.data(), boot.data());
     EXPECT_EQ(t.bootPointsFound, 2);
     ASSERT_EQ(t.bootPoints.size(), (size_t)REBOOT_TILES);
@@ -166,14 +171,14 @@ TEST(Tables, BootPointsRebootPathsAndDots) {
     EXPECT_LT(r.points[2].y, 690);
     EXPECT_EQ(t.reboot[0].points[3].x, 133);
 
-    tessival[1024 * 3 + 10] = 0;  // w = 3082, w mod 5 = 2
-    tessival[7] = 254;            // w = 7,    w mod 5 = 2
+    tessival[1024 * 3 + 10] = 0; // w = 3082, w mod 5 = 2
+    tessival[7] = 254;           // w = 7,    w mod 5 = 2
     BuildRewindDots(t, tessival.data());
     ASSERT_EQ(t.dots.size(), 2u);
-    const Path& d = t.dots[0];  // found first: y = 0
+    const Path& d = t.dots[0]; // found first: y = 0
     EXPECT_EQ(d.points[2].x, 135);
     EXPECT_EQ(d.points[2].y, 300);
-    EXPECT_GE(d.points[0].x, 640);  // round(3840 / 6) + random(30)
+    EXPECT_GE(d.points[0].x, 640); // round(3840 / 6) + random(30)
     EXPECT_LT(d.points[0].x, 670);
     EXPECT_EQ(d.points[0].y, 368);
     EXPECT_GE(d.points[1].x, t.attractors[2].x);
