@@ -11,8 +11,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -40,7 +42,10 @@ class VorbisTest : public ::testing::Test {
         g_stereo = g_dir + "/stereo.ogg";
         ASSERT_TRUE(EncodeTone(g_stereo, 2, 44100, kStereoFrames / 44100.0, {440, 660}));
     }
-    static void TearDownTestSuite() { SYS_BaseDone(); }
+    static void TearDownTestSuite() {
+        SYS_BaseDone();
+        std::filesystem::remove_all(g_dir);
+    }
     void SetUp() override {
         errSetCallback(RecordError);
         g_callback_code = 0;
@@ -221,7 +226,8 @@ TEST_F(VorbisTest, StreamsFromAPackEntry) {
     // No loose "music.ogg" in the working directory: the pack serves it.
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    std::string empty = TempDir("varlings-vorbis-cwd");
+    std::string empty = g_dir + "/cwd";
+    ASSERT_EQ(mkdir(empty.c_str(), 0700), 0);
     ASSERT_EQ(chdir(empty.c_str()), 0);
     Vorbis_t* packed = Vorbis_Open("music.ogg");
     ASSERT_EQ(chdir(cwd), 0);

@@ -14,9 +14,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -49,6 +51,8 @@ class ZssTest : public ::testing::Test {
     static void TearDownTestSuite() {
         SYS_BaseDone();
         std::remove(g_wave.c_str());
+        std::remove((g_wave.substr(0, g_wave.size() - 4) + ".conf").c_str());
+        std::filesystem::remove_all(g_dir);
     }
     void SetUp() override {
         errSetCallback(RecordError);
@@ -183,7 +187,8 @@ TEST_F(ZssTest, RefusedStreams) {
     ASSERT_TRUE(EncodeTone(six, 6, 22050, 0.3, {440}));
     std::string text = g_dir + "/text.ogg";
     std::ofstream(text) << "not a Vorbis stream\n";
-    std::string missing_dir = TempDir("varlings-zss-empty");
+    std::string missing_dir = g_dir + "/empty";
+    ASSERT_EQ(mkdir(missing_dir.c_str(), 0700), 0);
 
     ASSERT_EQ(ZSS_Init(0x203), 0);
     struct Case {
