@@ -18,74 +18,62 @@ struct Call {
 };
 std::vector<Call> g_calls;
 
-void APIENTRY RecTexCoord2f(GLfloat s, GLfloat t) { g_calls.push_back({"texcoord", {s, t}}); }
-void APIENTRY RecVertex2f(GLfloat x, GLfloat y) { g_calls.push_back({"vertex", {x, y}}); }
-void APIENTRY RecBegin(GLenum mode) { g_calls.push_back({"begin", {(float)mode}}); }
-void APIENTRY RecEnd() { g_calls.push_back({"end", {}}); }
-void APIENTRY RecTranslatef(GLfloat x, GLfloat y, GLfloat z) { g_calls.push_back({"translate", {x, y, z}}); }
-void APIENTRY RecRotatef(GLfloat a, GLfloat x, GLfloat y, GLfloat z) { g_calls.push_back({"rotate", {a, x, y, z}}); }
-void APIENTRY RecPush() { g_calls.push_back({"push", {}}); }
-void APIENTRY RecPop() { g_calls.push_back({"pop", {}}); }
+void APIENTRY RecTexCoord2f(GLfloat s, GLfloat t) {
+    g_calls.push_back({"texcoord", {s, t}});
+}
+void APIENTRY RecVertex2f(GLfloat x, GLfloat y) {
+    g_calls.push_back({"vertex", {x, y}});
+}
+void APIENTRY RecBegin(GLenum mode) {
+    g_calls.push_back({"begin", {(float)mode}});
+}
+void APIENTRY RecEnd() {
+    g_calls.push_back({"end", {}});
+}
+void APIENTRY RecTranslatef(GLfloat x, GLfloat y, GLfloat z) {
+    g_calls.push_back({"translate", {x, y, z}});
+}
+void APIENTRY RecRotatef(GLfloat a, GLfloat x, GLfloat y, GLfloat z) {
+    g_calls.push_back({"rotate", {a, x, y, z}});
+}
+void APIENTRY RecPush() {
+    g_calls.push_back({"push", {}});
+}
+void APIENTRY RecPop() {
+    g_calls.push_back({"pop", {}});
+}
 void APIENTRY RecDrawElements(GLenum, GLsizei count, GLenum, const void*) {
     g_calls.push_back({"draw", {(float)count}});
 }
 
-// The table members carry the GL names, which gl.h maps to the table; lift
-// those macros while the recorders are put in.
-#pragma push_macro("glTexCoord2f")
-#undef glTexCoord2f
-#pragma push_macro("glVertex2f")
-#undef glVertex2f
-#pragma push_macro("glBegin")
-#undef glBegin
-#pragma push_macro("glEnd")
-#undef glEnd
-#pragma push_macro("glTranslatef")
-#undef glTranslatef
-#pragma push_macro("glRotatef")
-#undef glRotatef
-#pragma push_macro("glPushMatrix")
-#undef glPushMatrix
-#pragma push_macro("glPopMatrix")
-#undef glPopMatrix
-#pragma push_macro("glDrawElements")
-#undef glDrawElements
 class RecordingGL : public ::testing::Test {
   protected:
     void SetUp() override {
         GL_StubAll();
-        GL_Application.glTexCoord2f = RecTexCoord2f;
-        GL_Application.glVertex2f = RecVertex2f;
-        GL_Application.glBegin = RecBegin;
-        GL_Application.glEnd = RecEnd;
-        GL_Application.glTranslatef = RecTranslatef;
-        GL_Application.glRotatef = RecRotatef;
-        GL_Application.glPushMatrix = RecPush;
-        GL_Application.glPopMatrix = RecPop;
-        GL_Application.glDrawElements = RecDrawElements;
+        GL_Application.pglTexCoord2f = RecTexCoord2f;
+        GL_Application.pglVertex2f = RecVertex2f;
+        GL_Application.pglBegin = RecBegin;
+        GL_Application.pglEnd = RecEnd;
+        GL_Application.pglTranslatef = RecTranslatef;
+        GL_Application.pglRotatef = RecRotatef;
+        GL_Application.pglPushMatrix = RecPush;
+        GL_Application.pglPopMatrix = RecPop;
+        GL_Application.pglDrawElements = RecDrawElements;
         g_calls.clear();
     }
 };
-#pragma pop_macro("glTexCoord2f")
-#pragma pop_macro("glVertex2f")
-#pragma pop_macro("glBegin")
-#pragma pop_macro("glEnd")
-#pragma pop_macro("glTranslatef")
-#pragma pop_macro("glRotatef")
-#pragma pop_macro("glPushMatrix")
-#pragma pop_macro("glPopMatrix")
-#pragma pop_macro("glDrawElements")
 
 std::string Glyph(uint8_t* texels, char c) {
     int index = c - 32, gx = index % 16 * 4, gy = index / 16 * 6;
     std::string s;
     for (int y = 0; y < 6; ++y) {
-        for (int x = 0; x < 4; ++x) s += texels[64 * (gy + y) + gx + x] ? '#' : '.';
+        for (int x = 0; x < 4; ++x)
+            s += texels[64 * (gy + y) + gx + x] ? '#' : '.';
         s += '\n';
     }
     return s;
 }
-}  // namespace
+} // namespace
 
 TEST(DebugFont, GlyphImageReadsLeftmostBitFirst) {
     uint8_t texels[64 * 64];
@@ -95,8 +83,10 @@ TEST(DebugFont, GlyphImageReadsLeftmostBitFirst) {
     EXPECT_EQ(Glyph(texels, '?'), ".##.\n...#\n..#.\n....\n..#.\n....\n");
     EXPECT_EQ(Glyph(texels, ' '), "....\n....\n....\n....\n....\n....\n");
     // Only 0 and 255, and nothing below the 36 glyph rows.
-    for (int i = 0; i < 64 * 64; ++i) ASSERT_TRUE(texels[i] == 0 || texels[i] == 255);
-    for (int i = 64 * 36; i < 64 * 64; ++i) ASSERT_EQ(texels[i], 0);
+    for (int i = 0; i < 64 * 64; ++i)
+        ASSERT_TRUE(texels[i] == 0 || texels[i] == 255);
+    for (int i = 64 * 36; i < 64 * 64; ++i)
+        ASSERT_EQ(texels[i], 0);
 }
 
 TEST_F(RecordingGL, DrawTextCellsAndBlankForControlCodes) {
@@ -110,7 +100,8 @@ TEST_F(RecordingGL, DrawTextCellsAndBlankForControlCodes) {
     struct Cell {
         int code;
         float x;
-    } cells[] = {{'A', 0.01f - 1}, {0, 0.02f - 1}, {'z', 0.03f - 1}};  // code 10 draws the blank glyph
+    } cells[] = {
+        {'A', 0.01f - 1}, {0, 0.02f - 1}, {'z', 0.03f - 1}}; // code 10 draws the blank glyph
     for (int i = 0; i < 3; ++i) {
         const Call* c = &g_calls[1 + 8 * i];
         int index = cells[i].code ? cells[i].code - 32 : 0;
@@ -118,13 +109,13 @@ TEST_F(RecordingGL, DrawTextCellsAndBlankForControlCodes) {
         SCOPED_TRACE(i);
         EXPECT_FLOAT_EQ(c[0].args[0], s0);
         EXPECT_FLOAT_EQ(c[0].args[1], t0);
-        EXPECT_FLOAT_EQ(c[1].args[0], cells[i].x);  // top left
+        EXPECT_FLOAT_EQ(c[1].args[0], cells[i].x); // top left
         EXPECT_FLOAT_EQ(c[1].args[1], 1 - 0.02f);
         EXPECT_FLOAT_EQ(c[2].args[0], s0 + 0.0625f);
-        EXPECT_FLOAT_EQ(c[3].args[0], cells[i].x + 0.01f);  // top right
+        EXPECT_FLOAT_EQ(c[3].args[0], cells[i].x + 0.01f); // top right
         EXPECT_FLOAT_EQ(c[4].args[1], t0 + 0.09375f);
         EXPECT_FLOAT_EQ(c[5].args[1], 1 - 0.04f);  // bottom right
-        EXPECT_FLOAT_EQ(c[7].args[0], cells[i].x);  // bottom left
+        EXPECT_FLOAT_EQ(c[7].args[0], cells[i].x); // bottom left
     }
 }
 
@@ -140,8 +131,8 @@ TEST_F(RecordingGL, DrawTextFreeModePlacesFromTheGivenCorner) {
 
 TEST(Walker, PoseAtPhaseZeroAndHalfAStepLater) {
     WalkerPose p = WalkerPoseAt(0);
-    EXPECT_FLOAT_EQ(p.leftKnee, -45);  // left knee bent
-    EXPECT_FLOAT_EQ(p.rightKnee, 0);   // right knee straight
+    EXPECT_FLOAT_EQ(p.leftKnee, -45); // left knee bent
+    EXPECT_FLOAT_EQ(p.rightKnee, 0);  // right knee straight
     EXPECT_NEAR(p.leftThigh, 0, 1e-5);
     EXPECT_NEAR(p.sway, 0, 1e-6);
     EXPECT_NEAR(p.bob, std::cos(3.14159265f / 4), 1e-6);
@@ -158,21 +149,22 @@ TEST(Walker, PoseAtPhaseZeroAndHalfAStepLater) {
 TEST_F(RecordingGL, DrawWalkerJointsInOrder) {
     Mesh parts[WALKER_PARTS];
     for (int i = 0; i < WALKER_PARTS; ++i) {
-        parts[i].triangleCount = i + 1;  // tells the parts apart in the draw calls
+        parts[i].triangleCount = i + 1; // tells the parts apart in the draw calls
         g_walkerMeshes[i] = &parts[i];
     }
     DrawWalker(0);
     std::vector<std::string> names;
-    for (const Call& c : g_calls) names.push_back(c.name);
+    for (const Call& c : g_calls)
+        names.push_back(c.name);
     const std::vector<std::string> want = {
-        "translate", "rotate",                                    // bob, sway
-        "push", "translate", "draw", "pop",                       // body
-        "push", "translate", "rotate", "draw", "translate",      // left thigh
-        "translate", "rotate", "draw", "translate",              // left knee
-        "translate", "rotate", "draw", "pop",                    // left foot
-        "push", "translate", "rotate", "draw", "translate",      // right thigh
-        "translate", "rotate", "draw", "translate",              // right knee
-        "translate", "rotate", "draw", "pop"};                   // right foot
+        "translate", "rotate",                                        // bob, sway
+        "push",      "translate", "draw",   "pop",                    // body
+        "push",      "translate", "rotate", "draw",      "translate", // left thigh
+        "translate", "rotate",    "draw",   "translate",              // left knee
+        "translate", "rotate",    "draw",   "pop",                    // left foot
+        "push",      "translate", "rotate", "draw",      "translate", // right thigh
+        "translate", "rotate",    "draw",   "translate",              // right knee
+        "translate", "rotate",    "draw",   "pop"};                   // right foot
     ASSERT_EQ(names, want);
     // The parts come in rig order, each drawn with all its triangles.
     std::vector<float> drawn;
@@ -185,7 +177,8 @@ TEST_F(RecordingGL, DrawWalkerJointsInOrder) {
     // The right knee stays straight.
     EXPECT_EQ(g_calls[25].args, (std::vector<float>{0, 1, 0, 0}));
     EXPECT_EQ(g_calls[24].args, (std::vector<float>{-15.5864f, 19.0571f, 12.4354f}));
-    for (auto& m : g_walkerMeshes) m = nullptr;
+    for (auto& m : g_walkerMeshes)
+        m = nullptr;
 }
 
 TEST(Mesh, ChecksRecordsNormalsAndIndices) {
@@ -193,10 +186,10 @@ TEST(Mesh, ChecksRecordsNormalsAndIndices) {
     const auto* f = (const uint8_t*)faces.data();
     struct Case {
         int faceBytes, vertexBytes, normalBytes;
-        const char* problem;  // null: sound
+        const char* problem; // null: sound
     } cases[] = {
-        {36, 48, 48, nullptr},          // 3 triangles over 4 vertices
-        {0, 0, 0, nullptr},             // an empty mesh draws nothing
+        {36, 48, 48, nullptr}, // 3 triangles over 4 vertices
+        {0, 0, 0, nullptr},    // an empty mesh draws nothing
         {35, 48, 48, "not whole triangles"},
         {36, 47, 47, "not whole vertices"},
         {36, 48, 36, "not one normal per vertex"},
@@ -214,5 +207,6 @@ TEST(Mesh, ChecksRecordsNormalsAndIndices) {
     }
     // A huge index (a negative number read as unsigned) is caught too.
     std::vector<uint32_t> bad = {0, 1, 0xffffffffu};
-    EXPECT_NE(CheckMesh("x", (const uint8_t*)bad.data(), 12, 24, 24).find("4294967295"), std::string::npos);
+    EXPECT_NE(CheckMesh("x", (const uint8_t*)bad.data(), 12, 24, 24).find("4294967295"),
+              std::string::npos);
 }
