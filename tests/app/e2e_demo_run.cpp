@@ -1,0 +1,429 @@
+// The whole program on the virtual X server with the small data set:
+// start-up and loading order, capture, the fatal paths, the pack, Escape
+// during loading, and the debug keys sent through XTest.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/loading.h"
+#include "demo_fixture.h"
+
+#include <png.h>
+
+// After everything else: Xlib's macros (None, Bool, Status) clash with names
+// in the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string ReadFile(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Lines(const std::string &text) {
+  std::vector<std::string> lines;
+  std::stringstream s(text);
+  for (std::string l; std::getline(s, l);)
+    lines.push_back(l);
+  return lines;
+}
+
+// A directory holding a copy of the program (so that its own directory is
+// this one) and, unless asked otherwise, the data set as loose files.
+class DemoDir {
+public:
+  enum Data { LOOSE, PACK, NONE };
+  explicit DemoDir(Data data = LOOSE) {
+    char pattern[] = "/tmp/varlings-run-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    fs::copy_file(fs::path(VARLINGS_BINARY_DIR) / "bin" / "varlings",
+                  dir_ / "varlings");
+    if (data == LOOSE)
+      WriteDemoFixture(dir_.string());
+    if (data == PACK)
+      WriteDemoFixturePack(dir_.string());
+  }
+  ~DemoDir() {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+  const fs::path &path() const { return dir_; }
+  std::string Log() const { return ReadFile(dir_ / "debug.log"); }
+
+  // Starts the program in the directory; stdout and stderr go to files.
+  void Start(const std::vector<std::string> &args) {
+    pid_ = fork();
+    if (pid_ == 0) {
+      if (chdir(dir_.c_str()) != 0)
+        _exit(127);
+      setenv("ALSOFT_DRIVERS", "null", 1);
+      freopen("stdout.txt", "w", stdout);
+      freopen("stderr.txt", "w", stderr);
+      std::vector<char *> argv;
+      std::string program = (dir_ / "varlings").string();
+      argv.push_back(program.data());
+      std::vector<std::string> copy = args;
+      for (std::string &a : copy)
+        argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+  }
+  // Waits for the program; its exit code, or -1 when it had to be killed.
+  int Wait(int seconds) {
+    for (int i = 0; i < seconds * 50; ++i) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_)
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    return -1;
+  }
+  int Run(const std::vector<std::string> &args, int seconds = 120) {
+    Start(args);
+    return Wait(seconds);
+  }
+  // Waits until the log holds text; false after the time is up.
+  bool WaitForLog(const std::string &text, int seconds) {
+    for (int i = 0; i < seconds * 50; ++i) {
+      if (Log().find(text) != std::string::npos)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  std::string Stderr() const { return ReadFile(dir_ / "stderr.txt"); }
+  std::string Stdout() const { return ReadFile(dir_ / "stdout.txt"); }
+
+private:
+  fs::path dir_;
+  pid_t pid_ = -1;
+};
+
+bool HaveDisplay() { return getenv("DISPLAY") != nullptr; }
+
+// Presses and releases a key over the demo window (full screen at the top
+// left of the virtual screen), through XTest.
+void TapKey(KeySym key) {
+  Display *d = XOpenDisplay(nullptr);
+  ASSERT_NE(d, nullptr);
+  XTestFakeMotionEvent(d, -1, 400, 300, 0);
+  KeyCode code = XKeysymToKeycode(d, key);
+  XTestFakeKeyEvent(d, code, True, 0);
+  XFlush(d);
+  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  XTestFakeKeyEvent(d, code, False, 0);
+  XFlush(d);
+  XCloseDisplay(d);
+}
+
+std::vector<std::string> LinesWith(const std::string &log,
+                                   const std::string &prefix) {
+  std::vector<std::string> out;
+  for (const std::string &l : Lines(log)) {
+    size_t at = l.find(prefix);
+    if (at != std::string::npos)
+      out.push_back(l.substr(at));
+  }
+  return out;
+}
+
+// An 8-bit RGB picture read from a PNG file.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  const unsigned char *at(int x, int y) const {
+    return &rgb[3 * ((size_t)y * width + x)];
+  }
+};
+Picture ReadPng(const fs::path &path) {
+  Picture p;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str()))
+    return p;
+  image.format = PNG_FORMAT_RGB;
+  p.width = (int)image.width;
+  p.height = (int)image.height;
+  p.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, p.rgb.data(), 0, nullptr))
+    p = Picture();
+  return p;
+}
+
+std::string TablesLine(const std::string &log) {
+  auto lines = LinesWith(log, "tables: ");
+  return lines.empty() ? "" : lines[0];
+}
+} // namespace
+
+TEST(DemoRun, StartsLoadsInOrderAndCapturesIdenticalFrames) {
+  if (!HaveDisplay())
+    GTEST_SKIP() << "needs an X display";
+  DemoDir run;
+  ASSERT_EQ(run.Run({"-v", "-capture", "frames", "-from", "30000", "-to",
+                     "30100", "-fps", "50", "-unknown"}),
+            0)
+      << run.Stderr();
+  const std::string log = run.Log();
+
+  std::vector<std::string> init = LinesWith(log, "[init]");
+  EXPECT_EQ(
+      init,
+      (std::vector<std::string>{
+          "[init] --- subsystems", "[init] -------------------------",
+          "[init] call : Window manager ...",
+          "[init] -------------------------", "[init] call : GL unit ...",
+          "[init] -------------------------", "[init] call : GLU unit ...",
+          "[init] -------------------------",
+          "[init] call : Texture loader ...", "[init] --- end"}));
+  std::vector<std::string> loads = LinesWith(log, "[ife] load: ");
+  std::vector<std::string> want;
+  for (const char *name : kIfeNames)
+    want.push_back(std::string("[ife] load: ") + name);
+  EXPECT_EQ(loads, want);
+  EXPECT_NE(log.find("loading: 158 steps"), std::string::npos);
+  EXPECT_EQ(log.find("[exit]"),
+            std::string::npos); // the normal end runs no exit table
+
+  // 100 ms at 50 frames per second: five frames, numbered from 0.
+  std::vector<std::string> frames;
+  for (const auto &e : fs::directory_iterator(run.path() / "frames"))
+    frames.push_back(e.path().filename());
+  std::sort(frames.begin(), frames.end());
+  EXPECT_EQ(frames,
+            (std::vector<std::string>{"000000.png", "000001.png", "000002.png",
+                                      "000003.png", "000004.png"}));
+
+  // A second run: the same tables, the same bytes in every frame.
+  DemoDir again;
+  ASSERT_EQ(again.Run({"-v", "-capture", "frames", "-from", "30000", "-to",
+                       "30100", "-fps", "50"}),
+            0);
+  EXPECT_FALSE(TablesLine(log).empty());
+  EXPECT_EQ(TablesLine(again.Log()), TablesLine(log));
+  for (const std::string &f : frames) {
+    std::string a = ReadFile(run.path() / "frames" / f),
+                b = ReadFile(again.path() / "frames" / f);
+    EXPECT_GT(a.size(), 8u);
+    EXPECT_EQ(a.substr(1, 3), "PNG");
+    EXPECT_TRUE(a == b) << f << " differs between two captures";
+  }
+}
+
+TEST(DemoRun, MissingAssetStopsWithFileNotFound) {
+  if (!HaveDisplay())
+    GTEST_SKIP() << "needs an X display";
+  struct Case {
+    const char *file;
+  } cases[] = {{"Mainlogo.raw"},
+               {"test.ife"},
+               {"0001_Sphere002.vertexnormal"},
+               {"envmap.ps"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    DemoDir run;
+    fs::remove(run.path() / c.file);
+    EXPECT_EQ(run.Run({"-v", "-capture", "frames", "-to", "3800"}), 1);
+    EXPECT_NE(run.Stderr().find(std::string("File not found: ") + c.file + "."),
+              std::string::npos)
+        << run.Stderr();
+    std::vector<std::string> exits = LinesWith(run.Log(), "[exit]");
+    ASSERT_GE(exits.size(), 3u);
+    EXPECT_EQ(exits.front(), "[exit] --- subsystems");
+    EXPECT_EQ(exits[1],
+              "[exit] call : Uninit texture loader ..."); // slot 4 first
+    EXPECT_EQ(exits[exits.size() - 2], "[exit] call : Release base lib ...");
+    EXPECT_EQ(exits.back(), "[exit]");
+    EXPECT_FALSE(fs::exists(run.path() / "frames" / "000000.png"));
+  }
+}
+
+TEST(DemoRun, RunsFromThePackAlone) {
+  if (!HaveDisplay())
+    GTEST_SKIP() << "needs an X display";
+  DemoDir packed(DemoDir::PACK);
+  ASSERT_TRUE(fs::exists(packed.path() / "data.dat"));
+  ASSERT_FALSE(fs::exists(packed.path() / "loading.ife"));
+  EXPECT_EQ(packed.Run({"-v", "-capture", "frames", "-to", "3800"}), 0)
+      << packed.Stderr();
+  EXPECT_NE(packed.Log().find("loading: 158 steps"), std::string::npos);
+  EXPECT_TRUE(fs::exists(packed.path() / "frames" / "000002.png"));
+
+  // Started from another directory, the program still finds its data, and
+  // the relative capture directory is taken from where it was started.
+  fs::path elsewhere = packed.path() / "elsewhere";
+  fs::create_directory(elsewhere);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(elsewhere.c_str()) != 0)
+      _exit(127);
+    freopen("/dev/null", "w", stderr);
+    execl((packed.path() / "varlings").c_str(), "varlings", "-v", "-capture",
+          "out", "-to", "3760", nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(fs::exists(elsewhere / "out" / "000000.png"));
+  EXPECT_TRUE(fs::exists(elsewhere / "debug.log"));
+  EXPECT_FALSE(fs::exists(packed.path() / "out"));
+}
+
+TEST(DemoRun, BadCaptureSwitchesStopBeforeAnyWindow) {
+  DemoDir run(DemoDir::NONE);
+  struct Case {
+    std::vector<std::string> args;
+  } cases[] = {{{"-capture", "f", "-fps", "0"}},
+               {{"-capture", "f", "-from", "9000", "-to", "8000"}},
+               {{"-size", "wide"}},
+               {{"-capture", "f", "-size", "640x"}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args.back());
+    EXPECT_EQ(run.Run(c.args, 20), 2);
+    std::vector<std::string> lines = Lines(run.Stderr());
+    EXPECT_EQ(lines.size(), 1u) << run.Stderr();
+    EXPECT_FALSE(fs::exists(run.path() / "debug.log"));
+  }
+}
+
+TEST(DemoRun, EscapeDuringLoadingEndsWithoutAScene) {
+  if (!HaveDisplay())
+    GTEST_SKIP() << "needs an X display";
+  DemoDir run;
+  run.Start({"-v", "-default", "-batch"});
+  ASSERT_TRUE(run.WaitForLog("[ife] load: v_blur.ife", 30));
+  TapKey(XK_Escape);
+  EXPECT_EQ(run.Wait(60), 0) << run.Stderr();
+  const std::string log = run.Log();
+  EXPECT_NE(log.find("loading: 158 steps"),
+            std::string::npos); // loading still completes
+  EXPECT_NE(log.find("main loop: 0 frames"), std::string::npos);
+}
+
+TEST(DemoRun, DebugKeysMoveTheClockOnlyInDebugMode) {
+  if (!HaveDisplay())
+    GTEST_SKIP() << "needs an X display";
+  DemoDir run;
+  run.Start({"-v", "-debug", "-batch"});
+  ASSERT_TRUE(run.WaitForLog("main loop: start", 60));
+  TapKey(XK_Left); // within the first second: back to the start, not before it
+  ASSERT_TRUE(run.WaitForLog("key 98:", 10));
+  TapKey(XK_Next); // Page Down: one pattern on
+  ASSERT_TRUE(run.WaitForLog("key 54:", 10));
+  TapKey(XK_Home);
+  ASSERT_TRUE(run.WaitForLog("key 32:", 10));
+  TapKey(XK_Escape);
+  EXPECT_EQ(run.Wait(30), 0) << run.Stderr();
+
+  auto times = [](const std::vector<std::string> &lines) {
+    std::vector<int> t;
+    for (const std::string &l : lines)
+      t.push_back(std::atoi(l.substr(l.find("demo time ") + 10).c_str()));
+    return t;
+  };
+  const std::string log = run.Log();
+  std::vector<int> left = times(LinesWith(log, "key 98:"));
+  ASSERT_FALSE(left.empty());
+  EXPECT_EQ(left[0], 3750);
+  std::vector<int> page = times(LinesWith(log, "key 54:"));
+  ASSERT_FALSE(page.empty());
+  EXPECT_GE(page[0], 3750 + 7500);
+  EXPECT_LT(page[0], 3750 + 7500 + 5000);
+  if (page.size() > 1) {
+    EXPECT_GE(page[1], page[0] + 7500); // press and release in different frames
+  }
+  std::vector<int> home = times(LinesWith(log, "key 32:"));
+  ASSERT_FALSE(home.empty());
+  EXPECT_EQ(home[0], 3750);
+
+  // Without "debug" the same keys do nothing; Escape still quits.
+  DemoDir plain;
+  plain.Start({"-v", "-batch"});
+  ASSERT_TRUE(plain.WaitForLog("main loop: start", 60));
+  TapKey(XK_Next);
+  TapKey(XK_Right);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  TapKey(XK_Escape);
+  EXPECT_EQ(plain.Wait(30), 0);
+  EXPECT_EQ(plain.Log().find("key "), std::string::npos);
+}
+
+TEST(DemoRun, PatternStartsShowTheirWhiteflash) {
+  if (!HaveDisplay())
+    GTEST_SKIP() << "needs an X display";
+  // Two frames a second from 30000: frame k shows 30000 + 500 k, so every
+  // pattern start 7500 p is frame 15 (p - 4), and 3500 ms later frame + 7.
+  DemoDir run;
+  ASSERT_EQ(run.Run({"-v", "-capture", "frames", "-from", "30000", "-to",
+                     "198501", "-fps", "2", "-size", "320x180"},
+                    240),
+            0)
+      << run.Stderr();
+  auto frame = [&](int T) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%06d.png", (T - 30000) / 500);
+    return ReadPng(run.path() / "frames" / name);
+  };
+  // Centre and corner of the frame: 'W' white, 'B' black. The data set's
+  // title cards are black boxes in the centre, everything but whiteflash.ife
+  // and the cards is transparent, and the cleared frame is black.
+  struct Case {
+    int pattern;
+    const char *atStart; // centre, corner at 7500 p
+    const char *later;   // centre, corner at 7500 p + 3500
+  } cases[] = {
+      {4, "WW", "WW"},  // logo zoom: flash(0), flash(T - 30000)
+      {6, "WW", "BW"},  // walker: the title card lies under flash(T - 45000)
+      {10, "BB", "BB"}, // reboot: no flash at all
+      {11, "BW", "BW"}, // eye: the title card lies over the flash
+      {17, "WW", "WW"}, // retro
+      {21, "BW", "BW"}, // greetings
+      {26, "BB", "BB"}, // end screen
+  };
+  auto look = [](const Picture &p) {
+    std::string s;
+    for (const unsigned char *px :
+         {p.at(p.width / 2, p.height / 2), p.at(3, 3)})
+      s += px[0] == 255 && px[1] == 255 && px[2] == 255 ? 'W'
+           : px[0] == 0 && px[1] == 0 && px[2] == 0     ? 'B'
+                                                        : '?';
+    return s;
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.pattern);
+    Picture start = frame(7500 * c.pattern),
+            later = frame(7500 * c.pattern + 3500);
+    ASSERT_EQ(start.width, 320);
+    ASSERT_EQ(start.height, 180);
+    ASSERT_EQ(later.width, 320);
+    EXPECT_EQ(look(start), c.atStart);
+    EXPECT_EQ(look(later), c.later);
+  }
+  // At the walker's first frame the flash covers everything.
+  Picture walker = frame(45000);
+  for (size_t i = 0; i < walker.rgb.size(); ++i)
+    ASSERT_EQ(walker.rgb[i], 255) << "byte " << i;
+}
