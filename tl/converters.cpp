@@ -32,7 +32,8 @@ int txConvertLevels(txBitmap* image, int fromStep, int toStep,
         if (sizes[i] > 0x7fffff00LL) sizes[i] = -1;
         fresh[i] = sizes[i] > 0 ? (uint8_t*)SYS_MemGet(sizes[i], "txBitmap level") : nullptr;
         if (!fresh[i] && sizes[i] != 0) {
-            for (auto& p : fresh) SYS_MemFree(&p);
+            for (auto& p : fresh)
+                SYS_MemFree(&p);
             errSetLastError(SYS_ERR_MEMORY);
             return -1;
         }
@@ -48,9 +49,11 @@ int txConvertLevels(txBitmap* image, int fromStep, int toStep,
     return 0;
 }
 
-bool txPlain(const txBitmap* image) { return image->type != TX_TYPE_S3TC; }
+bool txPlain(const txBitmap* image) {
+    return image->type != TX_TYPE_S3TC;
+}
 
-}  // namespace
+} // namespace
 
 int tx32to24(txBitmap* image) {
     errClear();
@@ -102,10 +105,11 @@ int tx24to8(txBitmap* image, int offset) {
         return -1;
     }
     int step = image->bpp / 8;
-    int r = txConvertLevels(image, step, 1, [step, offset](uint8_t* d, const uint8_t* s,
-                                                          long long n) {
-        for (long long i = 0; i < n; ++i) d[i] = s[i * step + offset];
-    });
+    int r =
+        txConvertLevels(image, step, 1, [step, offset](uint8_t* d, const uint8_t* s, long long n) {
+            for (long long i = 0; i < n; ++i)
+                d[i] = s[i * step + offset];
+        });
     if (r == 0) image->subtype = 3;
     return r;
 }
@@ -121,7 +125,8 @@ int tx8to24(txBitmap* image) {
         return -1;
     }
     int r = txConvertLevels(image, 1, 3, [](uint8_t* d, const uint8_t* s, long long n) {
-        for (long long i = 0; i < n; ++i, d += 3) d[0] = d[1] = d[2] = s[i];
+        for (long long i = 0; i < n; ++i, d += 3)
+            d[0] = d[1] = d[2] = s[i];
     });
     if (r == 0) image->subtype = 0;
     return r;
@@ -142,7 +147,8 @@ namespace {
 void txCopySwappedBytes(uint8_t* dst, const uint8_t* src, long long count, int step) {
     for (long long i = 0; i < count; ++i, dst += step, src += step) {
         const uint8_t first = src[0], second = src[1], third = src[2];
-        for (int k = 3; k < step; ++k) dst[k] = src[k];
+        for (int k = 3; k < step; ++k)
+            dst[k] = src[k];
         dst[0] = third;
         dst[1] = second;
         dst[2] = first;
@@ -155,7 +161,7 @@ __attribute__((target("ssse3"))) void txCopySwappedSsse3(uint8_t* dst, const uin
     const long long bytes = count * step;
     long long i = 0;
     if (step == 3) {
-        const char z = (char)0x80;  // shuffle index that yields 0
+        const char z = (char)0x80; // shuffle index that yields 0
         const __m128i m00 = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, z);
         const __m128i m01 = _mm_setr_epi8(z, z, z, z, z, z, z, z, z, z, z, z, z, z, z, 1);
         const __m128i m10 = _mm_setr_epi8(z, 15, z, z, z, z, z, z, z, z, z, z, z, z, z, z);
@@ -168,8 +174,9 @@ __attribute__((target("ssse3"))) void txCopySwappedSsse3(uint8_t* dst, const uin
             const __m128i v1 = _mm_loadu_si128((const __m128i*)(src + i + 16));
             const __m128i v2 = _mm_loadu_si128((const __m128i*)(src + i + 32));
             const __m128i o0 = _mm_or_si128(_mm_shuffle_epi8(v0, m00), _mm_shuffle_epi8(v1, m01));
-            const __m128i o1 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v0, m10), _mm_shuffle_epi8(v1, m11)),
-                                            _mm_shuffle_epi8(v2, m12));
+            const __m128i o1 =
+                _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(v0, m10), _mm_shuffle_epi8(v1, m11)),
+                             _mm_shuffle_epi8(v2, m12));
             const __m128i o2 = _mm_or_si128(_mm_shuffle_epi8(v1, m21), _mm_shuffle_epi8(v2, m22));
             _mm_storeu_si128((__m128i*)(dst + i), o0);
             _mm_storeu_si128((__m128i*)(dst + i + 16), o1);
@@ -191,7 +198,7 @@ bool txHaveSsse3() {
 }
 #endif
 
-}  // namespace
+} // namespace
 
 void txCopySwapped(uint8_t* dst, const uint8_t* src, long long count, int step) {
 #if defined(__x86_64__) || defined(__i386__)
@@ -204,7 +211,9 @@ void txCopySwapped(uint8_t* dst, const uint8_t* src, long long count, int step) 
     txCopySwappedBytes(dst, src, count, step);
 }
 
-void txSwapPixels(uint8_t* data, long long count, int step) { txCopySwapped(data, data, count, step); }
+void txSwapPixels(uint8_t* data, long long count, int step) {
+    txCopySwapped(data, data, count, step);
+}
 
 int txSwapRB(txBitmap* image) {
     errClear();

@@ -77,10 +77,14 @@ void* txIRead() {
     return buffer;
 }
 
-int txISize() { return s_fileSize; }
+int txISize() {
+    return s_fileSize;
+}
 
-int txIExist(const char* name) { return SYS_FileSize(name); }
+int txIExist(const char* name) {
+    return SYS_FileSize(name);
+}
 
-}  // namespace
+} // namespace
 
 txFunctions tx_default_functions = {txIOpen, txIRead, txISize, txIClose, txIExist};

@@ -33,24 +33,24 @@ const txCodec s_codecs[] = {
      txPngDetect, txPngRead, txPngWrite, "compression level 9"},
     {TX_FORMAT_TGA, "zelta!kolbrand's TGA filter", "Targa (TGA)", txTgaDetect, txTgaRead,
      txTgaWrite, "comment \"Created by zelta!kolbrand's TGA output filter. v0.3\""},
-    {TX_FORMAT_JPEG, "zelta!kolbrand's JPEG filter", "JPEG format (JPG)", txJpegDetect,
-     txJpegRead, txJpegWrite, "quality 75, optimise 100, progressive 1, baseline 1"},
+    {TX_FORMAT_JPEG, "zelta!kolbrand's JPEG filter", "JPEG format (JPG)", txJpegDetect, txJpegRead,
+     txJpegWrite, "quality 75, optimise 100, progressive 1, baseline 1"},
     {TX_FORMAT_DDS, "zelta!kolbrand's DDS input filter", "Windows DirectDrawSurface (DDS)",
      txDdsDetect, txDdsRead, nullptr, "-"},
     {TX_FORMAT_DDZ, "zelta!kolbrand's ZTX filter", "Z packed DDS (ZTX)", txDdzDetect, txDdzRead,
      txDdzWrite, "-"},
-    {TX_FORMAT_PNM, "zelta!kolbrand's PNM filter", "Portable Pixmap (PNM)", txPnmDetect,
-     txPnmRead, txPnmWrite, "-"},
+    {TX_FORMAT_PNM, "zelta!kolbrand's PNM filter", "Portable Pixmap (PNM)", txPnmDetect, txPnmRead,
+     txPnmWrite, "-"},
     {TX_FORMAT_DICOM, "zelta!kolbrand's DICOM input filter",
-     "Digital Imaging and Communications in Medicine (DICOM)", txDicomDetect, txDicomRead,
-     nullptr, "-"},
+     "Digital Imaging and Communications in Medicine (DICOM)", txDicomDetect, txDicomRead, nullptr,
+     "-"},
     {0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
 txFunctions s_functions = tx_default_functions;
-const char* s_name = "";        // the name being loaded (the caller's string)
-bool s_loadingAlpha = false;    // a nested load of an alpha map is running
-bool s_orderDelivered = false;  // the reader already gave the wanted channel order
+const char* s_name = "";       // the name being loaded (the caller's string)
+bool s_loadingAlpha = false;   // a nested load of an alpha map is running
+bool s_orderDelivered = false; // the reader already gave the wanted channel order
 bool s_disableDxt[3] = {false, false, false};
 
 // The error left by a failed call, or `fallback` when the call set none.
@@ -59,9 +59,11 @@ int txTakeError(int fallback) {
     return code ? code : fallback;
 }
 
-}  // namespace
+} // namespace
 
-const char* txCurrentName() { return s_name; }
+const char* txCurrentName() {
+    return s_name;
+}
 
 bool txDeliverOrder(int nativeType) {
     if (s_loadingAlpha || tx_settings.order == nativeType) return false;
@@ -147,10 +149,14 @@ bool txFlipRows(uint8_t* data, int rows, long long stride) {
 
 int txSubtypeForBpp(int bpp, bool palette) {
     switch (bpp) {
-    case 8: return palette ? 4 : 3;
-    case 24: return 0;
-    case 32: return 2;
-    default: return -1;
+    case 8:
+        return palette ? 4 : 3;
+    case 24:
+        return 0;
+    case 32:
+        return 2;
+    default:
+        return -1;
     }
 }
 
@@ -172,21 +178,42 @@ int txInit(txFunctions* functions) {
 int txOptions(int option, int value) {
     errClear();
     switch (option) {
-    case TX_OPT_DDZ_COMPRESSED: tx_settings.ddzCompressed = value; break;
-    case TX_OPT_VERBOSE: tx_settings.verbose = value; break;
+    case TX_OPT_DDZ_COMPRESSED:
+        tx_settings.ddzCompressed = value;
+        break;
+    case TX_OPT_VERBOSE:
+        tx_settings.verbose = value;
+        break;
     case TX_OPT_QUALITY:
         tx_settings.quality = value;
-        SYS_LOG(txLogLevel(), "[TL]", "Set texture quality: %d\n", value);
+        SYS_LOG(2, "[TL]", "Set texture quality: %d\n", value);
         break;
-    case TX_OPT_ORDER: tx_settings.order = value; break;
-    case TX_OPT_FLIP: tx_settings.flip = value; break;
-    case TX_OPT_JPEG_BASELINE: tx_settings.jpegBaseline = value; break;
-    case TX_OPT_JPEG_PROGRESSIVE: tx_settings.jpegProgressive = value; break;
-    case TX_OPT_JPEG_OPTIMIZE: tx_settings.jpegOptimize = value; break;
-    case TX_OPT_JPEG_SMOOTHING: tx_settings.jpegSmoothing = value; break;
-    case TX_OPT_JPEG_QUALITY: tx_settings.jpegQuality = value; break;
-    case TX_OPT_PNG_LEVEL: tx_settings.pngLevel = value; break;
-    case TX_OPT_GET_ORDER: return tx_settings.order;
+    case TX_OPT_ORDER:
+        tx_settings.order = value;
+        break;
+    case TX_OPT_FLIP:
+        tx_settings.flip = value;
+        break;
+    case TX_OPT_JPEG_BASELINE:
+        tx_settings.jpegBaseline = value;
+        break;
+    case TX_OPT_JPEG_PROGRESSIVE:
+        tx_settings.jpegProgressive = value;
+        break;
+    case TX_OPT_JPEG_OPTIMIZE:
+        tx_settings.jpegOptimize = value;
+        break;
+    case TX_OPT_JPEG_SMOOTHING:
+        tx_settings.jpegSmoothing = value;
+        break;
+    case TX_OPT_JPEG_QUALITY:
+        tx_settings.jpegQuality = value;
+        break;
+    case TX_OPT_PNG_LEVEL:
+        tx_settings.pngLevel = value;
+        break;
+    case TX_OPT_GET_ORDER:
+        return tx_settings.order;
     case TX_DXT1:
         if (!s_disableDxt[0]) tx_settings.dxt1 = value;
         break;
@@ -196,12 +223,16 @@ int txOptions(int option, int value) {
     case TX_DXT5:
         if (!s_disableDxt[2]) tx_settings.dxt5 = value;
         break;
-    default: errSetLastError(SYS_ERR_ARGUMENT); return -1;
+    default:
+        errSetLastError(SYS_ERR_ARGUMENT);
+        return -1;
     }
     return 0;
 }
 
-const txCodec* txGetCodecs() { return s_codecs; }
+const txCodec* txGetCodecs() {
+    return s_codecs;
+}
 
 const txCodec* txGetCodec(int id) {
     for (const txCodec* c = s_codecs; c->name; ++c)
@@ -212,8 +243,6 @@ const txCodec* txGetCodec(int id) {
 txBitmap* txLoad(const char* name);
 
 namespace {
-
-
 
 // Gives a 24- or 32-bit image the alpha bytes of its companion file, if
 // there is one. The map's pixels are matched by index and the copy stays
@@ -245,7 +274,8 @@ bool txAddAlphaChannel(txBitmap* image) {
         long long pixels = std::min<long long>(image->size[0] / 4, mapPixels);
         uint8_t* dst = image->data[0];
         const uint8_t* src = map->data[0];
-        for (long long i = 0; i < pixels; ++i) dst[i * 4 + 3] = src[i * step];
+        for (long long i = 0; i < pixels; ++i)
+            dst[i * 4 + 3] = src[i * step];
         image->subtype = 2;
     }
     txFree(&map);
@@ -253,7 +283,7 @@ bool txAddAlphaChannel(txBitmap* image) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 txBitmap* txLoad(const char* name) {
     errClear();
@@ -298,7 +328,7 @@ txBitmap* txLoad(const char* name) {
 
     s_orderDelivered = false;
     txBitmap* image = codec->read(bytes, count);
-    const bool orderDelivered = s_orderDelivered;  // the alpha map's load resets it
+    const bool orderDelivered = s_orderDelivered; // the alpha map's load resets it
     SYS_MemFree(&bytes);
     if (!image) {
         errSetLastError(txTakeError(TX_ERR_SHORT));
@@ -315,8 +345,8 @@ txBitmap* txLoad(const char* name) {
     TX_LOG("[TL]", "---\n");
 
     // Only colour images have a red and a blue to exchange.
-    bool colour = image->subtype >= 0 && image->subtype <= 2 &&
-                  (image->bpp == 24 || image->bpp == 32);
+    bool colour =
+        image->subtype >= 0 && image->subtype <= 2 && (image->bpp == 24 || image->bpp == 32);
     if (tx_settings.order != image->type && colour && !orderDelivered) txSwapRB(image);
 
     if (tx_settings.flip) {
@@ -380,7 +410,8 @@ int txFree(txBitmap** image) {
         return -1;
     }
     txBitmap* p = *image;
-    for (int i = 0; i < TX_MAX_LEVELS; ++i) SYS_MemFree(&p->data[i]);
+    for (int i = 0; i < TX_MAX_LEVELS; ++i)
+        SYS_MemFree(&p->data[i]);
     SYS_MemFree(&p->palette);
     SYS_MemFree(image);
     return 0;
@@ -396,7 +427,8 @@ txBitmap* txDup(txBitmap* image) {
     if (!copy) return nullptr;
     *copy = *image;
     copy->palette = nullptr;
-    for (int i = 0; i < TX_MAX_LEVELS; ++i) copy->data[i] = nullptr;
+    for (int i = 0; i < TX_MAX_LEVELS; ++i)
+        copy->data[i] = nullptr;
     for (int i = 0; i < TX_MAX_LEVELS; ++i) {
         if (!image->data[i]) continue;
         // Copy the whole block, which may be larger than the level's size
@@ -522,7 +554,8 @@ int txScale(txBitmap* image, int width, int height) {
             const uint8_t* row = src + (long long)y * srcW * channels;
             for (int x = 0; x < srcW; ++x) {
                 uint64_t* acc = &sum[(size_t)column[x] * channels];
-                for (int c = 0; c < channels; ++c) acc[c] += row[x * channels + c];
+                for (int c = 0; c < channels; ++c)
+                    acc[c] += row[x * channels + c];
             }
         }
         uint8_t* dst = out + (long long)ty * width * channels;

@@ -27,20 +27,20 @@
 // packed, bpp/8 bytes per pixel. Level i is (width>>i) x (height>>i), each at
 // least 1.
 typedef struct txBitmap {
-    int type;       // 0 bytes B,G,R(,A); 1 bytes R,G,B(,A); 5 S3TC blocks
-                    // (txCreateDummy stores its kind 0-3 here)
-    int subtype;    // 0 three channels; 1 three channels R,G,B; 2 colour and
-                    // alpha; 3 luminance; 4 palette indices; -1 anything else;
-                    // S3TC: GL format 0x83F0 (DXT1), 0x83F2 (DXT3), 0x83F3 (DXT5)
-    int format;     // id of the codec that read the file (TX_FORMAT_*)
-    uint32_t fourcc;  // DDS/DDZ pixel-format code ("DXT1" as little-endian u32)
-    int width;      // pixels of level 0
+    int type;        // 0 bytes B,G,R(,A); 1 bytes R,G,B(,A); 5 S3TC blocks
+                     // (txCreateDummy stores its kind 0-3 here)
+    int subtype;     // 0 three channels; 1 three channels R,G,B; 2 colour and
+                     // alpha; 3 luminance; 4 palette indices; -1 anything else;
+                     // S3TC: GL format 0x83F0 (DXT1), 0x83F2 (DXT3), 0x83F3 (DXT5)
+    int format;      // id of the codec that read the file (TX_FORMAT_*)
+    uint32_t fourcc; // DDS/DDZ pixel-format code ("DXT1" as little-endian u32)
+    int width;       // pixels of level 0
     int height;
-    int bpp;        // 8, 24, 32 (others as a codec found them); S3TC: 24 DXT1, 32 DXT3/5
-    int levels;     // mipmap levels held, 1 for ordinary images
-    uint8_t* palette;             // 256 entries of 4 bytes, or null
-    uint32_t size[TX_MAX_LEVELS];  // byte size of each level's data
-    uint8_t* data[TX_MAX_LEVELS];  // each level's pixels or blocks, level 0 first
+    int bpp;          // 8, 24, 32 (others as a codec found them); S3TC: 24 DXT1, 32 DXT3/5
+    int levels;       // mipmap levels held, 1 for ordinary images
+    uint8_t* palette; // 256 entries of 4 bytes, or null
+    uint32_t size[TX_MAX_LEVELS]; // byte size of each level's data
+    uint8_t* data[TX_MAX_LEVELS]; // each level's pixels or blocks, level 0 first
 } txBitmap;
 
 // Codec ids (the `format` field and the first argument of txSave).
@@ -63,28 +63,28 @@ enum { TX_DXT1 = 0x83F0, TX_DXT3 = 0x83F2, TX_DXT5 = 0x83F3 };
 
 // Loader options (txOptions).
 enum {
-    TX_OPT_DDZ_COMPRESSED = 0,  // DDZ images may stay compressed (1)
-    TX_OPT_VERBOSE = 1,         // verbose logging ("debug-tl")
-    TX_OPT_QUALITY = 2,         // 0 full size, 1 half, other values a quarter (0)
-    TX_OPT_ORDER = 3,           // wanted channel order, a `type` value 0 or 1 (0)
-    TX_OPT_FLIP = 4,            // flip images top to bottom after loading (0)
-    TX_OPT_JPEG_BASELINE = 5,   // JPEG writer: force baseline tables (1)
-    TX_OPT_JPEG_PROGRESSIVE = 6,  // JPEG writer: progressive (1)
-    TX_OPT_JPEG_OPTIMIZE = 7,   // JPEG writer: optimise entropy coding (100)
-    TX_OPT_JPEG_SMOOTHING = 8,  // JPEG writer: smoothing factor (0)
-    TX_OPT_JPEG_QUALITY = 9,    // JPEG writer: quality, clamped to 0-100 (75)
-    TX_OPT_PNG_LEVEL = 11,      // PNG writer: compression level (9)
-    TX_OPT_GET_ORDER = 12,      // returns the wanted channel order
+    TX_OPT_DDZ_COMPRESSED = 0,   // DDZ images may stay compressed (1)
+    TX_OPT_VERBOSE = 1,          // verbose logging ("debug-tl")
+    TX_OPT_QUALITY = 2,          // 0 full size, 1 half, other values a quarter (0)
+    TX_OPT_ORDER = 3,            // wanted channel order, a `type` value 0 or 1 (0)
+    TX_OPT_FLIP = 4,             // flip images top to bottom after loading (0)
+    TX_OPT_JPEG_BASELINE = 5,    // JPEG writer: force baseline tables (1)
+    TX_OPT_JPEG_PROGRESSIVE = 6, // JPEG writer: progressive (1)
+    TX_OPT_JPEG_OPTIMIZE = 7,    // JPEG writer: optimise entropy coding (100)
+    TX_OPT_JPEG_SMOOTHING = 8,   // JPEG writer: smoothing factor (0)
+    TX_OPT_JPEG_QUALITY = 9,     // JPEG writer: quality, clamped to 0-100 (75)
+    TX_OPT_PNG_LEVEL = 11,       // PNG writer: compression level (9)
+    TX_OPT_GET_ORDER = 12,       // returns the wanted channel order
 };
 
 // Error codes of the texture loader.
 enum {
-    TX_ERR_UNKNOWN = 1000,   // no codec recognises the file, or no writer for the format
-    TX_ERR_NO_IMAGE = 1001,  // no image given
-    TX_ERR_SHORT = 1002,     // the file is too short for (or inconsistent with) its header
-    TX_ERR_NO_ALPHA = 1003,  // alpha map not found (cleared again by the loader)
-    TX_ERR_DEPTH = 1004,     // bit depth not supported
-    TX_ERR_LAYOUT = 1005,    // image layout not supported by the writer
+    TX_ERR_UNKNOWN = 1000,  // no codec recognises the file, or no writer for the format
+    TX_ERR_NO_IMAGE = 1001, // no image given
+    TX_ERR_SHORT = 1002,    // the file is too short for (or inconsistent with) its header
+    TX_ERR_NO_ALPHA = 1003, // alpha map not found (cleared again by the loader)
+    TX_ERR_DEPTH = 1004,    // bit depth not supported
+    TX_ERR_LAYOUT = 1005,   // image layout not supported by the writer
 };
 
 // File access used by the loader, in this order: open(name) -> 0 on success;
@@ -110,7 +110,7 @@ typedef struct txCodec {
     int (*detect)(const uint8_t* bytes, int count);
     txBitmap* (*read)(const uint8_t* bytes, int count);
     int (*write)(const char* name, txBitmap* image);
-    const char* settings;  // what the codec's writer takes from the options, for listings
+    const char* settings; // what the codec's writer takes from the options, for listings
 } txCodec;
 
 // ---- Loader ----------------------------------------------------------------

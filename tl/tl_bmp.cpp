@@ -70,8 +70,10 @@ txBitmap* txBmpRead(const uint8_t* b, int count) {
     const bool swap = bpp != 8 && txDeliverOrder(TX_TYPE_BGR);
     for (int r = 0; r < height; ++r) {
         int fileRow = topDown ? r : height - 1 - r;
-        if (swap) txCopySwapped(dst + r * rowBytes, src + fileRow * stride, width, bpp / 8);
-        else memcpy(dst + r * rowBytes, src + fileRow * stride, rowBytes);
+        if (swap)
+            txCopySwapped(dst + r * rowBytes, src + fileRow * stride, width, bpp / 8);
+        else
+            memcpy(dst + r * rowBytes, src + fileRow * stride, rowBytes);
     }
     return image;
 }

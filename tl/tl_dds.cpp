@@ -40,10 +40,14 @@ int txS3tcFormat(uint32_t fourcc) {
 
 bool txS3tcAccepted(uint32_t fourcc) {
     switch (txS3tcFormat(fourcc)) {
-    case TX_DXT1: return tx_settings.dxt1 != 0;
-    case TX_DXT3: return tx_settings.dxt3 != 0;
-    case TX_DXT5: return tx_settings.dxt5 != 0;
-    default: return false;
+    case TX_DXT1:
+        return tx_settings.dxt1 != 0;
+    case TX_DXT3:
+        return tx_settings.dxt3 != 0;
+    case TX_DXT5:
+        return tx_settings.dxt5 != 0;
+    default:
+        return false;
     }
 }
 
@@ -77,24 +81,29 @@ void txS3tcPalette(const uint8_t* block, bool dxt1, uint8_t colours[4][4]) {
 // The sixteen alpha values of a DXT3 or DXT5 alpha block, row by row.
 void txS3tcAlpha(const uint8_t* block, bool dxt5, uint8_t alpha[16]) {
     if (!dxt5) {
-        for (int i = 0; i < 16; ++i) alpha[i] = (uint8_t)(((block[i / 2] >> (4 * (i & 1))) & 15) * 17);
+        for (int i = 0; i < 16; ++i)
+            alpha[i] = (uint8_t)(((block[i / 2] >> (4 * (i & 1))) & 15) * 17);
         return;
     }
     const int a0 = block[0], a1 = block[1];
     uint8_t values[8] = {(uint8_t)a0, (uint8_t)a1};
     if (a0 > a1) {
-        for (int k = 1; k <= 6; ++k) values[k + 1] = (uint8_t)(((7 - k) * a0 + k * a1 + 3) / 7);
+        for (int k = 1; k <= 6; ++k)
+            values[k + 1] = (uint8_t)(((7 - k) * a0 + k * a1 + 3) / 7);
     } else {
-        for (int k = 1; k <= 4; ++k) values[k + 1] = (uint8_t)(((5 - k) * a0 + k * a1 + 2) / 5);
+        for (int k = 1; k <= 4; ++k)
+            values[k + 1] = (uint8_t)(((5 - k) * a0 + k * a1 + 2) / 5);
         values[6] = 0;
         values[7] = 255;
     }
     uint64_t bits = 0;
-    for (int i = 0; i < 6; ++i) bits |= (uint64_t)block[2 + i] << (8 * i);
-    for (int i = 0; i < 16; ++i) alpha[i] = values[(bits >> (3 * i)) & 7];
+    for (int i = 0; i < 6; ++i)
+        bits |= (uint64_t)block[2 + i] << (8 * i);
+    for (int i = 0; i < 16; ++i)
+        alpha[i] = values[(bits >> (3 * i)) & 7];
 }
 
-}  // namespace
+} // namespace
 
 void txS3tcDecode(uint32_t fourcc, const uint8_t* blocks, int width, int height, uint8_t* out,
                   int bytesPerPixel) {
@@ -129,8 +138,7 @@ void txS3tcDecode(uint32_t fourcc, const uint8_t* blocks, int width, int height,
     }
 }
 
-bool txS3tcDecodeLevel(txBitmap* image, int level, const uint8_t* blocks, int width,
-                       int height) {
+bool txS3tcDecodeLevel(txBitmap* image, int level, const uint8_t* blocks, int width, int height) {
     const long long bytes = txImageBytes(width, height, image->bpp);
     if (bytes < 0) {
         errSetLastError(TX_ERR_SHORT);
@@ -161,8 +169,8 @@ txBitmap* txDdsRead(const uint8_t* b, int count) {
     const int blockBytes = txS3tcBlockBytes(fourcc);
     const bool dxt1 = blockBytes == 8;
     const int bpp = dxt1 ? 24 : 32;
-    const char* code = blockBytes ? (dxt1 ? "DXT1" : (fourcc == txFourcc("DXT3") ? "DXT3" : "DXT5"))
-                                  : "unknown";
+    const char* code =
+        blockBytes ? (dxt1 ? "DXT1" : (fourcc == txFourcc("DXT3") ? "DXT3" : "DXT5")) : "unknown";
     TX_LOG("[TL][dds]", " size: %dx%d bits: %d (%s)\n", (int)rawWidth, (int)rawHeight, bpp, code);
     TX_LOG("[TL][dds]", " mipmap level: %d\n", (int)mipmaps);
     TX_LOG("[TL][dds]", " size: %d\n", count - 128);

@@ -22,19 +22,23 @@
 
 namespace {
 
-int16_t txI16(const uint8_t* p) { return (int16_t)txU16(p); }
+int16_t txI16(const uint8_t* p) {
+    return (int16_t)txU16(p);
+}
 
 // Most bytes a zlib stream of `length` bytes can inflate to.
-long long txInflateLimit(long long length) { return length * 1032 + 1024; }
+long long txInflateLimit(long long length) {
+    return length * 1032 + 1024;
+}
 
 // One stored level: raw bytes or a compressed block.
 struct DdzLevel {
     const uint8_t* bytes;
-    long long length;  // stored bytes after the i32
+    long long length; // stored bytes after the i32
     bool compressed;
 };
 
-}  // namespace
+} // namespace
 
 int txDdzDetect(const uint8_t* b, int count) {
     return count >= 4 && (!memcmp(b, "DDZ ", 4) || !memcmp(b, "ZTX ", 4)) ? 0 : -1;
@@ -49,8 +53,8 @@ txBitmap* txDdzRead(const uint8_t* b, int count) {
     const int blockBytes = txS3tcBlockBytes(fourcc);
     const bool dxt1 = blockBytes == 8;
     const int bpp = dxt1 ? 24 : 32;
-    const char* code = blockBytes ? (dxt1 ? "DXT1" : (fourcc == txFourcc("DXT3") ? "DXT3" : "DXT5"))
-                                  : "unknown";
+    const char* code =
+        blockBytes ? (dxt1 ? "DXT1" : (fourcc == txFourcc("DXT3") ? "DXT3" : "DXT5")) : "unknown";
     TX_LOG("[TL][ddz]", " size: %dx%d bits: %d (%s)\n", width, height, bpp, code);
     TX_LOG("[TL][ddz]", " mipmap level: %d\n", count16);
     TX_LOG("[TL][ddz]", " size: %d\n", count - 14);
@@ -109,7 +113,8 @@ txBitmap* txDdzRead(const uint8_t* b, int count) {
         const uint8_t* blocks = level.bytes;
         if (level.compressed) {
             int length = 0;
-            if (SYS_ZUncompressSized(level.bytes, (int)level.length, (void**)&unpacked, &length) != 0 ||
+            if (SYS_ZUncompressSized(level.bytes, (int)level.length, (void**)&unpacked, &length) !=
+                    0 ||
                 !unpacked) {
                 SYS_MemFree(&unpacked);
                 return txDiscard(image, SYS_ERR_COMPRESS);
@@ -140,8 +145,7 @@ int txDdzWrite(const char* name, txBitmap* image) {
     if (image->format != TX_FORMAT_DDS || image->type != TX_TYPE_S3TC || !blockBytes ||
         image->levels < 1 || image->levels > TX_MAX_LEVELS)
         return txFail(TX_ERR_UNKNOWN);
-    if (image->width > 0x7FFF || image->height > 0x7FFF || image->width <= 0 ||
-        image->height <= 0)
+    if (image->width > 0x7FFF || image->height > 0x7FFF || image->width <= 0 || image->height <= 0)
         return txFail(TX_ERR_LAYOUT);
     for (int i = 0; i < image->levels; ++i) {
         const long long need = txS3tcLevelBytes(std::max(1, image->width >> i),
@@ -176,8 +180,8 @@ int txDdzWrite(const char* name, txBitmap* image) {
         errClear();
         uint8_t n[4];
         txPut32(n, packed ? (uint32_t)blockLength : (uint32_t)-raw);
-        ok = txWriteBytes(file, n, 4) &&
-             (packed ? txWriteBytes(file, block, blockLength) : txWriteBytes(file, image->data[i], raw));
+        ok = txWriteBytes(file, n, 4) && (packed ? txWriteBytes(file, block, blockLength)
+                                                 : txWriteBytes(file, image->data[i], raw));
         SYS_MemFree(&block);
         const int storedBytes = packed ? blockLength : raw;
         rawTotal += raw;
@@ -185,7 +189,8 @@ int txDdzWrite(const char* name, txBitmap* image) {
         TX_LOG("[TL][ddz]", "  - level %d : ", i);
         if (logging) {
             if (packed)
-                SYS_DbgPrintf(0, "%d -> %d (%.2f%%)\n", raw, storedBytes, 100.0 * storedBytes / raw);
+                SYS_DbgPrintf(0, "%d -> %d (%.2f%%)\n", raw, storedBytes,
+                              100.0 * storedBytes / raw);
             else
                 SYS_DbgPrintf(0, "not compressed\n");
         }

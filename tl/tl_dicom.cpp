@@ -28,7 +28,7 @@ bool txDicomVrValid(const uint8_t* vr) {
     return vr[0] >= 'A' && vr[0] <= 'Z' && vr[1] >= 'A' && vr[1] <= 'Z';
 }
 
-}  // namespace
+} // namespace
 
 int txDicomDetect(const uint8_t* b, int count) {
     if (count < 132) return -1;

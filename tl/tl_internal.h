@@ -47,7 +47,9 @@ void txAlphaName(const char* name, char out[512]);
 // being loaded always arrives in its format's order.
 bool txDeliverOrder(int nativeType);
 // Log level of the loader's verbose lines: 2 with "debug-tl", else 0.
-inline int txLogLevel() { return tx_settings.verbose ? 2 : 0; }
+inline int txLogLevel() {
+    return tx_settings.verbose ? 2 : 0;
+}
 // True when a verbose line would reach the log (for lines written in pieces).
 bool txLogVisible();
 
@@ -138,7 +140,9 @@ int txSubtypeForBpp(int bpp, bool palette);
 
 // ---- Little-endian fields --------------------------------------------------
 
-inline uint16_t txU16(const uint8_t* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
+inline uint16_t txU16(const uint8_t* p) {
+    return (uint16_t)(p[0] | (p[1] << 8));
+}
 inline uint32_t txU32(const uint8_t* p) {
     return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
@@ -169,4 +173,6 @@ void txS3tcDecode(uint32_t fourcc, const uint8_t* blocks, int width, int height,
 // max(64, w x h x bpp/8) bytes stored as level `level`. False with error 5.
 bool txS3tcDecodeLevel(txBitmap* image, int level, const uint8_t* blocks, int width, int height);
 
-inline uint32_t txFourcc(const char* code) { return txU32((const uint8_t*)code); }
+inline uint32_t txFourcc(const char* code) {
+    return txU32((const uint8_t*)code);
+}

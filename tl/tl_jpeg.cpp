@@ -144,7 +144,8 @@ int txJpegWriteFile(const char* name, const uint8_t* pixels, int width, int heig
     while (cinfo.next_scanline < cinfo.image_height) {
         const uint8_t* src = pixels + cinfo.next_scanline * stride;
         if (components == 1) {
-            for (int x = 0; x < width; ++x) row[x] = src[x * step + channel];
+            for (int x = 0; x < width; ++x)
+                row[x] = src[x * step + channel];
         } else if (swap && step == 3) {
             txCopySwapped(row, src, width, 3);
         } else if (swap) {
@@ -154,7 +155,8 @@ int txJpegWriteFile(const char* name, const uint8_t* pixels, int width, int heig
                 row[x * 3 + 2] = src[x * step + 0];
             }
         } else {
-            for (int x = 0; x < width; ++x) memcpy(row + x * 3, src + x * step, 3);
+            for (int x = 0; x < width; ++x)
+                memcpy(row + x * 3, src + x * step, 3);
         }
         JSAMPROW rows[1] = {row};
         jpeg_write_scanlines(&cinfo, rows, 1);
@@ -169,7 +171,7 @@ int txJpegWriteFile(const char* name, const uint8_t* pixels, int width, int heig
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int txJpegDetect(const uint8_t* b, int count) {
     return count >= 10 && !memcmp(b + 6, "JFIF", 4) ? 0 : -1;
@@ -243,16 +245,22 @@ int txJpegWrite(const char* name, txBitmap* image) {
     if ((image->type != 0 && image->type != 1) || subtype < 0 || subtype > 3)
         return txFail(TX_ERR_LAYOUT);
     const int step = image->bpp / 8;
-    const bool depthFits = subtype == 3 ? step == 1 : subtype == 2 ? step == 4 : (step == 3 || step == 4);
+    const bool depthFits = subtype == 3   ? step == 1
+                           : subtype == 2 ? step == 4
+                                          : (step == 3 || step == 4);
     const long long bytes = txImageBytes(image->width, image->height, image->bpp);
     if (!depthFits || bytes < 0 || !image->data[0] || image->size[0] < bytes)
         return txFail(TX_ERR_LAYOUT);
     const int w = image->width, h = image->height;
     switch (subtype) {
-    case 0: return txJpegWriteFile(name, image->data[0], w, h, step, 3, 0, true);
-    case 1: return txJpegWriteFile(name, image->data[0], w, h, step, 3, 0, false);
-    case 3: return txJpegWriteFile(name, image->data[0], w, h, 1, 1, 0, false);
-    default: break;
+    case 0:
+        return txJpegWriteFile(name, image->data[0], w, h, step, 3, 0, true);
+    case 1:
+        return txJpegWriteFile(name, image->data[0], w, h, step, 3, 0, false);
+    case 3:
+        return txJpegWriteFile(name, image->data[0], w, h, 1, 1, 0, false);
+    default:
+        break;
     }
     // Colour and alpha: the colour in B,G,R order like subtype 0, then the
     // fourth bytes as a grey companion.

@@ -53,7 +53,7 @@ void txPngWriteData(png_structp png, png_bytep data, png_size_t length) {
 
 void txPngFlush(png_structp) {}
 
-}  // namespace
+} // namespace
 
 int txPngDetect(const uint8_t* b, int count) {
     return count >= 4 && b[0] == 0x89 && b[1] == 'P' && b[2] == 'N' && b[3] == 'G' ? 0 : -1;
@@ -93,7 +93,8 @@ txBitmap* txPngRead(const uint8_t* b, int count) {
         png_set_packing(png);
         depth = 8;
     }
-    if (depth == 8 && (colourType == PNG_COLOR_TYPE_RGB || colourType == PNG_COLOR_TYPE_RGB_ALPHA) &&
+    if (depth == 8 &&
+        (colourType == PNG_COLOR_TYPE_RGB || colourType == PNG_COLOR_TYPE_RGB_ALPHA) &&
         txDeliverOrder(TX_TYPE_RGB))
         png_set_bgr(png);
     png_read_update_info(png, info);
@@ -135,7 +136,8 @@ txBitmap* txPngRead(const uint8_t* b, int count) {
     }
     rows = (png_bytep*)SYS_MemGet(sizeof(png_bytep) * height, "txPng rows");
     if (!rows) png_error(png, "out of memory");
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = image->data[0] + y * rowBytes;
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = image->data[0] + y * rowBytes;
     png_read_image(png, rows);
     png_read_end(png, endInfo);
 
@@ -187,7 +189,8 @@ int txPngWrite(const char* name, txBitmap* image) {
     rows = (png_bytep*)SYS_MemGet(sizeof(png_bytep) * image->height, "txPng rows");
     if (!rows) png_error(png, "out of memory");
     const long long stride = (long long)image->width * (bpp / 8);
-    for (int y = 0; y < image->height; ++y) rows[y] = image->data[0] + y * stride;
+    for (int y = 0; y < image->height; ++y)
+        rows[y] = image->data[0] + y * stride;
     png_write_image(png, rows);
     png_write_end(png, nullptr);
 

@@ -41,14 +41,15 @@ bool txPnmSize(const std::string& line, int& width, int& height) {
     p = end;
     long h = strtol(p, &end, 10);
     if (end == p) return false;
-    while (*end == ' ' || *end == '\t' || *end == '\r') ++end;
+    while (*end == ' ' || *end == '\t' || *end == '\r')
+        ++end;
     if (*end || w <= 0 || h <= 0 || w > TX_MAX_SIDE || h > TX_MAX_SIDE) return false;
     width = (int)w;
     height = (int)h;
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int txPnmDetect(const uint8_t* b, int count) {
     return count >= 3 && b[0] == 'P' && (b[1] == '5' || b[1] == '6') && b[2] == '\n' ? 0 : -1;

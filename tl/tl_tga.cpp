@@ -36,7 +36,7 @@ void txTgaMapEntry(const uint8_t* p, int entryBits, uint8_t bgr[3]) {
     bgr[2] = (uint8_t)(((v >> 10) & 31) << 3);
 }
 
-}  // namespace
+} // namespace
 
 int txTgaDetect(const uint8_t* b, int count) {
     if (count < 8) return -1;
@@ -90,14 +90,16 @@ txBitmap* txTgaRead(const uint8_t* b, int count) {
         for (int i = 0; i < 256 && i < mapLength; ++i)
             txTgaMapEntry(map + i * entryBytes, entryBits, palette[i]);
         if (txDeliverOrder(TX_TYPE_BGR))
-            for (auto& entry : palette) std::swap(entry[0], entry[2]);
+            for (auto& entry : palette)
+                std::swap(entry[0], entry[2]);
         image->bpp = 24;
         image->subtype = 0;
         if (!txAllocLevel(image, 0, pixelBytes * 3)) return txDiscard(image, SYS_ERR_MEMORY);
         uint8_t* dst = image->data[0];
         for (int r = 0; r < height; ++r) {
             const uint8_t* row = pixels + (long long)fileRow(r) * width;
-            for (int x = 0; x < width; ++x, dst += 3) memcpy(dst, palette[row[x]], 3);
+            for (int x = 0; x < width; ++x, dst += 3)
+                memcpy(dst, palette[row[x]], 3);
         }
     } else {
         image->bpp = bpp;
@@ -112,8 +114,10 @@ txBitmap* txTgaRead(const uint8_t* b, int count) {
             for (int r = 0; r < height; ++r) {
                 uint8_t* dst = image->data[0] + r * stride;
                 const uint8_t* src = pixels + fileRow(r) * stride;
-                if (swap) txCopySwapped(dst, src, width, step);
-                else memcpy(dst, src, stride);
+                if (swap)
+                    txCopySwapped(dst, src, width, step);
+                else
+                    memcpy(dst, src, stride);
             }
         }
     }
@@ -128,13 +132,18 @@ int txTgaWrite(const char* name, txBitmap* image) {
     bool swap = false;
     switch (image->subtype) {
     case 0:
-    case 2: fileType = 2; break;
+    case 2:
+        fileType = 2;
+        break;
     case 1:
         fileType = 2;
         swap = true;
         break;
-    case 3: fileType = 3; break;
-    default: return txFail(TX_ERR_LAYOUT);
+    case 3:
+        fileType = 3;
+        break;
+    default:
+        return txFail(TX_ERR_LAYOUT);
     }
     const int bpp = image->bpp;
     bool depthFits = fileType == 3 ? bpp == 8 : (bpp == 24 || bpp == 32);

@@ -32,7 +32,9 @@ namespace {
 constexpr int kSide = 1024;
 std::string s_dir;
 
-std::string path(const char* name) { return s_dir + "/" + name; }
+std::string path(const char* name) {
+    return s_dir + "/" + name;
+}
 
 // The test picture as B,G,R (the writers' order for three-channel records).
 txBitmap* makePicture() {
@@ -56,20 +58,22 @@ txBitmap* makePicture() {
 
 void writeFiles() {
     txBitmap* image = makePicture();
-    txOptions(9, 90);  // JPEG quality
+    txOptions(9, 90); // JPEG quality
     txSave(0, path("pic.tga").c_str(), image);
     txSave(3, path("pic.png").c_str(), image);
     txSave(1, path("pic.jpg").c_str(), image);
     txSave(6, path("pic.ppm").c_str(), image);
     // No BMP writer of our own: the peer library writes that one.
     std::vector<uint8_t> rgb(image->data[0], image->data[0] + image->size[0]);
-    for (size_t i = 0; i < rgb.size(); i += 3) std::swap(rgb[i], rgb[i + 2]);
+    for (size_t i = 0; i < rgb.size(); i += 3)
+        std::swap(rgb[i], rgb[i + 2]);
     stbi_write_bmp(path("pic.bmp").c_str(), kSide, kSide, 3, rgb.data());
     txFree(&image);
 }
 
 void setRate(benchmark::State& state) {
-    state.counters["MPix/s"] = benchmark::Counter(kSide * kSide / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["MPix/s"] =
+        benchmark::Counter(kSide * kSide / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void txDecode(benchmark::State& state, const char* name) {
@@ -102,7 +106,7 @@ void stbDecode(benchmark::State& state, const char* name) {
     setRate(state);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     static char name[] = "bench_tl";
@@ -116,14 +120,17 @@ int main(int argc, char** argv) {
 
     for (const char* file : {"pic.tga", "pic.bmp", "pic.ppm", "pic.png", "pic.jpg"}) {
         const std::string format = std::string(file).substr(4);
-        benchmark::RegisterBenchmark(("txLoad/" + format).c_str(), txDecode, file)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("stb_image/" + format).c_str(), stbDecode, file)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("txLoad/" + format).c_str(), txDecode, file)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("stb_image/" + format).c_str(), stbDecode, file)
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    for (const char* file : {"pic.tga", "pic.bmp", "pic.ppm", "pic.png", "pic.jpg"}) unlink(path(file).c_str());
+    for (const char* file : {"pic.tga", "pic.bmp", "pic.ppm", "pic.png", "pic.jpg"})
+        unlink(path(file).c_str());
     rmdir(s_dir.c_str());
     SYS_BaseDone();
     return 0;

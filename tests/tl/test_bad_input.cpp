@@ -34,7 +34,7 @@ class BadInput : public TlTest {
 
 // Files built here to cover readers the shared fixtures do not reach.
 Bytes builtDdz() {
-    Bytes blocks = randomBytes(16 * 3, 4);  // 8 x 4 DXT5 (two blocks) and 4 x 2 (one block)
+    Bytes blocks = randomBytes(16 * 3, 4); // 8 x 4 DXT5 (two blocks) and 4 x 2 (one block)
     Bytes file = ddzHeader("ZTX ", 8, 4, "DXT5", 2);
     // Level 0 as a compressed block, level 1 raw.
     uLongf packedLength = compressBound(32);
@@ -62,7 +62,7 @@ Bytes builtMappedTga() {
 struct Truncated {
     std::string name;
     Bytes file;
-    size_t signature;  // shorter than this, no codec can recognise the file
+    size_t signature; // shorter than this, no codec can recognise the file
 };
 
 TEST_F(BadInput, EveryFileCutShortIsRefused) {
@@ -71,14 +71,15 @@ TEST_F(BadInput, EveryFileCutShortIsRefused) {
         const char* name;
         size_t signature;
     } fixtures[] = {
-        {"bmp24_padded.bmp", 2},     {"dds_dxt1.dds", 4},         {"dds_dxt5_mips.dds", 4},
-        {"jpg_baseline.jpg", 10},    {"jpg_grey.jpg", 10},        {"jpg_progressive.jpg", 10},
-        {"pgm_p5.pgm", 3},           {"png_grey.png", 4},         {"png_palette.png", 4},
-        {"png_rgb.png", 4},          {"png_rgb16.png", 4},        {"png_rgba.png", 4},
-        {"ppm_p6.ppm", 3},           {"tga24_bottomleft.tga", 8}, {"tga24_topleft.tga", 8},
-        {"tga32_alpha.tga", 8},      {"tga8_grey.tga", 8},
+        {"bmp24_padded.bmp", 2},  {"dds_dxt1.dds", 4},         {"dds_dxt5_mips.dds", 4},
+        {"jpg_baseline.jpg", 10}, {"jpg_grey.jpg", 10},        {"jpg_progressive.jpg", 10},
+        {"pgm_p5.pgm", 3},        {"png_grey.png", 4},         {"png_palette.png", 4},
+        {"png_rgb.png", 4},       {"png_rgb16.png", 4},        {"png_rgba.png", 4},
+        {"ppm_p6.ppm", 3},        {"tga24_bottomleft.tga", 8}, {"tga24_topleft.tga", 8},
+        {"tga32_alpha.tga", 8},   {"tga8_grey.tga", 8},
     };
-    for (const auto& f : fixtures) files.push_back({f.name, readFile(dataPath(f.name)), f.signature});
+    for (const auto& f : fixtures)
+        files.push_back({f.name, readFile(dataPath(f.name)), f.signature});
     files.push_back({"built ddz", builtDdz(), 4});
     files.push_back({"built colour-mapped tga", builtMappedTga(), 8});
     files.push_back({"built dicom", dicom(3, 2, 1, Bytes{1, 2, 3, 4, 5, 6}), 132});
@@ -109,12 +110,23 @@ Bytes pngClaiming(uint32_t width, uint32_t height) {
         append(c, type, 4);
         append(c, body);
         uint32_t crc = (uint32_t)crc32(0, c.data() + 4, (uInt)(c.size() - 4));
-        append(c, Bytes{(uint8_t)(crc >> 24), (uint8_t)(crc >> 16), (uint8_t)(crc >> 8), (uint8_t)crc});
+        append(c, Bytes{(uint8_t)(crc >> 24), (uint8_t)(crc >> 16), (uint8_t)(crc >> 8),
+                        (uint8_t)crc});
         append(file, c);
     };
-    Bytes ihdr = {(uint8_t)(width >> 24), (uint8_t)(width >> 16), (uint8_t)(width >> 8), (uint8_t)width,
-                  (uint8_t)(height >> 24), (uint8_t)(height >> 16), (uint8_t)(height >> 8),
-                  (uint8_t)height, 8, 2, 0, 0, 0};
+    Bytes ihdr = {(uint8_t)(width >> 24),
+                  (uint8_t)(width >> 16),
+                  (uint8_t)(width >> 8),
+                  (uint8_t)width,
+                  (uint8_t)(height >> 24),
+                  (uint8_t)(height >> 16),
+                  (uint8_t)(height >> 8),
+                  (uint8_t)height,
+                  8,
+                  2,
+                  0,
+                  0,
+                  0};
     chunk("IHDR", ihdr);
     chunk("IDAT", Bytes{0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
     chunk("IEND", {});
@@ -145,7 +157,9 @@ Bytes bmpHeader(int32_t width, int32_t height, int bpp) {
     return b;
 }
 
-Bytes ddsHeader(uint32_t width, uint32_t height) { return dds(width, height, 1, "DXT1", Bytes(8, 0)); }
+Bytes ddsHeader(uint32_t width, uint32_t height) {
+    return dds(width, height, 1, "DXT1", Bytes(8, 0));
+}
 
 Bytes ddzClaiming(int width, int height, uint32_t unpacked) {
     Bytes file = ddzHeader("ZTX ", width, height, "DXT1", 1);
@@ -189,15 +203,17 @@ TEST_F(BadInput, HeadersClaimingImpossibleSizes) {
         {"dds 4294967295 wide", ddsHeader(0xFFFFFFFF, 4), TX_ERR_SHORT},
         {"dds more blocks than bytes", ddsHeader(65536, 65536), TX_ERR_SHORT},
         {"ddz negative width", ddzClaiming(-8, 8, 32), TX_ERR_SHORT},
-        {"ddz block bigger than it can inflate", ddzClaiming(32767, 32767, 0x7FFFFFFF), TX_ERR_SHORT},
+        {"ddz block bigger than it can inflate", ddzClaiming(32767, 32767, 0x7FFFFFFF),
+         TX_ERR_SHORT},
         {"ddz block smaller than its level", ddzClaiming(8, 8, 16), TX_ERR_SHORT},
         {"png 60000 x 60000", pngClaiming(60000, 60000), TX_ERR_SHORT},
-        {"png 2^31 wide", pngClaiming(0x7FFFFFFF, 1), SYS_ERR_MEMORY},  // libpng refuses the header
+        {"png 2^31 wide", pngClaiming(0x7FFFFFFF, 1), SYS_ERR_MEMORY}, // libpng refuses the header
         {"jpeg 65000 x 65000", jpegClaiming(65000, 65000), TX_ERR_SHORT},
         {"dicom rows without pixels", dicom(5000, 5000, 1, Bytes(16, 0)), TX_ERR_SHORT},
         {"dicom five samples", dicom(2, 2, 5, Bytes(20, 0)), TX_ERR_DEPTH},
     };
-    for (const auto& c : cases) EXPECT_EQ(loadBytes(c.file), c.error) << c.what;
+    for (const auto& c : cases)
+        EXPECT_EQ(loadBytes(c.file), c.error) << c.what;
 }
 
-}  // namespace
+} // namespace

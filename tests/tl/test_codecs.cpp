@@ -18,17 +18,18 @@ class Codecs : public TlTest {};
 struct FixtureCase {
     const char* file;
     int format, width, height, bpp, subtype;
-    int reference;  // 0 src R,G,B; 1 rgba64 R,G,B,A; 2 the grey of src (as png_grey holds it)
-    int tolerance;  // largest allowed difference per byte (lossy files)
+    int reference; // 0 src R,G,B; 1 rgba64 R,G,B,A; 2 the grey of src (as png_grey holds it)
+    int tolerance; // largest allowed difference per byte (lossy files)
     double meanTolerance;
-    bool upsideDown = false;  // see below
+    bool upsideDown = false; // see below
 };
 
 // The reference with its rows in the opposite order.
 Bytes flipped(const Bytes& b, int width, int height, int step) {
     Bytes out;
     const size_t stride = (size_t)width * step;
-    for (int r = height - 1; r >= 0; --r) out.insert(out.end(), b.begin() + r * stride, b.begin() + (r + 1) * stride);
+    for (int r = height - 1; r >= 0; --r)
+        out.insert(out.end(), b.begin() + r * stride, b.begin() + (r + 1) * stride);
     return out;
 }
 
@@ -97,7 +98,7 @@ TEST_F(Codecs, PngPaletteImagesKeepIndicesAndPalette) {
         SCOPED_TRACE(file);
         txBitmap* image = load(dataPath(file));
         if (!image) continue;
-        EXPECT_EQ(image->bpp, 8);  // 4-bit indices are widened to one byte each
+        EXPECT_EQ(image->bpp, 8); // 4-bit indices are widened to one byte each
         EXPECT_EQ(image->subtype, 4);
         ASSERT_NE(image->palette, nullptr);
         Bytes looked;
@@ -106,8 +107,10 @@ TEST_F(Codecs, PngPaletteImagesKeepIndicesAndPalette) {
             EXPECT_EQ(entry[3], 0);
             looked.insert(looked.end(), entry, entry + 3);
         }
-        if (std::string(file) == "src33x21.png") EXPECT_EQ(looked, src);
-        else EXPECT_LE(diff(looked, src).mean, 24.0);  // a reduced palette of the same picture
+        if (std::string(file) == "src33x21.png")
+            EXPECT_EQ(looked, src);
+        else
+            EXPECT_LE(diff(looked, src).mean, 24.0); // a reduced palette of the same picture
         txFree(&image);
     }
 }
@@ -121,7 +124,8 @@ TEST_F(Codecs, Png16BitSamplesStayAsStored) {
     ASSERT_EQ(image->size[0], 33u * 21 * 6);
     // Big-endian samples: the high byte of each is the 8-bit value.
     Bytes high;
-    for (uint32_t i = 0; i < image->size[0]; i += 2) high.push_back(image->data[0][i]);
+    for (uint32_t i = 0; i < image->size[0]; i += 2)
+        high.push_back(image->data[0][i]);
     EXPECT_EQ(high, srcRgb());
     txFree(&image);
 }
@@ -131,14 +135,14 @@ TEST_F(Codecs, Png16BitSamplesStayAsStored) {
 TEST_F(Codecs, TgaColourMapExpandsToBgrTopRowFirst) {
     // 2 x 2, 256-entry 24-bit map (B,G,R in the file), origin bottom left.
     Bytes file = tgaHeader(1, 2, 2, 8, 0, 256, 24);
-    file[0] = 3;  // identification text, skipped
+    file[0] = 3; // identification text, skipped
     append(file, "abc", 3);
     for (int k = 0; k < 256; ++k) {
-        file.push_back((uint8_t)k);          // B
-        file.push_back((uint8_t)(255 - k));  // G
-        file.push_back(7);                   // R
+        file.push_back((uint8_t)k);         // B
+        file.push_back((uint8_t)(255 - k)); // G
+        file.push_back(7);                  // R
     }
-    append(file, Bytes{1, 2, 3, 4});  // bottom row 1 2, top row 3 4
+    append(file, Bytes{1, 2, 3, 4}); // bottom row 1 2, top row 3 4
     writeFile("mapped.tga", file);
     const Bytes bgr = {3, 252, 7, 4, 251, 7, 1, 254, 7, 2, 253, 7};
     for (int order : {0, 1}) {
@@ -155,11 +159,13 @@ TEST_F(Codecs, TgaColourMapExpandsToBgrTopRowFirst) {
 }
 
 TEST_F(Codecs, TgaOriginDecidesRowOrder) {
-    const Bytes rows = {1, 2, 3, 4, 5, 6};  // 1 x 2 image, top row first: (1,2,3) over (4,5,6)
+    const Bytes rows = {1, 2, 3, 4, 5, 6}; // 1 x 2 image, top row first: (1,2,3) over (4,5,6)
     for (int descriptor : {0x00, 0x20}) {
         Bytes file = tgaHeader(2, 1, 2, 24, descriptor);
-        if (descriptor & 0x20) append(file, rows);
-        else append(file, Bytes{4, 5, 6, 1, 2, 3});
+        if (descriptor & 0x20)
+            append(file, rows);
+        else
+            append(file, Bytes{4, 5, 6, 1, 2, 3});
         writeFile("o.tga", file);
         txBitmap* image = load("o.tga");
         ASSERT_NE(image, nullptr);
@@ -172,7 +178,7 @@ TEST_F(Codecs, TgaOriginDecidesRowOrder) {
 
 TEST_F(Codecs, BmpLayouts) {
     // 8 bits with a two-colour table behind a large info header, stored top-down.
-    const Bytes indices = {0, 1, 1, 1, 0, 1, 0, 0, 1};  // 3 x 3, rows padded to 4
+    const Bytes indices = {0, 1, 1, 1, 0, 1, 0, 0, 1}; // 3 x 3, rows padded to 4
     const Bytes table = {10, 20, 30, 0, 40, 50, 60, 0};
     writeFile("p8.bmp", bmp(3, -3, 8, indices, 124, table));
     txBitmap* image = load("p8.bmp");
@@ -223,7 +229,7 @@ TEST_F(Codecs, PnmHeaderRules) {
         {"P6\n2 1\n65535\n", TX_ERR_DEPTH},
         {"P6\n2 1\n15\n", TX_ERR_DEPTH},
         {"P6\n2 x\n255\n", TX_ERR_SHORT},
-        {"P3\n2 1\n255\n", TX_ERR_UNKNOWN},  // not recognised at all
+        {"P3\n2 1\n255\n", TX_ERR_UNKNOWN}, // not recognised at all
         {"P6 2 1 255\n", TX_ERR_UNKNOWN},
     };
     for (const auto& c : cases) {
@@ -236,7 +242,7 @@ TEST_F(Codecs, PnmHeaderRules) {
         if (c.error == 0) {
             ASSERT_NE(image, nullptr);
             EXPECT_EQ(image->subtype, 0);
-            EXPECT_EQ(pixels(image), swapped(rgb, 3));  // B,G,R in the record
+            EXPECT_EQ(pixels(image), swapped(rgb, 3)); // B,G,R in the record
             txFree(&image);
         } else {
             EXPECT_EQ(image, nullptr) << c.header;
@@ -274,26 +280,34 @@ struct BlockCase {
     const char* name;
     const char* fourcc;
     Bytes block;
-    Bytes firstRow;  // the decoded first row of the 4 x 4 block, bpp/8 bytes per pixel
+    Bytes firstRow; // the decoded first row of the 4 x 4 block, bpp/8 bytes per pixel
 };
 
 TEST_F(Codecs, S3tcBlocksDecodeByTheirRules) {
     const BlockCase cases[] = {
         // colour0 > colour1: white (widened to 248,252,248) and black, thirds between.
-        {"dxt1 four colours", "DXT1", {0xFF, 0xFF, 0x00, 0x00, 0xE4, 0, 0, 0},
+        {"dxt1 four colours",
+         "DXT1",
+         {0xFF, 0xFF, 0x00, 0x00, 0xE4, 0, 0, 0},
          {248, 252, 248, 0, 0, 0, 165, 168, 165, 83, 84, 83}},
         // colour0 <= colour1: half-way colour and black.
-        {"dxt1 three colours", "DXT1", {0x00, 0x00, 0x00, 0xF8, 0xE4, 0, 0, 0},
+        {"dxt1 three colours",
+         "DXT1",
+         {0x00, 0x00, 0x00, 0xF8, 0xE4, 0, 0, 0},
          {0, 0, 0, 248, 0, 0, 124, 0, 0, 0, 0, 0}},
         // DXT3 always uses four colours; alpha nibbles times 17.
-        {"dxt3", "DXT3", {0xF0, 0x18, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x1F, 0x00, 0xE4, 0, 0, 0},
+        {"dxt3",
+         "DXT3",
+         {0xF0, 0x18, 0, 0, 0, 0, 0, 0, 0x00, 0x00, 0x1F, 0x00, 0xE4, 0, 0, 0},
          {0, 0, 0, 0, 0, 0, 248, 255, 0, 0, 83, 136, 0, 0, 165, 17}},
         // DXT5 alpha0 > alpha1: six values between; codes 0, 1, 2, 7.
-        {"dxt5 eight alphas", "DXT5",
+        {"dxt5 eight alphas",
+         "DXT5",
          {255, 0, 0x88, 0x0E, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
          {248, 252, 248, 255, 248, 252, 248, 0, 248, 252, 248, 219, 248, 252, 248, 36}},
         // DXT5 alpha0 <= alpha1: four values between, then 0 and 255; codes 2, 5, 6, 7.
-        {"dxt5 six alphas", "DXT5",
+        {"dxt5 six alphas",
+         "DXT5",
          {0, 255, 0xAA, 0x0F, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0},
          {248, 252, 248, 51, 248, 252, 248, 204, 248, 252, 248, 0, 248, 252, 248, 255}},
     };
@@ -362,7 +376,7 @@ TEST_F(Codecs, DdsQualityDropsLargestLevels) {
         {0, 64, 7, 128},
         {1, 32, 6, 128 + 4096},
         {2, 16, 5, 128 + 4096 + 1024},
-        {3, 64, 7, 128},  // only 1 and 2 drop levels
+        {3, 64, 7, 128}, // only 1 and 2 drop levels
     };
     txOptions(TX_DXT5, 1);
     for (const auto& c : cases) {
@@ -391,7 +405,7 @@ TEST_F(Codecs, DdsUnknownPixelFormatIsRefused) {
 // ---- DDZ --------------------------------------------------------------------
 
 TEST_F(Codecs, DdzRawLevelWithNegativeLength) {
-    const Bytes blocks = randomBytes(32, 7);  // 8 x 4 DXT5: two blocks
+    const Bytes blocks = randomBytes(32, 7); // 8 x 4 DXT5: two blocks
     for (const char* magic : {"ZTX ", "DDZ "}) {
         Bytes file = ddzHeader(magic, 8, 4, "DXT5", 1);
         put32(file, 14, (uint32_t)-32);
@@ -431,7 +445,8 @@ TEST_F(Codecs, DdzWrittenFromDdsReadsBackLevelForLevel) {
     txBitmap* back = load("m.ddz");
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->levels, 7);
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(pixels(back, i), pixels(source, i)) << "level " << i;
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(pixels(back, i), pixels(source, i)) << "level " << i;
     txFree(&back);
 
     // Decoded, the DDZ gives the same pixels as the DDS it came from.
@@ -439,14 +454,15 @@ TEST_F(Codecs, DdzWrittenFromDdsReadsBackLevelForLevel) {
     txBitmap* ddsPixels = load(dataPath("dds_dxt5_mips.dds"));
     txBitmap* ddzPixels = load("m.ddz");
     ASSERT_TRUE(ddsPixels && ddzPixels);
-    for (int i = 0; i < 7; ++i) EXPECT_EQ(pixels(ddzPixels, i), pixels(ddsPixels, i)) << i;
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(pixels(ddzPixels, i), pixels(ddsPixels, i)) << i;
     txFree(&ddsPixels);
     txFree(&ddzPixels);
     txFree(&source);
 }
 
 TEST_F(Codecs, DdzStoresIncompressibleLevelsRaw) {
-    const Bytes blocks = randomBytes(8 * 8 / 16 * 8, 3);  // 8 x 8 DXT1: four random blocks
+    const Bytes blocks = randomBytes(8 * 8 / 16 * 8, 3); // 8 x 8 DXT1: four random blocks
     writeFile("n.dds", dds(8, 8, 1, "DXT1", blocks));
     txOptions(TX_DXT1, 1);
     txBitmap* image = load("n.dds");
@@ -464,7 +480,7 @@ TEST_F(Codecs, DdzStoresIncompressibleLevelsRaw) {
 struct RoundTrip {
     int format;
     const char* name;
-    int kind;  // txCreateDummy kind: 0 B,G,R; 2 B,G,R,A; 3 grey
+    int kind; // txCreateDummy kind: 0 B,G,R; 2 B,G,R,A; 3 grey
 };
 
 TEST_F(Codecs, LosslessWritersRoundTrip) {
@@ -477,11 +493,11 @@ TEST_F(Codecs, LosslessWritersRoundTrip) {
         SCOPED_TRACE(c.name);
         txBitmap* image = txCreateDummy(c.kind, 37, 19);
         ASSERT_NE(image, nullptr);
-        image->type = TX_TYPE_BGR;  // the dummy's type holds its kind
+        image->type = TX_TYPE_BGR; // the dummy's type holds its kind
         const Bytes content = randomBytes(image->size[0], c.kind + 11);
         memcpy(image->data[0], content.data(), content.size());
         ASSERT_EQ(txSave(c.format, c.name, image), 0) << errGetLastError();
-        EXPECT_EQ(pixels(image), content);  // the writer leaves the image alone
+        EXPECT_EQ(pixels(image), content); // the writer leaves the image alone
         txFree(&image);
         // Default channel order 0: colour comes back B,G,R, as it was written.
         txBitmap* back = load(c.name);
@@ -499,7 +515,8 @@ Bytes gradient(int width, int height, int step) {
     Bytes b;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            for (int c = 0; c < step; ++c) b.push_back((uint8_t)(40 + x + y + c * 30));
+            for (int c = 0; c < step; ++c)
+                b.push_back((uint8_t)(40 + x + y + c * 30));
     return b;
 }
 
@@ -547,7 +564,7 @@ TEST_F(Codecs, JpegWithAlphaWritesACompanionTheLoaderReads) {
 }
 
 TEST_F(Codecs, WrittenHeaders) {
-    txBitmap* image = txCreateDummy(1, 2, 1);  // kind 1: R,G,B
+    txBitmap* image = txCreateDummy(1, 2, 1); // kind 1: R,G,B
     ASSERT_NE(image, nullptr);
     const Bytes rgb = {1, 2, 3, 4, 5, 6};
     memcpy(image->data[0], rgb.data(), 6);
@@ -555,7 +572,7 @@ TEST_F(Codecs, WrittenHeaders) {
     ASSERT_EQ(txSave(TX_FORMAT_PNM, "k.ppm", image), 0);
     const std::string header = "P6\n# Created by zelta!kolbrand's PNM output filter\n2 1\n255\n";
     Bytes want(header.begin(), header.end());
-    append(want, rgb);  // already R,G,B: written as it is
+    append(want, rgb); // already R,G,B: written as it is
     EXPECT_EQ(readFile("k.ppm"), want);
 
     ASSERT_EQ(txSave(TX_FORMAT_TGA, "k.tga", image), 0);
@@ -563,13 +580,13 @@ TEST_F(Codecs, WrittenHeaders) {
     want = tgaHeader(2, 2, 1, 24, 0x20);
     want[0] = (uint8_t)comment.size();
     append(want, comment.c_str(), comment.size());
-    append(want, swapped(rgb, 3));  // TGA holds B,G,R
+    append(want, swapped(rgb, 3)); // TGA holds B,G,R
     EXPECT_EQ(readFile("k.tga"), want);
     txFree(&image);
 }
 
 TEST_F(Codecs, WritersRefuseLayoutsTheyCannotStore) {
-    txBitmap* rgba = txCreateDummy(2, 4, 4);  // type 2
+    txBitmap* rgba = txCreateDummy(2, 4, 4); // type 2
     txBitmap* grey = txCreateDummy(3, 4, 4);
     txBitmap* rgb = txCreateDummy(0, 4, 4);
     ASSERT_TRUE(rgba && grey && rgb);
@@ -599,7 +616,8 @@ TEST_F(Codecs, WritersRefuseLayoutsTheyCannotStore) {
     }
     struct stat st;
     EXPECT_NE(stat("x.tga", &st), 0);
-    for (txBitmap* p : {rgba, grey, rgb, palette}) txFree(&p);
+    for (txBitmap* p : {rgba, grey, rgb, palette})
+        txFree(&p);
 }
 
 // A DDZ holds S3TC blocks, which only a DDS file can supply.
@@ -611,4 +629,4 @@ TEST_F(Codecs, DdzFromPngFails) {
     txFree(&image);
 }
 
-}  // namespace
+} // namespace

@@ -69,7 +69,7 @@ TEST_F(Loader, AlphaMapCompanion) {
     // With a 24-bit map: the first byte of every pixel as the file stores it
     // becomes the alpha, whatever channel order the loader hands out.
     const Bytes map = randomBytes(33 * 21 * 3, 5);
-    writeTga("pic_a.jpg", 33, 21, map);  // the companion is recognised by content too
+    writeTga("pic_a.jpg", 33, 21, map); // the companion is recognised by content too
     for (int order : {0, 1}) {
         SCOPED_TRACE(order);
         txOptions(TX_OPT_ORDER, order);
@@ -120,7 +120,7 @@ TEST_F(Loader, ChannelOrderOption) {
     txBitmap* tga = load(dataPath("tga24_topleft.tga"));
     txBitmap* png = load(dataPath("png_rgb.png"));
     ASSERT_TRUE(tga && png);
-    EXPECT_EQ(tga->type, TX_TYPE_BGR);  // the record keeps the file's order code
+    EXPECT_EQ(tga->type, TX_TYPE_BGR); // the record keeps the file's order code
     EXPECT_EQ(pixels(tga), srcRgb());
     EXPECT_EQ(pixels(png), srcRgb());
     txFree(&tga);
@@ -152,7 +152,8 @@ TEST_F(Loader, QualityShrinksSingleLevelImages) {
     Bytes bgr(256 * 128 * 3);
     for (int y = 0; y < 128; ++y)
         for (int x = 0; x < 256; ++x)
-            for (int c = 0; c < 3; ++c) bgr[(y * 256 + x) * 3 + c] = (uint8_t)((x & 1) * 100 + (y & 1) * 50 + c);
+            for (int c = 0; c < 3; ++c)
+                bgr[(y * 256 + x) * 3 + c] = (uint8_t)((x & 1) * 100 + (y & 1) * 50 + c);
     writeTga("big.tga", 256, 128, bgr);
     const struct {
         int quality, width, height;
@@ -182,7 +183,7 @@ TEST_F(Loader, ScaleBoxFilter) {
     EXPECT_EQ(txScale(image, 2, 1), 0);
     EXPECT_EQ(image->width, 2);
     EXPECT_EQ(image->height, 1);
-    EXPECT_EQ(pixels(image), (Bytes{25, 150}));  // 101/4 = 25.25, 300/2
+    EXPECT_EQ(pixels(image), (Bytes{25, 150})); // 101/4 = 25.25, 300/2
     txFree(&image);
 }
 
@@ -212,7 +213,7 @@ TEST_F(Loader, Options) {
     EXPECT_EQ(errGetLastError(), SYS_ERR_ARGUMENT);
     txOptions(TX_OPT_ORDER, 1);
     EXPECT_EQ(txOptions(TX_OPT_GET_ORDER, 0), 1);
-    EXPECT_EQ(txOptions(TX_OPT_GET_ORDER, 0), 1);  // asking changes nothing
+    EXPECT_EQ(txOptions(TX_OPT_GET_ORDER, 0), 1); // asking changes nothing
     txOptions(TX_OPT_ORDER, 0);
     EXPECT_EQ(txOptions(TX_OPT_GET_ORDER, 1), 0);
 }
@@ -237,9 +238,7 @@ TEST_F(Loader, DisableSwitchKeepsDxt1Decoded) {
 // ---- Records ------------------------------------------------------------
 
 TEST_F(Loader, CreateDummyKinds) {
-    const struct {
-        int kind, bpp;
-    } cases[] = {{0, 24}, {1, 24}, {2, 32}, {3, 8}};
+    const struct { int kind, bpp; } cases[] = {{0, 24}, {1, 24}, {2, 32}, {3, 8}};
     for (const auto& c : cases) {
         txBitmap* image = txCreateDummy(c.kind, 5, 3);
         ASSERT_NE(image, nullptr);
@@ -256,7 +255,7 @@ TEST_F(Loader, CreateDummyKinds) {
         EXPECT_EQ(errGetLastError(), SYS_ERR_ARGUMENT);
     }
     EXPECT_EQ(txCreateDummy(0, 0, 3), nullptr);
-    EXPECT_EQ(txCreateDummy(0, 60000, 60000), nullptr);  // more bytes than a block can hold
+    EXPECT_EQ(txCreateDummy(0, 60000, 60000), nullptr); // more bytes than a block can hold
 }
 
 TEST_F(Loader, FreeAndDup) {
@@ -285,7 +284,7 @@ TEST_F(Loader, FreeAndDup) {
     }
     txFree(&image);
     EXPECT_EQ(image, nullptr);
-    EXPECT_EQ(copy->palette[5], 9);  // still readable after the original is gone
+    EXPECT_EQ(copy->palette[5], 9); // still readable after the original is gone
     txFree(&copy);
 }
 
@@ -319,7 +318,7 @@ TEST_F(Loader, Converters) {
     const Bytes bgra = {1, 2, 3, 9, 4, 5, 6, 8};
     const struct {
         const char* name;
-        int kind;  // 0: 24-bit bgr, 2: 32-bit bgra, 3: grey {7, 8}
+        int kind; // 0: 24-bit bgr, 2: 32-bit bgra, 3: grey {7, 8}
         int (*convert)(txBitmap*);
         int result, error, bpp, subtype;
         Bytes after;
@@ -335,7 +334,14 @@ TEST_F(Loader, Converters) {
         {"swap 8", 3, txSwapRB, -1, TX_ERR_UNKNOWN, 8, 3, {7, 8}},
         {"24to8 offset 1", 0, [](txBitmap* i) { return tx24to8(i, 1); }, 0, 0, 8, 3, {2, 5}},
         {"24to8 on 32", 2, [](txBitmap* i) { return tx24to8(i, 2); }, 0, 0, 8, 3, {3, 6}},
-        {"24to8 on 8", 3, [](txBitmap* i) { return tx24to8(i, 0); }, -1, TX_ERR_DEPTH, 8, 3, {7, 8}},
+        {"24to8 on 8",
+         3,
+         [](txBitmap* i) { return tx24to8(i, 0); },
+         -1,
+         TX_ERR_DEPTH,
+         8,
+         3,
+         {7, 8}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,7 +359,7 @@ TEST_F(Loader, Converters) {
 }
 
 TEST_F(Loader, ConvertersChangeEveryLevel) {
-    txBitmap* image = load(dataPath("dds_dxt5_mips.dds"));  // decoded: 32 bits, 7 levels
+    txBitmap* image = load(dataPath("dds_dxt5_mips.dds")); // decoded: 32 bits, 7 levels
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(tx32to24(image), 0);
     for (int i = 0; i < image->levels; ++i) {
@@ -363,4 +369,4 @@ TEST_F(Loader, ConvertersChangeEveryLevel) {
     txFree(&image);
 }
 
-}  // namespace
+} // namespace

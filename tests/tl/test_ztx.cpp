@@ -13,7 +13,7 @@ namespace {
 
 struct ToolRun {
     int code;
-    std::string out;  // standard output and standard error together
+    std::string out; // standard output and standard error together
 };
 
 ToolRun ztx(const std::string& arguments) {
@@ -23,7 +23,8 @@ ToolRun ztx(const std::string& arguments) {
     if (!pipe) return run;
     char buffer[4096];
     size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        run.out.append(buffer, n);
     int status = pclose(pipe);
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
@@ -39,7 +40,8 @@ TEST_F(Ztx, InfoReportsTheImage) {
         {"png_rgba.png",
          "format: Portable Network Graphics format (PNG)\nwidth: 64\nheight: 64\nbits: 32\n"
          "levels: 1\nsubtype: 2\n"},
-        {"tga8_grey.tga", "format: Targa (TGA)\nwidth: 33\nheight: 21\nbits: 8\nlevels: 1\nsubtype: 3\n"},
+        {"tga8_grey.tga",
+         "format: Targa (TGA)\nwidth: 33\nheight: 21\nbits: 8\nlevels: 1\nsubtype: 3\n"},
         {"dds_dxt5_mips.dds",
          "format: Windows DirectDrawSurface (DDS)\nwidth: 64\nheight: 64\nbits: 32\nlevels: 7\n"
          "subtype: 0x83F3\n"},
@@ -63,7 +65,9 @@ TEST_F(Ztx, ConvertPicksFormatFromEndingOrOption) {
         const char* name;
         int format;
         double tolerance;
-    } outputs[] = {{"out.tga", TX_FORMAT_TGA, 0}, {"out.img", TX_FORMAT_PNM, 0}, {"out.jpg", TX_FORMAT_JPEG, 6.0}};
+    } outputs[] = {{"out.tga", TX_FORMAT_TGA, 0},
+                   {"out.img", TX_FORMAT_PNM, 0},
+                   {"out.jpg", TX_FORMAT_JPEG, 6.0}};
     for (const auto& o : outputs) {
         txBitmap* image = load(o.name);
         ASSERT_NE(image, nullptr) << o.name;
@@ -115,4 +119,4 @@ TEST_F(Ztx, ExitCodes) {
     EXPECT_NE(stat("out.tga", &st), 0);
 }
 
-}  // namespace
+} // namespace

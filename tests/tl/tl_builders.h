@@ -16,8 +16,12 @@ inline void put32(Bytes& b, size_t at, uint32_t v) {
     put16(b, at, v & 0xFFFF);
     put16(b, at + 2, v >> 16);
 }
-inline void append(Bytes& b, const Bytes& more) { b.insert(b.end(), more.begin(), more.end()); }
-inline void append(Bytes& b, const char* text, size_t n) { b.insert(b.end(), text, text + n); }
+inline void append(Bytes& b, const Bytes& more) {
+    b.insert(b.end(), more.begin(), more.end());
+}
+inline void append(Bytes& b, const char* text, size_t n) {
+    b.insert(b.end(), text, text + n);
+}
 
 // 18-byte TGA header.
 inline Bytes tgaHeader(int imageType, int width, int height, int bpp, int descriptor,
@@ -59,9 +63,9 @@ inline Bytes bmp(int width, int height, int bpp, const Bytes& rowsTopFirst, int 
     std::copy(palette.begin(), palette.end(), b.begin() + 14 + infoSize);
     for (int r = 0; r < rows; ++r) {
         int src = height < 0 ? r : rows - 1 - r;
-        Bytes row(stride, 0xEE);  // padding that must not show up in the image
-        std::copy(rowsTopFirst.begin() + src * rowBytes, rowsTopFirst.begin() + (src + 1) * rowBytes,
-                  row.begin());
+        Bytes row(stride, 0xEE); // padding that must not show up in the image
+        std::copy(rowsTopFirst.begin() + src * rowBytes,
+                  rowsTopFirst.begin() + (src + 1) * rowBytes, row.begin());
         append(b, row);
     }
     return b;
@@ -111,7 +115,9 @@ inline void dicomElement(Bytes& b, unsigned group, unsigned element, const char*
     append(b, value);
 }
 
-inline Bytes u16Value(unsigned v) { return Bytes{(uint8_t)v, (uint8_t)(v >> 8)}; }
+inline Bytes u16Value(unsigned v) {
+    return Bytes{(uint8_t)v, (uint8_t)(v >> 8)};
+}
 
 // A DICOM file of one 8-bit image, pixel data last.
 inline Bytes dicom(int columns, int rows, int samples, const Bytes& pixelData) {
@@ -128,4 +134,4 @@ inline Bytes dicom(int columns, int rows, int samples, const Bytes& pixelData) {
     return b;
 }
 
-}  // namespace tltest
+} // namespace tltest

@@ -39,7 +39,8 @@ inline Bytes readFile(const std::string& path) {
     }
     uint8_t buffer[65536];
     size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + n);
     fclose(f);
     return bytes;
 }
@@ -63,26 +64,33 @@ inline Bytes pixels(const txBitmap* image, int level = 0) {
 }
 
 // R,G,B reference pixels of the 33 x 21 fixtures, and R,G,B,A of the 64 x 64 ones.
-inline Bytes srcRgb() { return readFile(dataPath("src33x21.rgb")); }
-inline Bytes srcRgba() { return readFile(dataPath("rgba64.rgba")); }
+inline Bytes srcRgb() {
+    return readFile(dataPath("src33x21.rgb"));
+}
+inline Bytes srcRgba() {
+    return readFile(dataPath("rgba64.rgba"));
+}
 
 // Exchanges bytes 0 and 2 of every `step`-byte pixel.
 inline Bytes swapped(Bytes b, int step) {
-    for (size_t i = 0; i + step <= b.size(); i += step) std::swap(b[i], b[i + 2]);
+    for (size_t i = 0; i + step <= b.size(); i += step)
+        std::swap(b[i], b[i + 2]);
     return b;
 }
 
 // Keeps `keep` of every `step` bytes.
 inline Bytes channels(const Bytes& b, int step, int keep) {
     Bytes out;
-    for (size_t i = 0; i + step <= b.size(); i += step) out.insert(out.end(), &b[i], &b[i] + keep);
+    for (size_t i = 0; i + step <= b.size(); i += step)
+        out.insert(out.end(), &b[i], &b[i] + keep);
     return out;
 }
 
 inline Bytes randomBytes(size_t n, unsigned seed) {
     std::mt19937 rng(seed);
     Bytes b(n);
-    for (auto& v : b) v = (uint8_t)rng();
+    for (auto& v : b)
+        v = (uint8_t)rng();
     return b;
 }
 
@@ -123,10 +131,11 @@ inline long long liveBytes() {
 
 // Every loader option back to its default.
 inline void resetOptions() {
-    static const int defaults[][2] = {{0, 1}, {1, 0},    {2, 0}, {3, 0},      {4, 0},
-                                      {5, 1}, {6, 1},    {7, 100}, {8, 0},    {9, 75},
+    static const int defaults[][2] = {{0, 1},  {1, 0},       {2, 0},       {3, 0},      {4, 0},
+                                      {5, 1},  {6, 1},       {7, 100},     {8, 0},      {9, 75},
                                       {11, 9}, {TX_DXT1, 0}, {TX_DXT3, 0}, {TX_DXT5, 0}};
-    for (const auto& d : defaults) txOptions(d[0], d[1]);
+    for (const auto& d : defaults)
+        txOptions(d[0], d[1]);
 }
 
 // ---- Files served from memory ----------------------------------------------
@@ -147,9 +156,15 @@ inline void* memReadFn() {
     if (block && !memFile.empty()) memcpy(block, memFile.data(), memFile.size());
     return block;
 }
-inline int memSizeFn() { return (int)memFile.size(); }
-inline void memCloseFn() { memOpen = false; }
-inline int memExistFn(const char* name) { return strcmp(name, "mem") == 0 ? 0 : -1; }
+inline int memSizeFn() {
+    return (int)memFile.size();
+}
+inline void memCloseFn() {
+    memOpen = false;
+}
+inline int memExistFn(const char* name) {
+    return strcmp(name, "mem") == 0 ? 0 : -1;
+}
 inline txFunctions memFunctions = {memOpenFn, memReadFn, memSizeFn, memCloseFn, memExistFn};
 
 // ---- Fixture ---------------------------------------------------------------
@@ -201,4 +216,4 @@ class TlTest : public ::testing::Test {
     long long liveAtStart = 0;
 };
 
-}  // namespace tltest
+} // namespace tltest

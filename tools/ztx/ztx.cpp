@@ -48,17 +48,28 @@ int usageError(const char* message) {
 
 const char* errorText(int code) {
     switch (code) {
-    case SYS_ERR_NOT_FOUND: return "file not found";
-    case SYS_ERR_CREATE: return "output file cannot be created";
-    case SYS_ERR_READ: return "file read incomplete";
-    case SYS_ERR_MEMORY: return "out of memory or damaged data";
-    case SYS_ERR_COMPRESS: return "damaged compressed data";
-    case SYS_ERR_REPORT: return "output file cannot be created";
-    case TX_ERR_UNKNOWN: return "format not recognised, or no writer for it";
-    case TX_ERR_SHORT: return "file too short for its header";
-    case TX_ERR_DEPTH: return "bit depth not supported";
-    case TX_ERR_LAYOUT: return "image layout not supported by the writer";
-    default: return "failed";
+    case SYS_ERR_NOT_FOUND:
+        return "file not found";
+    case SYS_ERR_CREATE:
+        return "output file cannot be created";
+    case SYS_ERR_READ:
+        return "file read incomplete";
+    case SYS_ERR_MEMORY:
+        return "out of memory or damaged data";
+    case SYS_ERR_COMPRESS:
+        return "damaged compressed data";
+    case SYS_ERR_REPORT:
+        return "output file cannot be created";
+    case TX_ERR_UNKNOWN:
+        return "format not recognised, or no writer for it";
+    case TX_ERR_SHORT:
+        return "file too short for its header";
+    case TX_ERR_DEPTH:
+        return "bit depth not supported";
+    case TX_ERR_LAYOUT:
+        return "image layout not supported by the writer";
+    default:
+        return "failed";
     }
 }
 
@@ -67,9 +78,9 @@ int formatOf(const char* word) {
     static const struct {
         const char* word;
         int format;
-    } kFormats[] = {{"tga", TX_FORMAT_TGA}, {"png", TX_FORMAT_PNG}, {"jpg", TX_FORMAT_JPEG},
+    } kFormats[] = {{"tga", TX_FORMAT_TGA},   {"png", TX_FORMAT_PNG}, {"jpg", TX_FORMAT_JPEG},
                     {"jpeg", TX_FORMAT_JPEG}, {"pnm", TX_FORMAT_PNM}, {"ppm", TX_FORMAT_PNM},
-                    {"pgm", TX_FORMAT_PNM}, {"ddz", TX_FORMAT_DDZ}, {"ztx", TX_FORMAT_DDZ}};
+                    {"pgm", TX_FORMAT_PNM},   {"ddz", TX_FORMAT_DDZ}, {"ztx", TX_FORMAT_DDZ}};
     for (const auto& f : kFormats)
         if (!strcasecmp(word, f.word)) return f.format;
     return -1;
@@ -83,7 +94,8 @@ int formatOfName(const char* name) {
 
 // Loads with S3TC blocks kept; prints the reason on failure.
 txBitmap* load(const char* name) {
-    for (int option : {TX_DXT1, TX_DXT3, TX_DXT5}) txOptions(option, 1);
+    for (int option : {TX_DXT1, TX_DXT3, TX_DXT5})
+        txOptions(option, 1);
     txOptions(TX_OPT_DDZ_COMPRESSED, 1);
     txBitmap* image = txLoad(name);
     if (!image) {
@@ -114,8 +126,7 @@ int convert(const char* in, const char* out, int format) {
     txBitmap* image = load(in);
     if (!image) return kBadFile;
     // PNM has no alpha: keep the colour.
-    if (format == TX_FORMAT_PNM && image->bpp == 32 && image->type != TX_TYPE_S3TC)
-        tx32to24(image);
+    if (format == TX_FORMAT_PNM && image->bpp == 32 && image->type != TX_TYPE_S3TC) tx32to24(image);
     int result = txSave(format, out, image);
     int code = errGetLastError();
     txFree(&image);
@@ -171,7 +182,7 @@ int run(int argc, char** argv) {
     return convert(files[0], files[1], format);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     SYS_BaseInit(nullptr, argc, argv, nullptr);
