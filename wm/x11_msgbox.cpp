@@ -11,6 +11,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -64,6 +65,8 @@ struct Box {
         XSetForeground(dpy, gc, WhitePixel(dpy, screen));
         XFillRectangle(dpy, window, gc, 0, 0, width, height);
         XSetForeground(dpy, gc, BlackPixel(dpy, screen));
+        // An outline of its own, for desktops that draw no frame around it.
+        XDrawRectangle(dpy, window, gc, 0, 0, width - 1, height - 1);
         const int ascent = font ? font->ascent : 10;
         for (size_t i = 0; i < lines.size(); ++i)
             XDrawString(dpy, window, gc, kMargin, kMargin + ascent + static_cast<int>(i) * lineHeight,
@@ -100,7 +103,7 @@ int wmMessageBox(const char* text, const char* caption) {
     const int x = std::max(0, (DisplayWidth(dpy, screen) - box.width) / 2);
     const int y = std::max(0, (DisplayHeight(dpy, screen) - box.height) / 2);
 
-    box.window = XCreateSimpleWindow(dpy, RootWindow(dpy, screen), x, y, box.width, box.height, 1,
+    box.window = XCreateSimpleWindow(dpy, RootWindow(dpy, screen), x, y, box.width, box.height, 0,
                                      BlackPixel(dpy, screen), WhitePixel(dpy, screen));
     XSelectInput(dpy, box.window, ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask);
     XStoreName(dpy, box.window, caption ? caption : "");
@@ -119,6 +122,10 @@ int wmMessageBox(const char* text, const char* caption) {
         XSetWMNormalHints(dpy, box.window, hints);
         XFree(hints);
     }
+    Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", False);
+    long pid = static_cast<long>(getpid());
+    XChangeProperty(dpy, box.window, pidAtom, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid),
+                    1);
     XClassHint classHint;
     classHint.res_name = const_cast<char*>("varlings");
     classHint.res_class = const_cast<char*>("zelta!kolbrand");
