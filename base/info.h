@@ -37,12 +37,14 @@ int SYS_DlAddLib(void* handle, const char* name);
 void* SYS_DlOpen(const char* name);
 // A symbol's address or null (202 null handle, 10 null name).
 void* SYS_DlGetProc(void* handle, const char* name);
-// Unregisters and frees a library; 0, or -1 (202, 203).
+// Gives back one SYS_DlOpen of the library; the last one unregisters and
+// frees it. 0, or -1 (202, 203).
 int SYS_DlClose(void* handle);
 // The module list (newest first); each node's data is a SYS_DlModule_t.
 typedef struct SYS_DlModule_s {
     char* name;
     void* handle;
+    int opens;  // SYS_DlOpen calls not yet matched by SYS_DlClose
 } SYS_DlModule_t;
 SYS_List_t* SYS_DlGetList();
 // The lookup over the framework's public function table.

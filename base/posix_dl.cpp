@@ -15,6 +15,12 @@
 // module built without linking the base library still uses the program's
 // own memory manager, log and file system.
 //
+// Every SYS_DlOpen of a name counts, the first one that loads and each
+// later one that is handed the preloaded handle, and SYS_DlClose gives back
+// one of them: the library is unregistered and freed with the last, so one
+// module closing a library that another still uses (the window manager and
+// the GL binding share "libGL.so.1") cannot pull it from under the other.
+//
 // A library that exists but cannot be loaded is reported as such (201) even
 // when the plain-name attempt afterwards finds nothing, so a broken plug-in
 // is never passed off as a missing one.
@@ -190,6 +196,7 @@ bool Register(void* handle, const char* name) {
     }
     m->name = copy;
     m->handle = handle;
+    m->opens = 1;
     modules = head;
     return true;
 }
@@ -230,6 +237,7 @@ void* SYS_DlOpen(const char* name) {
 
     if (SYS_DlModule_t* m = FindByName(name)) {
         SYS_LOG(dbg, "[dl]", "preloaded module: %s\n", name);
+        ++m->opens;
         return m->handle;
     }
 
@@ -305,8 +313,9 @@ void* SYS_DlGetProc(void* handle, const char* name) {
     return address;
 }
 
-// Unregisters the module with that handle and frees the library; 0, or -1
-// (202 null or unknown handle, 203 the system refused to free it).
+// Gives back one open of the module with that handle; the last one
+// unregisters it and frees the library. 0, or -1 (202 null or unknown
+// handle, 203 the system refused to free it).
 int SYS_DlClose(void* handle) {
     errClear();
     if (!handle) {
@@ -329,6 +338,7 @@ int SYS_DlClose(void* handle) {
         errSetLastError(DL_BAD_HANDLE);
         return -1;
     }
+    if (--found->opens > 0) return 0;
     modules = SYS_ListDelItem(modules, found);
     SYS_MemFree(&found->name);
     SYS_MemFree(&found);

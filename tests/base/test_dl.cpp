@@ -109,8 +109,17 @@ TEST_F(InPluginDir, SecondOpenReturnsThePreloadedHandle) {
     EXPECT_NE(LogText().find("] preloaded module: testplug\n"), std::string::npos);
     char* text = Proc<char* (*)()>(first, "plugin_greeting")();
     SYS_MemFree(&text);
+
+    // Each open is given back by one close; the library stays loaded and
+    // registered until the last.
     EXPECT_EQ(SYS_DlClose(first), 0);
-    // Closed once, the handle is no longer known.
+    EXPECT_EQ(CountModules("testplug"), 1);
+    auto init_calls = Proc<int (*)()>(first, "plugin_init_calls");
+    ASSERT_NE(init_calls, nullptr);
+    EXPECT_EQ(init_calls(), 1);
+    EXPECT_EQ(SYS_DlClose(second), 0);
+    EXPECT_EQ(CountModules("testplug"), 0);
+    // Given back completely, the handle is no longer known.
     EXPECT_EQ(SYS_DlClose(first), -1);
     EXPECT_EQ(errGetLastError(), 202);
 }
@@ -197,6 +206,9 @@ TEST(Dl, RegisteredModuleIsPreloaded) {
     EXPECT_STREQ(((SYS_DlModule_t*)head->data)->name, "Base");
     EXPECT_EQ(SYS_DlOpen("Base"), self);
     EXPECT_EQ(errGetLastError(), 0);
+    // The registration and the open are given back one by one.
+    EXPECT_EQ(SYS_DlClose(self), 0);
+    EXPECT_EQ(CountModules("Base"), 1);
     EXPECT_EQ(SYS_DlClose(self), 0);
     EXPECT_EQ(CountModules("Base"), 0);
 }
