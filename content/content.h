@@ -171,13 +171,42 @@ struct Review {
     std::vector<std::pair<std::string, Canvas>> images;
 };
 
+// A layer file as the generator builds it: layers of keys, as in the file.
+struct LayerKey {
+    int t;
+    float x, y;
+    int curve; // 0 linear, 1 fast start, 2 slow start
+    float angle, w, h;
+    float r, g, b, a; // 0..255
+};
+struct LayerDef {
+    std::string tex;
+    std::string note; // second text of the layer: what it is
+    int blend;
+    std::vector<LayerKey> keys;
+};
+struct LayerFile {
+    std::string name;
+    std::vector<LayerDef> layers;
+};
+
 void makeImages(Output& out, Review* review);
 void makeMeshes(Output& out);
-void makeLayers(Output& out);
+// Writes every layer file; with `made`, also hands back what was written.
+void makeLayers(Output& out, std::vector<LayerFile>* made);
 void makeShaders(Output& out);
 void makeDialogs(Output& out);
 void makeMusic(Output& out);
-// Contact sheet of every reviewed image, written as PNG to path.
-bool writeSheet(const Review& review, const std::string& path, std::string& error);
+// A layer file drawn on the CPU at layer time t into a w x h picture of the
+// 1280 x 720 layer space, over `under` (the frame copy "BUF0.JPG" shows
+// `under` too); textures are looked up among the reviewed images. For review:
+// it follows the layer renderer's keys, curves and blend modes, with image
+// textures upright.
+Canvas previewLayerFile(const LayerFile& file, float t, const Review& review, const Canvas& under,
+                        int w, int h);
+// Contact sheet of every reviewed image and of the layer files at a few of
+// their key times, written as PNG to path.
+bool writeSheet(const Review& review, const std::vector<LayerFile>& layers, const std::string& path,
+                std::string& error);
 
 } // namespace content

@@ -14,8 +14,8 @@
 // - film.ife ends with a blend-mode-2 layer for the same reason (the rewind's
 //   grey and black dots follow it);
 // - fact.ife has three keys on layer 0 (the metaball scene rewrites them and
-//   the texture per card, so the layer names a picture), noise.ife two or more (the end moves keys 0 and 1), reboot.ife has
-//   a textured layer 2 (the reboot scene sets its filtering);
+//   the texture per card, so the layer names a picture), noise.ife two or more (the end moves keys
+//   0 and 1), reboot.ife has a textured layer 2 (the reboot scene sets its filtering);
 // - vlglogo.ife and mainlogo.ife carry the logo textures on their first layers;
 // - "BUF0.JPG" is the frame copy: the blur and anaglyph files and film.ife
 //   work on it.
@@ -28,20 +28,11 @@ namespace content {
 
 namespace {
 
-struct Key {
-    int t;
-    float x, y;
-    int curve; // 0 linear, 1 fast start, 2 slow start
-    float angle, w, h;
-    float r, g, b, a;
-};
+using Key = LayerKey;
+using Layer = LayerDef;
 
-struct Layer {
-    std::string tex;
-    std::string note; // second text: what the layer is
-    int blend;
-    std::vector<Key> keys;
-};
+// Files made so far, for the review sheet (null when no sheet is wanted).
+std::vector<LayerFile>* g_made = nullptr;
 
 std::string num(float v) {
     char b[32];
@@ -92,6 +83,7 @@ Key screen(int t, int rgbHex, float a, int curve = 0) {
 void emit(Output& out, const std::string& name, const std::string& comment,
           const std::vector<Layer>& layers) {
     out.write(name, ifeText(comment, layers));
+    if (g_made) g_made->push_back({name, layers});
 }
 
 // Title card of a scene: an accent bar and the word, bottom left, static.
@@ -119,7 +111,8 @@ std::vector<Layer> blurLayers(bool vertical, float spread, int first) {
 
 } // namespace
 
-void makeLayers(Output& out) {
+void makeLayers(Output& out, std::vector<LayerFile>* made) {
+    g_made = made;
     const int white = 0xFFFFFF, black = 0x000000;
 
     emit(out, "loading.ife", "loading screen, authored for layer times 0 to 1000",
@@ -227,7 +220,8 @@ void makeLayers(Output& out) {
            "caption",
            2,
            {key(0, 640, 330, 1024, 128, kAccent, 0), key(350, 640, 350, 1024, 128, kAccent, 255, 1),
-            key(800, 640, 360, 1024, 128, kAccent, 255), key(1000, 640, 370, 1024, 128, kAccent, 0)}}});
+            key(800, 640, 360, 1024, 128, kAccent, 255),
+            key(1000, 640, 370, 1024, 128, kAccent, 0)}}});
 
     emit(out, "whiteflash.ife", "white flash: opaque white at 0, clear by 500",
          {{"white.tga", "flash", 2, {screen(0, white, 255, 1), screen(500, white, 0)}}});

@@ -137,9 +137,10 @@ int main(int argc, char** argv) {
     }
 
     Review review;
+    std::vector<LayerFile> layerFiles;
     makeDialogs(out);
     makeShaders(out);
-    makeLayers(out);
+    makeLayers(out, sheet.empty() ? nullptr : &layerFiles);
     makeImages(out, sheet.empty() ? nullptr : &review);
     makeMeshes(out);
     makeMusic(out);
@@ -151,7 +152,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
-    if (!sheet.empty() && !writeSheet(review, sheet, error)) {
+    if (!sheet.empty() && !writeSheet(review, layerFiles, sheet, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
