@@ -88,6 +88,29 @@ TEST_F(Ztx, ConvertDdsToDdzKeepsTheBlocks) {
     EXPECT_NE(run.out.find("levels: 7\n"), std::string::npos) << run.out;
 }
 
+TEST_F(Ztx, LogLinesFollowTheLoaderSwitch) {
+    const std::string convert = "convert '" + dataPath("png_rgb.png") + "' out.tga -c";
+    // Without "debug-tl" only the lines that are always written appear.
+    ToolRun quiet = ztx(convert);
+    ASSERT_EQ(quiet.code, 0);
+    EXPECT_NE(quiet.out.find("[TL][tga][tl_tga.cpp:"), std::string::npos) << quiet.out;
+    EXPECT_NE(quiet.out.find("txTgaWrite()] smp->type: 1\n"), std::string::npos) << quiet.out;
+    EXPECT_NE(quiet.out.find("txTgaWrite()] smp->subtype: 0\n"), std::string::npos) << quiet.out;
+    EXPECT_EQ(quiet.out.find("Load bitmap: "), std::string::npos) << quiet.out;
+
+    ToolRun verbose = ztx(convert + " -debug-tl");
+    ASSERT_EQ(verbose.code, 0);
+    EXPECT_NE(verbose.out.find("txLoad()] Load bitmap: " + dataPath("png_rgb.png") + "\n"),
+              std::string::npos)
+        << verbose.out;
+    EXPECT_NE(verbose.out.find("txLoad()] type: Portable Network Graphics format (PNG)\n"),
+              std::string::npos)
+        << verbose.out;
+    EXPECT_NE(verbose.out.find("txAddAlphaChannel()] alpha map not found.\n"), std::string::npos)
+        << verbose.out;
+    EXPECT_NE(verbose.out.find("[TL][tga][tl_tga.cpp:"), std::string::npos) << verbose.out;
+}
+
 TEST_F(Ztx, ExitCodes) {
     writeFile("junk.tga", Bytes{1, 2, 3});
     const struct {
