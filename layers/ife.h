@@ -40,6 +40,10 @@ typedef struct ife_interface {
 // Buffer texture table: entry 1..8 are "BUF0.JPG".."BUF7.JPG"; the demo sets
 // entry 1 to its screen-copy texture before loading its layer files.
 extern int ife_buffer_textures[9];
+// Render-target and glow textures of the off-screen buffers: layers named
+// "RT" and "GLOW" take them when the file is loaded (0 while nothing made them).
+extern int ife_render_target_texture;
+extern int ife_glow_texture;
 
 // Loads a layer file into ife (fatal on a missing file or a malformed line).
 void ife_Load(ife_interface* ife, const char* name, const char* prefix);
