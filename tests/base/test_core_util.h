@@ -65,6 +65,14 @@ inline std::string readFile(const std::string& path) {
     return out;
 }
 
+// The text with every decimal digit turned into '9', so that texts carrying
+// dates and times compare against a fixed expectation.
+inline std::string digitsMasked(std::string text) {
+    for (char& c : text)
+        if (c >= '0' && c <= '9') c = '9';
+    return text;
+}
+
 inline bool fileExists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;

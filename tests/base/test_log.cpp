@@ -4,10 +4,10 @@
 
 #include "test_core_util.h"
 
-#include <regex>
 #include <thread>
 
 using testcore::CoreTest;
+using testcore::digitsMasked;
 using testcore::fileExists;
 using testcore::readFile;
 using testcore::writeFile;
@@ -27,13 +27,13 @@ TEST_F(LogTest, HeaderEntriesAndEndLine) {
     SYS_DbgLog("raw %d text\n");
     SYS_DbgDone();
     EXPECT_EQ(SYS_DbgGetFlag(), 0);
-    std::regex expected("^\n\n--- zelta!kolbrand application framework 0\\.85\n"
-                        "--- started : [0-9]{8} [0-9]{6}\n"
-                        "--- application : /opt/demo/prog\n\n"
-                        "entry 7\n"
-                        "raw %d text\n"
-                        "\n--- End of log\\.\n\n$");
-    EXPECT_TRUE(std::regex_match(log(), expected)) << log();
+    std::string expected = "\n\n--- zelta!kolbrand application framework 0.85\n"
+                           "--- started : 20260101 120000\n"
+                           "--- application : /opt/demo/prog\n\n"
+                           "entry 7\n"
+                           "raw %d text\n"
+                           "\n--- End of log.\n\n";
+    EXPECT_EQ(digitsMasked(log()), digitsMasked(expected));
 }
 
 TEST_F(LogTest, WithoutVOrCNothingIsCreatedOrDeleted) {
@@ -95,9 +95,10 @@ TEST_F(LogTest, EchoAndTimeStamps) {
     SYS_DbgPrintf(0, "plain\n");
     SYS_DbgPrintf(1, "printf stamped\n");
     std::string out = testing::internal::GetCapturedStdout();
-    std::regex expected("^[0-9]{8} [0-9]{6} stamped\nplain\n[0-9]{8} [0-9]{6} printf stamped\n$");
-    EXPECT_TRUE(std::regex_match(out, expected)) << out;
-    EXPECT_TRUE(std::regex_match(log().substr(header), expected)) << log().substr(header);
+    std::string expected = digitsMasked("20260101 120000 stamped\nplain\n"
+                                        "20260101 120000 printf stamped\n");
+    EXPECT_EQ(digitsMasked(out), expected);
+    EXPECT_EQ(digitsMasked(log().substr(header)), expected);
 }
 
 TEST_F(LogTest, VWritesOnlyTheFileWithoutStamps) {
@@ -188,15 +189,21 @@ TEST_F(LogTest, EntriesFromThreadsStayWhole) {
         });
     for (auto& th : threads) th.join();
     std::string body = log().substr(header);
-    std::regex line("thread ([0-9]) line ([0-9]{3}) abcdefghijklmnopqrstuvwxyz\n");
     int count = 0;
     std::vector<int> next(kThreads, 0);
-    for (auto it = std::sregex_iterator(body.begin(), body.end(), line);
-         it != std::sregex_iterator(); ++it) {
-        int t = std::stoi((*it)[1]), i = std::stoi((*it)[2]);
+    for (size_t pos = 0; pos < body.size();) {
+        size_t end = body.find('\n', pos);
+        ASSERT_NE(end, std::string::npos);
+        std::string line = body.substr(pos, end - pos);
+        int t = -1, i = -1;
+        char rest[64] = "";
+        ASSERT_EQ(sscanf(line.c_str(), "thread %d line %d %63s", &t, &i, rest), 3) << line;
+        ASSERT_TRUE(t >= 0 && t < kThreads) << line;
+        EXPECT_STREQ(rest, "abcdefghijklmnopqrstuvwxyz") << line;
         EXPECT_EQ(i, next[t]) << "lines of one thread keep their order";
         next[t] = i + 1;
         ++count;
+        pos = end + 1;
     }
     EXPECT_EQ(count, kThreads * kLines);
     EXPECT_EQ(body.size(), (size_t)count * 45);
@@ -205,7 +212,7 @@ TEST_F(LogTest, EntriesFromThreadsStayWhole) {
 TEST_F(LogTest, TimeStringIsTrackedLocalTime) {
     char* stamp = SYS_DbgTimeString();
     ASSERT_NE(stamp, nullptr);
-    EXPECT_TRUE(std::regex_match(stamp, std::regex("[0-9]{8} [0-9]{6}"))) << stamp;
+    EXPECT_EQ(digitsMasked(stamp), "99999999 999999");
     EXPECT_EQ(SYS_MemSize(stamp), 16);
     time_t now = time(nullptr);
     struct tm t {};

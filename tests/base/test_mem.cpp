@@ -4,7 +4,6 @@
 #include "test_core_util.h"
 
 #include <cstdint>
-#include <regex>
 #include <thread>
 
 using testcore::CoreTest;
@@ -84,13 +83,18 @@ TEST_F(MemTest, SecondReleaseThroughCopyIsReportedAndChangesNothing) {
     EXPECT_TRUE(hasLine("keep"));
 
     std::string text = readFile(log);
-    std::regex report("\n!!! Already released or corrupted memory area: 0x[0-9a-f]+\n"
-                      "!!!  - data: 0x00000000\n"
-                      "!!!  - SYS_MemFree position: \\[test_mem.cpp:" +
-                      std::to_string(line) +
-                      "\\]\n"
-                      "!!!  - SYS_MemGet info: ''\n\n");
-    EXPECT_TRUE(std::regex_search(text, report)) << text;
+    const std::string head = "\n!!! Already released or corrupted memory area: 0x";
+    size_t at = text.find(head);
+    ASSERT_NE(at, std::string::npos) << text;
+    char* end = nullptr;
+    unsigned long long address = strtoull(text.c_str() + at + head.size(), &end, 16);
+    EXPECT_EQ(address, (unsigned long long)(uintptr_t)copy - 64) << "the record's address";
+    std::string expected = "\n!!!  - data: 0x00000000\n"
+                           "!!!  - SYS_MemFree position: [test_mem.cpp:" +
+                           std::to_string(line) +
+                           "]\n"
+                           "!!!  - SYS_MemGet info: ''\n\n";
+    EXPECT_EQ(std::string(end).substr(0, expected.size()), expected);
 
     // Releasing through the same (now null) variable again is silent.
     size_t size = text.size();
@@ -195,10 +199,9 @@ TEST_F(MemTest, StrDupCopiesAndNamesTheText) {
 TEST_F(MemTest, ReportListsNewestFirstWithTotal) {
     // Start from an empty list so the whole report is known.
     SYS_MemDone();
-    std::regex empty("^\n--- zelta!kolbrand memory manager\n--- started : [0-9]{8} [0-9]{6}\n\n"
-                     "No memory allocated\\.\n\n\nTotal: 0 bytes\n---\n$");
-    std::string text = memReport(dir);
-    EXPECT_TRUE(std::regex_match(text, empty)) << text;
+    EXPECT_EQ(testcore::digitsMasked(memReport(dir)),
+              "\n--- zelta!kolbrand memory manager\n--- started : 99999999 999999\n\n"
+              "No memory allocated.\n\n\nTotal: 9 bytes\n---\n");
 
     void* a = SYS_MemGet(10, "older");
     int lineA = __LINE__ - 1;
@@ -207,7 +210,7 @@ TEST_F(MemTest, ReportListsNewestFirstWithTotal) {
     std::string expected = "Unreleased memory:\n\n[test_mem.cpp:" + std::to_string(lineB) +
                            "] newer -> 32 bytes\n[test_mem.cpp:" + std::to_string(lineA) +
                            "] older -> 10 bytes\n\n\nTotal: 42 bytes\n---\n";
-    text = memReport(dir);
+    std::string text = memReport(dir);
     ASSERT_GE(text.size(), expected.size());
     EXPECT_EQ(text.substr(text.size() - expected.size()), expected) << text;
     SYS_MemFree(&a);

@@ -4,7 +4,6 @@
 #include "test_core_util.h"
 
 #include <atomic>
-#include <regex>
 #include <thread>
 
 using testcore::CoreTest;
