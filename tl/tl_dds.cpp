@@ -138,7 +138,54 @@ void txS3tcDecode(uint32_t fourcc, const uint8_t* blocks, int width, int height,
     }
 }
 
-bool txS3tcDecodeLevel(txBitmap* image, int level, const uint8_t* blocks, int width, int height) {
+const char* txS3tcName(uint32_t fourcc) {
+    switch (txS3tcFormat(fourcc)) {
+    case TX_DXT1:
+        return "DXT1";
+    case TX_DXT3:
+        return "DXT3";
+    case TX_DXT5:
+        return "DXT5";
+    default:
+        return "unknown";
+    }
+}
+
+txS3tcChain txS3tcPlan(int width, int height, long long claimed) {
+    txS3tcChain chain = {0, 0};
+    const long long most = std::min<long long>(claimed, TX_MAX_LEVELS);
+    while (chain.levels < most && ((width >> chain.levels) || (height >> chain.levels)))
+        ++chain.levels;
+    if (chain.levels > 1 && tx_settings.quality == 1) chain.drop = 1;
+    if (chain.levels > 1 && tx_settings.quality == 2) chain.drop = 2;
+    chain.drop = std::min(chain.drop, chain.levels - 1);
+    return chain;
+}
+
+txBitmap* txS3tcRecord(uint32_t fourcc, int width, int height, txS3tcChain chain, bool keep) {
+    txBitmap* image = txNewRecord();
+    if (!image) return nullptr;
+    const bool dxt1 = txS3tcFormat(fourcc) == TX_DXT1;
+    image->fourcc = fourcc;
+    image->bpp = dxt1 ? 24 : 32;
+    image->type = keep ? TX_TYPE_S3TC : TX_TYPE_RGB;
+    image->subtype = keep ? txS3tcFormat(fourcc) : (dxt1 ? 0 : 2);
+    image->width = txS3tcSide(width, chain.drop);
+    image->height = txS3tcSide(height, chain.drop);
+    image->levels = chain.levels - chain.drop;
+    return image;
+}
+
+bool txS3tcStoreLevel(txBitmap* image, txS3tcChain chain, int level, const uint8_t* blocks,
+                      int width, int height, bool keep) {
+    if (level < chain.drop) return true;
+    const int slot = level - chain.drop;
+    if (keep) {
+        const long long bytes = txS3tcLevelBytes(width, height, txS3tcBlockBytes(image->fourcc));
+        if (!txAllocLevel(image, slot, bytes)) return false;
+        memcpy(image->data[slot], blocks, bytes);
+        return true;
+    }
     const long long bytes = txImageBytes(width, height, image->bpp);
     if (bytes < 0) {
         errSetLastError(TX_ERR_SHORT);
@@ -148,8 +195,8 @@ bool txS3tcDecodeLevel(txBitmap* image, int level, const uint8_t* blocks, int wi
         SYS_LOG(2, "[TL][dds]", "wxh %dx%d\n", width, height);
         SYS_LOG(2, "[TL][dds]", "d: %d\n", image->bpp / 8);
     }
-    if (!txAllocLevel(image, level, bytes, 64)) return false;
-    txS3tcDecode(image->fourcc, blocks, width, height, image->data[level], image->bpp / 8);
+    if (!txAllocLevel(image, slot, bytes, 64)) return false;
+    txS3tcDecode(image->fourcc, blocks, width, height, image->data[slot], image->bpp / 8);
     return true;
 }
 
@@ -164,62 +211,33 @@ txBitmap* txDdsRead(const uint8_t* b, int count) {
     if (count < 128) return txDiscard(nullptr, TX_ERR_SHORT);
     const uint32_t rawHeight = txU32(b + 12), rawWidth = txU32(b + 16);
     const uint32_t fourcc = txU32(b + 84);
-    uint32_t mipmaps = txU32(b + 28);
-    if (mipmaps == 0) mipmaps = 1;
+    const uint32_t mipmaps = std::max<uint32_t>(1, txU32(b + 28));
     const int blockBytes = txS3tcBlockBytes(fourcc);
-    const bool dxt1 = blockBytes == 8;
-    const int bpp = dxt1 ? 24 : 32;
-    const char* code =
-        blockBytes ? (dxt1 ? "DXT1" : (fourcc == txFourcc("DXT3") ? "DXT3" : "DXT5")) : "unknown";
-    TX_LOG("[TL][dds]", " size: %dx%d bits: %d (%s)\n", (int)rawWidth, (int)rawHeight, bpp, code);
+    TX_LOG("[TL][dds]", " size: %dx%d bits: %d (%s)\n", (int)rawWidth, (int)rawHeight,
+           blockBytes == 8 ? 24 : 32, txS3tcName(fourcc));
     TX_LOG("[TL][dds]", " mipmap level: %d\n", (int)mipmaps);
     TX_LOG("[TL][dds]", " size: %d\n", count - 128);
     if (!blockBytes) return txDiscard(nullptr, TX_ERR_DEPTH);
     if (rawWidth == 0 || rawHeight == 0 || rawWidth > TX_MAX_SIDE || rawHeight > TX_MAX_SIDE)
         return txDiscard(nullptr, TX_ERR_SHORT);
     const int width = (int)rawWidth, height = (int)rawHeight;
-
-    // Levels exist while either side is still at least 1; the record holds 13.
-    int levels = 0;
-    while (levels < (int)std::min<uint32_t>(mipmaps, TX_MAX_LEVELS) &&
-           ((width >> levels) || (height >> levels)))
-        ++levels;
-    int drop = 0;
-    if (levels > 1 && tx_settings.quality == 1) drop = 1;
-    if (levels > 1 && tx_settings.quality == 2) drop = 2;
-    drop = std::min(drop, levels - 1);
-
+    const txS3tcChain chain = txS3tcPlan(width, height, mipmaps);
     const bool keep = txS3tcAccepted(fourcc);
     TX_LOG("[TL][dds]", " decode: %s\n", keep ? "no" : "yes");
 
     // Every level must be in the file before anything is allocated.
     long long offset = 128;
-    for (int i = 0; i < levels; ++i)
-        offset += txS3tcLevelBytes(std::max(1, width >> i), std::max(1, height >> i), blockBytes);
+    for (int i = 0; i < chain.levels; ++i)
+        offset += txS3tcLevelBytes(txS3tcSide(width, i), txS3tcSide(height, i), blockBytes);
     if (offset > count) return txDiscard(nullptr, TX_ERR_SHORT);
 
-    txBitmap* image = txNewRecord();
+    txBitmap* image = txS3tcRecord(fourcc, width, height, chain, keep);
     if (!image) return nullptr;
-    image->fourcc = fourcc;
-    image->bpp = bpp;
-    image->type = keep ? TX_TYPE_S3TC : TX_TYPE_RGB;
-    image->subtype = keep ? txS3tcFormat(fourcc) : (dxt1 ? 0 : 2);
-    image->width = std::max(1, width >> drop);
-    image->height = std::max(1, height >> drop);
-    image->levels = levels - drop;
     offset = 128;
-    for (int i = 0; i < levels; ++i) {
-        const int w = std::max(1, width >> i), h = std::max(1, height >> i);
-        const long long bytes = txS3tcLevelBytes(w, h, blockBytes);
-        if (i >= drop) {
-            if (keep) {
-                if (!txAllocLevel(image, i - drop, bytes)) return txDiscard(image, SYS_ERR_MEMORY);
-                memcpy(image->data[i - drop], b + offset, bytes);
-            } else if (!txS3tcDecodeLevel(image, i - drop, b + offset, w, h)) {
-                return txDiscard(image, 0);
-            }
-        }
-        offset += bytes;
+    for (int i = 0; i < chain.levels; ++i) {
+        const int w = txS3tcSide(width, i), h = txS3tcSide(height, i);
+        if (!txS3tcStoreLevel(image, chain, i, b + offset, w, h, keep)) return txDiscard(image, 0);
+        offset += txS3tcLevelBytes(w, h, blockBytes);
     }
     return image;
 }

@@ -49,25 +49,15 @@ txBitmap* txDdzRead(const uint8_t* b, int count) {
     if (count < 14) return txDiscard(nullptr, TX_ERR_SHORT);
     const int width = txI16(b + 4), height = txI16(b + 6);
     const uint32_t fourcc = txU32(b + 8);
-    const int count16 = txI16(b + 12);
+    const int claimed = txI16(b + 12);
     const int blockBytes = txS3tcBlockBytes(fourcc);
-    const bool dxt1 = blockBytes == 8;
-    const int bpp = dxt1 ? 24 : 32;
-    const char* code =
-        blockBytes ? (dxt1 ? "DXT1" : (fourcc == txFourcc("DXT3") ? "DXT3" : "DXT5")) : "unknown";
-    TX_LOG("[TL][ddz]", " size: %dx%d bits: %d (%s)\n", width, height, bpp, code);
-    TX_LOG("[TL][ddz]", " mipmap level: %d\n", count16);
+    TX_LOG("[TL][ddz]", " size: %dx%d bits: %d (%s)\n", width, height, blockBytes == 8 ? 24 : 32,
+           txS3tcName(fourcc));
+    TX_LOG("[TL][ddz]", " mipmap level: %d\n", claimed);
     TX_LOG("[TL][ddz]", " size: %d\n", count - 14);
     if (!blockBytes) return txDiscard(nullptr, TX_ERR_DEPTH);
-    if (width <= 0 || height <= 0 || count16 <= 0) return txDiscard(nullptr, TX_ERR_SHORT);
-
-    int levels = 0;
-    while (levels < std::min(count16, TX_MAX_LEVELS) && ((width >> levels) || (height >> levels)))
-        ++levels;
-    int drop = 0;
-    if (levels > 1 && tx_settings.quality == 1) drop = 1;
-    if (levels > 1 && tx_settings.quality == 2) drop = 2;
-    drop = std::min(drop, levels - 1);
+    if (width <= 0 || height <= 0 || claimed <= 0) return txDiscard(nullptr, TX_ERR_SHORT);
+    const txS3tcChain chain = txS3tcPlan(width, height, claimed);
     const bool keep = tx_settings.ddzCompressed && txS3tcAccepted(fourcc);
     TX_LOG("[TL][ddz]", " decode: %s\n", keep ? "no" : "yes");
 
@@ -75,20 +65,20 @@ txBitmap* txDdzRead(const uint8_t* b, int count) {
     // able to hold its blocks.
     DdzLevel stored[TX_MAX_LEVELS];
     long long offset = 14;
-    for (int i = 0; i < levels; ++i) {
+    for (int i = 0; i < chain.levels; ++i) {
         if (count - offset < 4) return txDiscard(nullptr, TX_ERR_SHORT);
         const long long n = (int32_t)txU32(b + offset);
         offset += 4;
         const long long length = n > 0 ? n : -n;
         if (length > count - offset) return txDiscard(nullptr, TX_ERR_SHORT);
         const long long need =
-            txS3tcLevelBytes(std::max(1, width >> i), std::max(1, height >> i), blockBytes);
+            txS3tcLevelBytes(txS3tcSide(width, i), txS3tcSide(height, i), blockBytes);
         stored[i] = {b + offset, length, n > 0};
         if (n > 0) {
             // Block head: u32 uncompressed size, u32 stream length, u32 CRC.
             if (length < 12) return txDiscard(nullptr, TX_ERR_SHORT);
-            const long long claimed = txU32(b + offset);
-            if (claimed < need || claimed > txInflateLimit(length - 12))
+            const long long unpacked = txU32(b + offset);
+            if (unpacked < need || unpacked > txInflateLimit(length - 12))
                 return txDiscard(nullptr, TX_ERR_SHORT);
         } else if (length < need) {
             return txDiscard(nullptr, TX_ERR_SHORT);
@@ -96,43 +86,26 @@ txBitmap* txDdzRead(const uint8_t* b, int count) {
         offset += length;
     }
 
-    txBitmap* image = txNewRecord();
+    txBitmap* image = txS3tcRecord(fourcc, width, height, chain, keep);
     if (!image) return nullptr;
-    image->fourcc = fourcc;
-    image->bpp = bpp;
-    image->type = keep ? TX_TYPE_S3TC : TX_TYPE_RGB;
-    image->subtype = keep ? txS3tcFormat(fourcc) : (dxt1 ? 0 : 2);
-    image->width = std::max(1, width >> drop);
-    image->height = std::max(1, height >> drop);
-    image->levels = levels - drop;
-    for (int i = drop; i < levels; ++i) {
-        const int w = std::max(1, width >> i), h = std::max(1, height >> i);
-        const long long need = txS3tcLevelBytes(w, h, blockBytes);
+    for (int i = chain.drop; i < chain.levels; ++i) {
+        const int w = txS3tcSide(width, i), h = txS3tcSide(height, i);
         const DdzLevel& level = stored[i];
         uint8_t* unpacked = nullptr;
-        const uint8_t* blocks = level.bytes;
         if (level.compressed) {
             int length = 0;
-            if (SYS_ZUncompressSized(level.bytes, (int)level.length, (void**)&unpacked, &length) !=
-                    0 ||
+            if (SYS_ZUncompressSized(level.bytes, (int)level.length, (void**)&unpacked, &length) ||
                 !unpacked) {
                 SYS_MemFree(&unpacked);
                 return txDiscard(image, SYS_ERR_COMPRESS);
             }
-            if (length < need) {
+            if (length < txS3tcLevelBytes(w, h, blockBytes)) {
                 SYS_MemFree(&unpacked);
                 return txDiscard(image, TX_ERR_SHORT);
             }
-            blocks = unpacked;
         }
-        const int slot = i - drop;
-        bool ok;
-        if (keep) {
-            ok = txAllocLevel(image, slot, need);
-            if (ok) memcpy(image->data[slot], blocks, need);
-        } else {
-            ok = txS3tcDecodeLevel(image, slot, blocks, w, h);
-        }
+        const bool ok =
+            txS3tcStoreLevel(image, chain, i, unpacked ? unpacked : level.bytes, w, h, keep);
         SYS_MemFree(&unpacked);
         if (!ok) return txDiscard(image, 0);
     }
@@ -148,8 +121,8 @@ int txDdzWrite(const char* name, txBitmap* image) {
     if (image->width > 0x7FFF || image->height > 0x7FFF || image->width <= 0 || image->height <= 0)
         return txFail(TX_ERR_LAYOUT);
     for (int i = 0; i < image->levels; ++i) {
-        const long long need = txS3tcLevelBytes(std::max(1, image->width >> i),
-                                                std::max(1, image->height >> i), blockBytes);
+        const long long need =
+            txS3tcLevelBytes(txS3tcSide(image->width, i), txS3tcSide(image->height, i), blockBytes);
         if (!image->data[i] || image->size[i] < need) return txFail(TX_ERR_LAYOUT);
     }
     char code[5] = {};

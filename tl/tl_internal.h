@@ -169,9 +169,32 @@ bool txS3tcAccepted(uint32_t fourcc);
 // pixels, bpp/8 bytes each, writing only pixels inside the level.
 void txS3tcDecode(uint32_t fourcc, const uint8_t* blocks, int width, int height, uint8_t* out,
                   int bytesPerPixel);
-// Decodes a level the way the DDS and DDZ readers keep it: into a buffer of
-// max(64, w x h x bpp/8) bytes stored as level `level`. False with error 5.
-bool txS3tcDecodeLevel(txBitmap* image, int level, const uint8_t* blocks, int width, int height);
+// The name of a DXT code for the log: "DXT1", "DXT3", "DXT5" or "unknown".
+const char* txS3tcName(uint32_t fourcc);
+
+// The mipmap chain of an S3TC file whose level 0 is width x height and which
+// claims `claimed` levels: how many exist (while either side is still at
+// least 1, at most TX_MAX_LEVELS) and how many of the largest the texture
+// quality drops (quality 1 one, quality 2 two, never the last).
+struct txS3tcChain {
+    int levels;
+    int drop;
+};
+txS3tcChain txS3tcPlan(int width, int height, long long claimed);
+// Width or height of level i, at least 1.
+inline int txS3tcSide(int side, int level) {
+    return side >> level ? side >> level : 1;
+}
+// A new record for the kept levels of such a file: S3TC blocks (type 5,
+// subtype the GL format) when `keep`, else decoded pixels (type 1, subtype 0
+// for DXT1 and 2 for DXT3/DXT5). Null with error 5.
+txBitmap* txS3tcRecord(uint32_t fourcc, int width, int height, txS3tcChain chain, bool keep);
+// Stores file level `level` (its blocks at `blocks`) into the record made by
+// txS3tcRecord: a copy of the blocks, or the pixels decoded into a buffer of
+// max(64, w x h x bpp/8) bytes. Levels the quality drops are skipped. False
+// with the last error set.
+bool txS3tcStoreLevel(txBitmap* image, txS3tcChain chain, int level, const uint8_t* blocks,
+                      int width, int height, bool keep);
 
 inline uint32_t txFourcc(const char* code) {
     return txU32((const uint8_t*)code);
