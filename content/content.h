@@ -191,7 +191,8 @@ struct LayerFile {
 };
 
 void makeImages(Output& out, Review* review);
-void makeMeshes(Output& out);
+// Writes every mesh; with a review, also pictures of each and of the posed walker.
+void makeMeshes(Output& out, Review* review);
 // Writes every layer file; with `made`, also hands back what was written.
 void makeLayers(Output& out, std::vector<LayerFile>* made);
 void makeShaders(Output& out);

@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     makeShaders(out);
     makeLayers(out, sheet.empty() ? nullptr : &layerFiles);
     makeImages(out, sheet.empty() ? nullptr : &review);
-    makeMeshes(out);
+    makeMeshes(out, sheet.empty() ? nullptr : &review);
     makeMusic(out);
     if (!out.ok()) {
         std::fprintf(stderr, "%s\n", out.error.c_str());

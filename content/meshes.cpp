@@ -288,14 +288,18 @@ Mesh shin(const Leg& l) {
     return m;
 }
 
-Mesh foot(const Leg& l) {
+// The rig draws the foot after moving to the ankle and turning there, so the
+// foot is modelled around its own origin (the ankle), its sole on the floor
+// 2.1369 below.
+Mesh foot() {
     Mesh m;
-    sphere(m, l.ankle, 1.5f, 16);
-    rounded(m, {l.ankle.x, l.ankle.y + 1.2f, 0.95f}, {2.8f, 6.2f, 0.95f}, 5.0f, 28);
+    const float floorZ = -2.1369f;
+    sphere(m, {0, 0, 0}, 1.5f, 16);
+    tube(m, {0, 0, 0}, {0, 0.8f, floorZ + 1.6f}, 0.9f, 1.1f, 12);
+    rounded(m, {0, 1.2f, floorZ + 0.95f}, {2.8f, 6.2f, 0.95f}, 5.0f, 28);
     // Toes: three short claws at the front.
     for (int k = -1; k <= 1; k++)
-        tube(m, {l.ankle.x + k * 1.6f, l.ankle.y + 6.5f, 0.9f},
-             {l.ankle.x + k * 2.0f, l.ankle.y + 9.2f, 0.35f}, 0.6f, 0.25f, 10);
+        tube(m, {k * 1.6f, 6.5f, floorZ + 0.9f}, {k * 2.0f, 9.2f, floorZ + 0.35f}, 0.6f, 0.25f, 10);
     return m;
 }
 
@@ -508,9 +512,142 @@ Mesh chainObject(int k) {
     return m;
 }
 
+// ---- Review pictures ----------------------------------------------------------------------
+
+// Row-major 4 x 4 transform, composed the way GL composes its matrix stack.
+struct Mat {
+    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    Mat operator*(const Mat& o) const {
+        Mat r;
+        for (int i = 0; i < 4; i++)
+            for (int j = 0; j < 4; j++) {
+                float v = 0;
+                for (int k = 0; k < 4; k++)
+                    v += m[i * 4 + k] * o.m[k * 4 + j];
+                r.m[i * 4 + j] = v;
+            }
+        return r;
+    }
+    V3 point(V3 p) const {
+        return {m[0] * p.x + m[1] * p.y + m[2] * p.z + m[3],
+                m[4] * p.x + m[5] * p.y + m[6] * p.z + m[7],
+                m[8] * p.x + m[9] * p.y + m[10] * p.z + m[11]};
+    }
+    V3 dir(V3 p) const {
+        return {m[0] * p.x + m[1] * p.y + m[2] * p.z, m[4] * p.x + m[5] * p.y + m[6] * p.z,
+                m[8] * p.x + m[9] * p.y + m[10] * p.z};
+    }
+};
+Mat translate(V3 t) {
+    Mat r;
+    r.m[3] = t.x;
+    r.m[7] = t.y;
+    r.m[11] = t.z;
+    return r;
+}
+// Rotation by degrees about a main axis (0 x, 1 y, 2 z), right-handed as glRotate.
+Mat rotate(float deg, int axis) {
+    float a = deg * kPi / 180, c = std::cos(a), s = std::sin(a);
+    Mat r;
+    int i = (axis + 1) % 3, j = (axis + 2) % 3;
+    r.m[i * 4 + i] = c;
+    r.m[i * 4 + j] = -s;
+    r.m[j * 4 + i] = s;
+    r.m[j * 4 + j] = c;
+    return r;
+}
+
+// Draws meshes with a depth buffer, flat-shaded from their own vertex normals
+// (so a normal that points inwards shows as a dark face), seen from the
+// direction yaw (about z) and pitch (degrees), fitted into a size x size picture.
+Canvas render(const std::vector<std::pair<const Mesh*, Mat>>& parts, float yaw, float pitch,
+              int size) {
+    Mat view = rotate(pitch, 0) * rotate(yaw, 2);
+    struct P {
+        float x, y, d;
+    };
+    std::vector<std::vector<P>> proj;
+    float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+    for (const auto& [mesh, m] : parts) {
+        Mat full = view * m;
+        std::vector<P> ps;
+        for (V3 v : mesh->v) {
+            V3 q = full.point(v);
+            ps.push_back({q.x, -q.z, q.y});
+            lo[0] = std::min(lo[0], q.x), hi[0] = std::max(hi[0], q.x);
+            lo[1] = std::min(lo[1], -q.z), hi[1] = std::max(hi[1], -q.z);
+        }
+        proj.push_back(std::move(ps));
+    }
+    float scale = (size - 16) / std::max(hi[0] - lo[0], hi[1] - lo[1]);
+    float ox = size / 2.0f - (lo[0] + hi[0]) / 2 * scale,
+          oy = size / 2.0f - (lo[1] + hi[1]) / 2 * scale;
+    Canvas c(size, size, grey(0.93f));
+    std::vector<float> depth((size_t)size * size, 1e30f);
+    V3 light = unit({-0.5f, -0.7f, 0.6f});
+    for (size_t n = 0; n < parts.size(); n++) {
+        const Mesh& mesh = *parts[n].first;
+        Mat full = view * parts[n].second;
+        const std::vector<P>& ps = proj[n];
+        for (size_t t = 0; t + 2 < mesh.f.size(); t += 3) {
+            uint32_t i0 = mesh.f[t], i1 = mesh.f[t + 1], i2 = mesh.f[t + 2];
+            V3 nn = unit(full.dir(mesh.n[i0] + mesh.n[i1] + mesh.n[i2]));
+            V3 nv{nn.x, nn.y, nn.z};
+            float lit = 0.2f + 0.8f * std::max(0.0f, dot(nv, light));
+            Color col = grey(0.15f + 0.75f * lit);
+            P a = ps[i0], b = ps[i1], d = ps[i2];
+            float ax = a.x * scale + ox, ay = a.y * scale + oy, bx = b.x * scale + ox,
+                  by = b.y * scale + oy, dx = d.x * scale + ox, dy = d.y * scale + oy;
+            float area = (bx - ax) * (dy - ay) - (by - ay) * (dx - ax);
+            if (std::fabs(area) < 1e-9f) continue;
+            int x0 = std::max(0, (int)std::min({ax, bx, dx})),
+                x1 = std::min(size - 1, (int)std::max({ax, bx, dx}) + 1);
+            int y0 = std::max(0, (int)std::min({ay, by, dy})),
+                y1 = std::min(size - 1, (int)std::max({ay, by, dy}) + 1);
+            for (int y = y0; y <= y1; y++)
+                for (int x = x0; x <= x1; x++) {
+                    float px = x + 0.5f, py = y + 0.5f;
+                    float w0 = ((bx - px) * (dy - py) - (by - py) * (dx - px)) / area;
+                    float w1 = ((dx - px) * (ay - py) - (dy - py) * (ax - px)) / area;
+                    float w2 = 1 - w0 - w1;
+                    if (w0 < 0 || w1 < 0 || w2 < 0) continue;
+                    float z = w0 * a.d + w1 * b.d + w2 * d.d;
+                    float& zb = depth[(size_t)y * size + x];
+                    if (z >= zb) continue;
+                    zb = z;
+                    c.blend(x, y, col);
+                }
+        }
+    }
+    return c;
+}
+
 } // namespace
 
-void makeMeshes(Output& out) {
+// The walker posed for a phase, as the rig poses it: the body bobs and
+// sways, each leg turns at the hip, the knee (one way only) and the ankle.
+static std::vector<std::pair<const Mesh*, Mat>> walkerPose(const Mesh* parts[7], const Leg& l,
+                                                           const Leg& r, float phase) {
+    const float deg = 45;
+    Mat root = translate({0, 0, std::cos(kPi / 4 + 2 * phase)}) * rotate(-3 * std::sin(phase), 1);
+    std::vector<std::pair<const Mesh*, Mat>> out;
+    out.push_back({parts[0], root * translate({0.1812f, 0.0585f, 13.0809f})});
+    for (int side = 0; side < 2; side++) {
+        const Leg& g = side ? r : l;
+        float a = side ? phase : phase + kPi; // the legs are half a step apart
+        Mat hip = root * translate(g.hip) * rotate(deg * std::sin(a), 0);
+        out.push_back({parts[1 + 3 * side], hip * translate(g.hip * -1)});
+        Mat knee = hip * translate(g.hip * -1) * translate(g.knee) *
+                   rotate(-std::max(0.0f, deg * std::cos(side ? phase + kPi : phase)), 0);
+        out.push_back({parts[2 + 3 * side], knee * translate(g.knee * -1)});
+        Mat ankle = knee * translate(g.knee * -1) * translate(g.ankle) *
+                    rotate(deg * std::sin(side ? phase + kPi : phase), 0);
+        out.push_back({parts[3 + 3 * side], ankle});
+    }
+    return out;
+}
+
+void makeMeshes(Output& out, Review* review) {
     // Rig joints (hip, knee, ankle) of the left and the right leg.
     Leg left{{11.1902f, 5.8116f, 17.3527f},
              {15.7855f, 19.0571f, 12.4354f},
@@ -520,24 +657,41 @@ void makeMeshes(Output& out) {
               {-15.5864f, 19.0571f, 12.4354f},
               {-15.5864f, 10.9859f, 2.1369f},
               -1};
-    save(out, "0003_Object001", body());
-    save(out, "0000_BAL_FELSO", thigh(left));
-    save(out, "0001_BAL_ALSO", shin(left));
-    save(out, "0002_BAL_TALP", foot(left));
-    save(out, "0004_JOBB_FELSO", thigh(right));
-    save(out, "0005_JOBB_ALSO", shin(right));
-    save(out, "0006_JOBB_TALP", foot(right));
-    save(out, "0000_ROBOT", robot());
-    save(out, "0000_Turn_Objec", turntable());
-    save(out, "0000_Lightspher", lightSphere());
-    save(out, "0001_Sphere002", glassSphere());
-    save(out, "0002_Rundu2", rundu2());
-    save(out, "0000_Machone", machine());
-    save(out, "0001_Rundung_1", rundung1());
+    std::vector<std::pair<std::string, Mesh>> meshes;
+    meshes.emplace_back("0003_Object001", body());
+    meshes.emplace_back("0000_BAL_FELSO", thigh(left));
+    meshes.emplace_back("0001_BAL_ALSO", shin(left));
+    meshes.emplace_back("0002_BAL_TALP", foot());
+    meshes.emplace_back("0004_JOBB_FELSO", thigh(right));
+    meshes.emplace_back("0005_JOBB_ALSO", shin(right));
+    meshes.emplace_back("0006_JOBB_TALP", foot());
+    meshes.emplace_back("0000_ROBOT", robot());
+    meshes.emplace_back("0000_Turn_Objec", turntable());
+    meshes.emplace_back("0000_Lightspher", lightSphere());
+    meshes.emplace_back("0001_Sphere002", glassSphere());
+    meshes.emplace_back("0002_Rundu2", rundu2());
+    meshes.emplace_back("0000_Machone", machine());
+    meshes.emplace_back("0001_Rundung_1", rundung1());
     for (int k = 0; k < 13; k++) {
         char name[8];
         std::snprintf(name, sizeof name, "%02d", k + 1);
-        save(out, name, chainObject(k));
+        meshes.emplace_back(name, chainObject(k));
+    }
+    for (const auto& [name, m] : meshes)
+        save(out, name, m);
+    if (!review) return;
+    for (const auto& [name, m] : meshes)
+        review->images.emplace_back(name + " (mesh)", render({{&m, Mat()}}, 35, 20, 256));
+    const Mesh* parts[7];
+    for (int i = 0; i < 7; i++)
+        parts[i] = &meshes[i].second;
+    for (int q = 0; q < 4; q++) {
+        float phase = q * kPi / 2;
+        auto pose = walkerPose(parts, left, right, phase);
+        review->images.emplace_back("walker side " + std::to_string(q * 90),
+                                    render(pose, 90, 0, 256));
+        review->images.emplace_back("walker 3/4 " + std::to_string(q * 90),
+                                    render(pose, 35, 15, 256));
     }
 }
 

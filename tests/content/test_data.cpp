@@ -205,8 +205,10 @@ TEST_F(Data, MeshIndicesLieInsideTheirVerticesAndNormalsHaveUnitLength) {
     }
 }
 
-// The rig turns each part about its joints; a part that does not reach its
-// joints would float off the walker or cut through it.
+// The rig turns the thigh about the hip and the shin about the knee with the
+// parts in the rig's own coordinates, and draws the foot after moving to the
+// ankle, so the foot is modelled around the ankle. A part that does not reach
+// its joints would float off the walker or cut through it.
 TEST_F(Data, WalkerPartsReachTheRigsJoints) {
     struct Joint {
         float x, y, z;
@@ -215,13 +217,16 @@ TEST_F(Data, WalkerPartsReachTheRigsJoints) {
         lAnkle{15.7855f, 10.9859f, 2.1369f};
     const Joint rHip{-10.9912f, 5.8116f, 17.3527f}, rKnee{-15.5864f, 19.0571f, 12.4354f},
         rAnkle{-15.5864f, 10.9859f, 2.1369f};
+    const Joint origin{0, 0, 0};
     struct Part {
         const char* name;
         std::vector<Joint> joints;
+        float side; // +1 left, -1 right, 0 modelled around its own origin
     };
-    const Part parts[] = {{"0000_BAL_FELSO", {lHip, lKnee}},   {"0001_BAL_ALSO", {lKnee, lAnkle}},
-                          {"0002_BAL_TALP", {lAnkle}},         {"0004_JOBB_FELSO", {rHip, rKnee}},
-                          {"0005_JOBB_ALSO", {rKnee, rAnkle}}, {"0006_JOBB_TALP", {rAnkle}}};
+    const Part parts[] = {
+        {"0000_BAL_FELSO", {lHip, lKnee}, 1},    {"0001_BAL_ALSO", {lKnee, lAnkle}, 1},
+        {"0002_BAL_TALP", {origin}, 0},          {"0004_JOBB_FELSO", {rHip, rKnee}, -1},
+        {"0005_JOBB_ALSO", {rKnee, rAnkle}, -1}, {"0006_JOBB_TALP", {origin}, 0}};
     for (const Part& p : parts) {
         MeshData m = loadMesh(p.name);
         for (const Joint& j : p.joints) {
@@ -231,13 +236,16 @@ TEST_F(Data, WalkerPartsReachTheRigsJoints) {
                 EXPECT_GE(m.hi[k], q[k]) << p.name << " axis " << k;
             }
         }
-        // Legs stand out from the body at x of about 11 to 16.
-        float side = p.joints[0].x > 0 ? 1.0f : -1.0f;
-        EXPECT_GT(std::min(side * m.lo[0], side * m.hi[0]), 6.0f) << p.name;
-        EXPECT_LT(std::max(side * m.lo[0], side * m.hi[0]), 21.0f) << p.name;
+        if (p.side != 0) {
+            // Legs stand out from the body at x of about 11 to 16.
+            EXPECT_GT(std::min(p.side * m.lo[0], p.side * m.hi[0]), 6.0f) << p.name;
+            EXPECT_LT(std::max(p.side * m.lo[0], p.side * m.hi[0]), 21.0f) << p.name;
+        } else {
+            // The sole rests on the floor when the foot is level.
+            EXPECT_NEAR(m.lo[2], -lAnkle.z, 0.3f) << p.name;
+            EXPECT_LT(m.hi[0] - m.lo[0], 10.0f) << p.name;
+        }
     }
-    for (const char* foot : {"0002_BAL_TALP", "0006_JOBB_TALP"})
-        EXPECT_NEAR(loadMesh(foot).lo[2], 0.0f, 0.5f) << foot;
     // The body is drawn lifted by 13.08; the whole walker is about 35 tall.
     MeshData body = loadMesh("0003_Object001");
     EXPECT_NEAR(body.hi[2] + 13.0809f, 35.0f, 3.0f);
