@@ -119,7 +119,6 @@ txBitmap* txPngRead(const uint8_t* b, int count) {
     image->height = (int)height;
     image->bpp = bpp;
     image->subtype = depth == 8 ? txSubtypeForBpp(bpp, colourType == PNG_COLOR_TYPE_PALETTE) : -1;
-    if (depth == 8 && channels == 2) image->subtype = -1;
     if (!txAllocLevel(image, 0, bytes)) png_error(png, "out of memory");
     if (colourType == PNG_COLOR_TYPE_PALETTE) {
         image->palette = (uint8_t*)SYS_MemGet(1024, "txBitmap palette");
