@@ -31,7 +31,7 @@
 
 namespace {
 
-char** s_words = nullptr;  // tracked array of tracked copies
+char** s_words = nullptr; // tracked array of tracked copies
 int s_count = 0;
 
 // ---- Internal helpers -----------------------------------------------------------
@@ -47,7 +47,8 @@ long ParseInt(const char* text) {
 
 // Floating-point value of text in the "C" notation; 0 when there is none.
 double ParseFloat(const char* text) {
-    while (*text == ' ' || *text == '\t') ++text;
+    while (*text == ' ' || *text == '\t')
+        ++text;
     bool negative = false;
     if (*text == '+' || *text == '-') negative = *text++ == '-';
     double value = 0;
@@ -82,7 +83,7 @@ void Assign(const SYS_CFG_t& entry, const std::string& value) {
     }
 }
 
-}  // namespace
+} // namespace
 
 // ---- Argument list ------------------------------------------------------------
 
@@ -109,7 +110,8 @@ long SYS_CfgGet(const char* name, int type) {
         return -1;
     }
     int i = 0;
-    while (i < s_count && !SwitchMatches(s_words[i], name)) ++i;
+    while (i < s_count && !SwitchMatches(s_words[i], name))
+        ++i;
     if (i == s_count) return 0;
     const char* next = i + 1 < s_count ? s_words[i + 1] : nullptr;
     switch (type) {
@@ -134,7 +136,9 @@ long SYS_CfgGet(const char* name, int type) {
     return -1;
 }
 
-int SYS_CfgArgCount() { return s_count; }
+int SYS_CfgArgCount() {
+    return s_count;
+}
 
 const char* SYS_CfgArg(int index) {
     if (index < 0 || index >= s_count) return nullptr;
@@ -142,7 +146,8 @@ const char* SYS_CfgArg(int index) {
 }
 
 void SYS_CfgRelease() {
-    for (int i = 0; i < s_count; ++i) SYS_MemFree(&s_words[i]);
+    for (int i = 0; i < s_count; ++i)
+        SYS_MemFree(&s_words[i]);
     SYS_MemFree(&s_words);
     s_count = 0;
 }
@@ -162,14 +167,13 @@ bool SYS_CfgSplitLine(const char* line, bool tabs, std::string& name, std::strin
     value.clear();
     if (equals == std::string::npos) return true;
     size_t segmentEnd = text.find('=', equals + 1);
-    std::string segment = text.substr(equals + 1, segmentEnd == std::string::npos
-                                                      ? std::string::npos
-                                                      : segmentEnd - equals - 1);
+    std::string segment = text.substr(
+        equals + 1, segmentEnd == std::string::npos ? std::string::npos : segmentEnd - equals - 1);
     size_t open = segment.find('"');
     if (open == std::string::npos) return true;
     size_t close = segment.find('"', open + 1);
-    value = segment.substr(open + 1, close == std::string::npos ? std::string::npos
-                                                                : close - open - 1);
+    value =
+        segment.substr(open + 1, close == std::string::npos ? std::string::npos : close - open - 1);
     return true;
 }
 
@@ -189,8 +193,7 @@ int SYS_CfgLoad(const char* path, SYS_CFG_t* table) {
     while (SYS_FileGetStr(file, line, sizeof line)) {
         if (!SYS_CfgSplitLine(line, true, name, value)) continue;
         for (SYS_CFG_t* entry = table; entry->name; ++entry)
-            if (name == entry->name && entry->address)
-                Assign(*entry, value);
+            if (name == entry->name && entry->address) Assign(*entry, value);
         ++count;
     }
     SYS_FileClose(file);
@@ -229,9 +232,9 @@ int SYS_CfgSave(const char* path, SYS_CFG_t* table) {
         case SYS_CFG_FLOAT: {
             // Six decimals as "%f" gives them, but always with a "." separator.
             char number[64];
-            auto result = std::to_chars(number, number + sizeof number - 1,
-                                        (double)*(float*)entry->address,
-                                        std::chars_format::fixed, 6);
+            auto result =
+                std::to_chars(number, number + sizeof number - 1, (double)*(float*)entry->address,
+                              std::chars_format::fixed, 6);
             *result.ptr = 0;
             SYS_FilePutStr(file, "%s = \"%s\"\n", entry->name, number);
             break;

@@ -29,7 +29,7 @@ struct Converter {
     int part;
     int target;
     int width;
-    const uint32_t* table;  // null when the system has no converter for the part
+    const uint32_t* table; // null when the system has no converter for the part
 };
 
 uint32_t s_tables[kPartCount][256];
@@ -53,8 +53,8 @@ bool BuildTable(int part, uint32_t* table) {
         if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == (size_t)-1 || outLeft != 0)
             table[byte] = kReplacement;
         else
-            table[byte] = (uint32_t)out[0] << 24 | (uint32_t)out[1] << 16 |
-                          (uint32_t)out[2] << 8 | out[3];
+            table[byte] =
+                (uint32_t)out[0] << 24 | (uint32_t)out[1] << 16 | (uint32_t)out[2] << 8 | out[3];
     }
     iconv_close(cd);
     return true;
@@ -80,10 +80,9 @@ const Converter* FindConverter(int part, int target) {
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
-int SYS_IConvToUCS(int part, int target, const char* text, int length, void* out,
-                   int* out_bytes) {
+int SYS_IConvToUCS(int part, int target, const char* text, int length, void* out, int* out_bytes) {
     errClear();
     if (!text || !out || length < 0) {
         errSetLastError(SYS_ERR_ARGUMENT);
@@ -97,7 +96,8 @@ int SYS_IConvToUCS(int part, int target, const char* text, int length, void* out
     auto* o = (unsigned char*)out;
     for (int i = 0; i < length; ++i) {
         uint32_t code = c->table[(unsigned char)text[i]];
-        for (int shift = (c->width - 1) * 8; shift >= 0; shift -= 8) *o++ = (unsigned char)(code >> shift);
+        for (int shift = (c->width - 1) * 8; shift >= 0; shift -= 8)
+            *o++ = (unsigned char)(code >> shift);
     }
     if (out_bytes) *out_bytes = length * c->width;
     return 0;

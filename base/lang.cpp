@@ -43,7 +43,7 @@ SYS_LangItem_t* NewItem(const std::string& name, const std::string& value) {
     return item;
 }
 
-}  // namespace
+} // namespace
 
 SYS_List_t* SYS_LangSetFile(const char* name) {
     errClear();
@@ -116,6 +116,7 @@ int SYS_LangDestroy(SYS_List_t* table) {
         errSetLastError(SYS_ERR_ARGUMENT);
         return -1;
     }
-    for (SYS_List_t* node = table; node; node = node->next) FreeItem((SYS_LangItem_t*)node->data);
+    for (SYS_List_t* node = table; node; node = node->next)
+        FreeItem((SYS_LangItem_t*)node->data);
     return SYS_ListRemove(table);
 }

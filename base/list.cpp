@@ -24,7 +24,7 @@ SYS_List_t* NewNode(void* data) {
     return node;
 }
 
-}  // namespace
+} // namespace
 
 SYS_List_t* SYS_ListAddFirst(SYS_List_t* list, void* data) {
     errClear();
@@ -41,7 +41,8 @@ SYS_List_t* SYS_ListAddLast(SYS_List_t* list, void* data) {
     if (!node) return nullptr;
     if (!list) return node;
     SYS_List_t* last = list;
-    while (last->next) last = last->next;
+    while (last->next)
+        last = last->next;
     last->next = node;
     node->prev = last;
     return list;
@@ -54,7 +55,8 @@ SYS_List_t* SYS_ListDelItem(SYS_List_t* list, void* data) {
         return nullptr;
     }
     SYS_List_t* node = list;
-    while (node && node->data != data) node = node->next;
+    while (node && node->data != data)
+        node = node->next;
     if (!node) return list;
     if (node->prev) node->prev->next = node->next;
     if (node->next) node->next->prev = node->prev;

@@ -42,7 +42,7 @@ constexpr size_t kStampSize = 32;
 
 std::atomic<int> s_flags{0};
 std::atomic<int> s_switch[SYS_DBG_COUNT];
-char* s_logName = nullptr;  // absolute, tracked; guarded by s_logLock
+char* s_logName = nullptr; // absolute, tracked; guarded by s_logLock
 std::mutex s_logLock;
 
 std::atomic<int> s_lastError{0};
@@ -52,8 +52,8 @@ const struct {
     int which;
     const char* name;
 } kSwitches[] = {
-    {SYS_DBG_ALL, "debug-all"}, {SYS_DBG_FILE, "debug-file"}, {SYS_DBG_DL, "debug-dl"},
-    {SYS_DBG_INFO, "debug-info"}, {SYS_DBG_CPU, "debug-cpu"}, {SYS_DBG_BASE, "debug-base"},
+    {SYS_DBG_ALL, "debug-all"},   {SYS_DBG_FILE, "debug-file"}, {SYS_DBG_DL, "debug-dl"},
+    {SYS_DBG_INFO, "debug-info"}, {SYS_DBG_CPU, "debug-cpu"},   {SYS_DBG_BASE, "debug-base"},
     {SYS_DBG_XML, "debug-xml"},
 };
 
@@ -98,7 +98,7 @@ void WriteEntry(bool stamp, const char* prefix, const char* format, va_list args
     fclose(f);
 }
 
-}  // namespace
+} // namespace
 
 // ---- Log --------------------------------------------------------------------
 
@@ -127,9 +127,13 @@ void SYS_DbgLog(const char* text) {
     if (text) SYS_DbgPrintf(1, "%s", text);
 }
 
-void SYS_DbgSetFlag(int flags) { s_flags.store(flags, std::memory_order_relaxed); }
+void SYS_DbgSetFlag(int flags) {
+    s_flags.store(flags, std::memory_order_relaxed);
+}
 
-int SYS_DbgGetFlag() { return s_flags.load(std::memory_order_relaxed); }
+int SYS_DbgGetFlag() {
+    return s_flags.load(std::memory_order_relaxed);
+}
 
 int SYS_DbgLogFile(const char* name) {
     errClear();
@@ -152,7 +156,9 @@ int SYS_DbgLogFile(const char* name) {
     return 0;
 }
 
-const char* SYS_DbgGetLogFile() { return s_logName; }
+const char* SYS_DbgGetLogFile() {
+    return s_logName;
+}
 
 int SYS_DbgSwitch(int which) {
     if (which < 0 || which >= SYS_DBG_COUNT) return 0;
@@ -167,7 +173,8 @@ char* SYS_DbgTimeString() {
 
 void SYS_DbgInit() {
     errClear();
-    for (const auto& sw : kSwitches) s_switch[sw.which] = SYS_CfgGet(sw.name, 0) != 0;
+    for (const auto& sw : kSwitches)
+        s_switch[sw.which] = SYS_CfgGet(sw.name, 0) != 0;
 
     if (SYS_CfgGet("v", 0)) s_flags = SYS_DBG_ON;
     if (SYS_CfgGet("c", 0)) s_flags = SYS_DBG_ON | SYS_DBG_STDOUT;
@@ -178,7 +185,7 @@ void SYS_DbgInit() {
         const char* name = SYS_CfgGetString("debug-log");
         SYS_DbgLogFile(name ? name : "debug.log");
     }
-    errClear();  // a bare "-debug-log" falls back to the default name
+    errClear(); // a bare "-debug-log" falls back to the default name
     if (!SYS_CfgGet("debug-append", 0) && s_logName) unlink(s_logName);
 
     SYS_DbgPrintf(0, "\n\n");
@@ -195,7 +202,8 @@ void SYS_DbgDone() {
     errClear();
     SYS_DbgPrintf(1, "\n--- End of log.\n\n");
     s_flags = 0;
-    for (auto& s : s_switch) s = 0;
+    for (auto& s : s_switch)
+        s = 0;
     char* old;
     {
         std::lock_guard<std::mutex> lock(s_logLock);
@@ -207,9 +215,13 @@ void SYS_DbgDone() {
 
 // ---- Last error ---------------------------------------------------------------
 
-void errClear() { s_lastError.store(0, std::memory_order_relaxed); }
+void errClear() {
+    s_lastError.store(0, std::memory_order_relaxed);
+}
 
-void errSetLastError(int code) { s_lastError.store(code, std::memory_order_relaxed); }
+void errSetLastError(int code) {
+    s_lastError.store(code, std::memory_order_relaxed);
+}
 
 void errSetLastErrorEx(int code, const char* text) {
     s_lastError.store(code, std::memory_order_relaxed);
@@ -217,7 +229,9 @@ void errSetLastErrorEx(int code, const char* text) {
     if (text && callback) callback(code, text);
 }
 
-int errGetLastError() { return s_lastError.exchange(0, std::memory_order_relaxed); }
+int errGetLastError() {
+    return s_lastError.exchange(0, std::memory_order_relaxed);
+}
 
 errCallback_t errSetCallback(errCallback_t callback) {
     s_callback.store(callback);

@@ -67,9 +67,9 @@ static_assert(sizeof(MemRecord) == 64, "the record must keep user blocks 16-byte
 // slot, deletion by backward shift so no tombstones pile up.
 struct LiveSet {
     uintptr_t* slots = nullptr;
-    size_t capacity = 0;  // power of two, or 0 before the first insert
+    size_t capacity = 0; // power of two, or 0 before the first insert
     size_t count = 0;
-    unsigned shift = 64;  // 64 - log2(capacity)
+    unsigned shift = 64; // 64 - log2(capacity)
 
     // Fibonacci hashing: the top bits of key times 2^64 / golden ratio.
     size_t Home(uintptr_t key) const {
@@ -94,7 +94,8 @@ struct LiveSet {
         slots = newSlots;
         capacity = newCapacity;
         shift = 64;
-        for (size_t c = newCapacity; c > 1; c >>= 1) --shift;
+        for (size_t c = newCapacity; c > 1; c >>= 1)
+            --shift;
         for (size_t i = 0; i < oldCapacity; ++i)
             if (oldSlots[i]) Place(oldSlots[i]);
         free(oldSlots);
@@ -102,7 +103,8 @@ struct LiveSet {
     }
     void Place(uintptr_t key) {
         size_t i = Home(key);
-        while (slots[i]) i = (i + 1) & (capacity - 1);
+        while (slots[i])
+            i = (i + 1) & (capacity - 1);
         slots[i] = key;
     }
     bool Insert(uintptr_t key) {
@@ -140,7 +142,8 @@ class SpinLock {
   public:
     void lock() {
         while (held_.exchange(true, std::memory_order_acquire))
-            while (held_.load(std::memory_order_relaxed)) std::this_thread::yield();
+            while (held_.load(std::memory_order_relaxed))
+                std::this_thread::yield();
     }
     void unlock() { held_.store(false, std::memory_order_release); }
 };
@@ -171,7 +174,7 @@ struct LockGuard {
 };
 
 SpinLock s_lock;
-MemRecord* s_head = nullptr;  // newest live record
+MemRecord* s_head = nullptr; // newest live record
 LiveSet s_live;
 
 bool s_logAlloc = false;   // "debug-memalloc"
@@ -187,8 +190,12 @@ std::atomic<SYS_MessageBox_t> s_messageBox{DefaultMessageBox};
 
 // ---- Internal helpers -----------------------------------------------------------
 
-MemRecord* RecordOf(void* block) { return (MemRecord*)((char*)block - sizeof(MemRecord)); }
-void* BlockOf(MemRecord* r) { return (char*)r + sizeof(MemRecord); }
+MemRecord* RecordOf(void* block) {
+    return (MemRecord*)((char*)block - sizeof(MemRecord));
+}
+void* BlockOf(MemRecord* r) {
+    return (char*)r + sizeof(MemRecord);
+}
 
 // "[file:line] info" cut to 31 characters. Written by hand because this runs
 // on every allocation and a general formatter costs more than the allocation.
@@ -221,7 +228,7 @@ void FormatInfo(char* out, const char* file, int line, const char* info) {
         memcpy(p, &word, 8);
         uint64_t zero = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
         if (zero) {
-            p += __builtin_ctzll(zero) / 8;  // little-endian: lowest set bit = first NUL
+            p += __builtin_ctzll(zero) / 8; // little-endian: lowest set bit = first NUL
             *p = 0;
             return;
         }
@@ -229,7 +236,8 @@ void FormatInfo(char* out, const char* file, int line, const char* info) {
         info += 8;
     }
 #endif
-    while (p < end && *info) *p++ = *info++;
+    while (p < end && *info)
+        *p++ = *info++;
     *p = 0;
 }
 
@@ -286,8 +294,8 @@ void* SystemAlloc(size_t bytes, bool& zeroed) {
 // The report of a release that found no live block. `guard` is the word in
 // the guard position when it could be read safely; a block that is not in the
 // live set is never read, so it shows 0, the value a released block carries.
-__attribute__((noinline, cold)) void ReportBadRelease(MemRecord* r, uint32_t guard, const char* file, int line,
-                      const char* info) {
+__attribute__((noinline, cold)) void
+ReportBadRelease(MemRecord* r, uint32_t guard, const char* file, int line, const char* info) {
     SYS_DbgPrintf(0,
                   "\n!!! Already released or corrupted memory area: 0x%llx\n"
                   "!!!  - data: 0x%08x\n"
@@ -342,14 +350,15 @@ MemRecord* LiveRecord(void* block) {
     return r;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Public functions -------------------------------------------------------------
 
 void* _SYS_MemGet(int size, const char* file, int line, const char* info) {
     if (size <= 0) return nullptr;
     bool zeroed;
-    auto* r = (MemRecord*)SystemAlloc(sizeof(MemRecord) + (((size_t)size + 15) & ~(size_t)15), zeroed);
+    auto* r =
+        (MemRecord*)SystemAlloc(sizeof(MemRecord) + (((size_t)size + 15) & ~(size_t)15), zeroed);
     if (!r) return nullptr;
     // Record and user part are cleared separately: a memset over the whole
     // fresh block would be turned into calloc, which bypasses the allocator's
@@ -541,7 +550,7 @@ void SYS_MemInit() {
     s_writeLeaks = SYS_CfgGet("debug-memleak", 0) != 0;
     s_fatalFree = SYS_CfgGet("debug-dfree", 0) != 0;
     const char* name = SYS_CfgGetString("mf");
-    errClear();  // a bare "-mf" is not an error of the start-up
+    errClear(); // a bare "-mf" is not an error of the start-up
     SYS_MemFree(&s_reportName);
     s_reportName = SYS_PathAbsolute(name ? name : "debug.memleaks");
 }

@@ -69,8 +69,8 @@ std::string HomeDir() {
 // whose value is absolute or starts with $HOME.
 std::string DesktopDir(const std::string& home) {
     const char* config = getenv("XDG_CONFIG_HOME");
-    std::string dirs = (config && *config ? std::string(config) : home + "/.config") +
-                       "/user-dirs.dirs";
+    std::string dirs =
+        (config && *config ? std::string(config) : home + "/.config") + "/user-dirs.dirs";
     std::ifstream file(dirs);
     std::string line;
     const std::string key = "XDG_DESKTOP_DIR=";
@@ -95,7 +95,7 @@ char* Finish(std::string path, const char* info) {
     return out;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Public functions -------------------------------------------------------------
 
@@ -140,7 +140,8 @@ int SYS_MkDir(const char* path) {
     }
     std::string dir = path;
     ToSlashes(dir);
-    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    while (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
     if (mkdir(dir.c_str(), 0777) == 0) return 0;
     if (errno != ENOENT) return 1;
     size_t slash = dir.rfind('/');

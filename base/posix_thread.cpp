@@ -47,7 +47,7 @@ struct ThreadImpl {
 // ---- Module state -------------------------------------------------------------
 
 std::mutex s_listLock;
-SYS_List_t* s_list = nullptr;  // ThreadImpl records, newest first
+SYS_List_t* s_list = nullptr; // ThreadImpl records, newest first
 
 // ---- Internal helpers -----------------------------------------------------------
 
@@ -55,10 +55,17 @@ SYS_List_t* s_list = nullptr;  // ThreadImpl records, newest first
 void ApplyPriority(int priority) {
     int nice;
     switch (priority) {
-    case -1: nice = 5; break;
-    case 1: nice = -5; break;
-    case 2: nice = -10; break;
-    default: return;
+    case -1:
+        nice = 5;
+        break;
+    case 1:
+        nice = -5;
+        break;
+    case 2:
+        nice = -10;
+        break;
+    default:
+        return;
     }
     // Refused without privileges; the thread then keeps the default.
     setpriority(PRIO_PROCESS, (id_t)syscall(SYS_gettid), nice);
@@ -92,7 +99,7 @@ void FreeRecord(ThreadImpl* impl) {
     SYS_MemFree(&impl);
 }
 
-}  // namespace
+} // namespace
 
 // ---- Mutexes --------------------------------------------------------------------
 

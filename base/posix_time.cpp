@@ -25,7 +25,7 @@ namespace {
 
 std::atomic<SYS_TimerClock_t> s_clock{nullptr};
 
-std::mutex s_lock;  // the demo reads the timer on one thread; this keeps others safe
+std::mutex s_lock; // the demo reads the timer on one thread; this keeps others safe
 long long s_base = 0;
 long long s_adjust = 0;
 long long s_pauseStart = 0;
@@ -44,7 +44,7 @@ void ResetLocked(long long now) {
     if (s_paused) s_pauseStart = now;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Public functions -------------------------------------------------------------
 
@@ -53,7 +53,9 @@ long long SYS_TimerNow() {
     return clock ? clock() : MonotonicMs();
 }
 
-void SYS_TimerSetClock(SYS_TimerClock_t clock) { s_clock.store(clock); }
+void SYS_TimerSetClock(SYS_TimerClock_t clock) {
+    s_clock.store(clock);
+}
 
 void SYS_TimerReset() {
     long long now = SYS_TimerNow();

@@ -20,7 +20,8 @@ namespace {
 void FindField(const char* s, char separator, int index, const char*& start, size_t& length) {
     const char* p = s;
     if (index == 0)
-        while (*p == separator) ++p;
+        while (*p == separator)
+            ++p;
     for (int i = 0; i < index; ++i) {
         p = strchr(p, separator);
         if (!p) {
@@ -48,7 +49,7 @@ int HexDigit(char c) {
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 char* SYS_TrimLeft(char* s) {
     if (!s) return s;
@@ -61,7 +62,8 @@ char* SYS_Trim(char* s) {
     if (!s) return s;
     SYS_TrimLeft(s);
     size_t length = strlen(s);
-    while (length && s[length - 1] == ' ') s[--length] = 0;
+    while (length && s[length - 1] == ' ')
+        s[--length] = 0;
     return s;
 }
 
@@ -131,7 +133,7 @@ char* SYS_StrRep(const char* s, const char* pattern, const char* replacement) {
     std::string result;
     size_t patternLength = strlen(pattern);
     if (patternLength == 0) {
-        result = s;  // an empty pattern occurs nowhere
+        result = s; // an empty pattern occurs nowhere
     } else {
         const char* p = s;
         for (const char* hit; (hit = strstr(p, pattern)); p = hit + patternLength) {
@@ -155,7 +157,8 @@ char* SYS_Str2Uri(const char* s, char* out) {
     char* o = out;
     for (const unsigned char* p = (const unsigned char*)s; *p; ++p) {
         unsigned char c = *p;
-        if (c == '.' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+        if (c == '.' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+            (c >= '0' && c <= '9')) {
             *o++ = (char)c;
         } else {
             *o++ = '%';

@@ -41,14 +41,16 @@ void BM_SysMemGetFree(benchmark::State& state) {
 // the release must not get slower with the length of the allocation list.
 void BM_SysMemGetFreeWithLiveBlocks(benchmark::State& state) {
     std::vector<void*> live(100000);
-    for (void*& p : live) p = SYS_MemGet(32, "live");
+    for (void*& p : live)
+        p = SYS_MemGet(32, "live");
     int size = (int)state.range(0);
     for (auto _ : state) {
         void* p = _SYS_MemGet(size, __FILE__, __LINE__, "bench");
         benchmark::DoNotOptimize(p);
         _SYS_MemFree(&p, __FILE__, __LINE__);
     }
-    for (void*& p : live) SYS_MemFree(&p);
+    for (void*& p : live)
+        SYS_MemFree(&p);
 }
 
 void BM_DbgMessageOff(benchmark::State& state) {
@@ -76,12 +78,13 @@ void BM_DbgMessageToFile(benchmark::State& state) {
     if (fd >= 0) close(fd);
     SYS_DbgLogFile(name);
     SYS_DbgSetFlag(SYS_DBG_ON);
-    for (auto _ : state) SYS_DbgMessage(2, "[bench] entry %d\n", 1);
+    for (auto _ : state)
+        SYS_DbgMessage(2, "[bench] entry %d\n", 1);
     SYS_DbgSetFlag(0);
     unlink(name);
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_MallocFree)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Arg(4096);
 BENCHMARK(BM_SysMemGetFree)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Arg(4096);

@@ -28,21 +28,21 @@ TEST_F(CfgTest, SwitchLookup) {
         long expected;
         int error;
     } cases[] = {
-        {"debug-all", 0, 1, 0},        // case ignored
-        {"Debug-All", 0, 1, 0},        //
-        {"width", 0, 1, 0},            // "/" form
-        {"width", 2, 640, 0},          //
-        {"width", 3, 640, 0},          //
-        {"scale", 3, -2, 0},           // truncated toward zero
-        {"scale", 2, -2, 0},           // decimal int stops at the "."
-        {"huge", 3, 2147483647, 0},    // clamped to the int range
-        {"plain", 0, 0, 0},            // no dash or slash: not a switch
-        {"missing", 0, 0, 0},          //
-        {"missing", 2, 0, 0},          //
-        {"last", 0, 1, 0},             // a switch as the last word
+        {"debug-all", 0, 1, 0},     // case ignored
+        {"Debug-All", 0, 1, 0},     //
+        {"width", 0, 1, 0},         // "/" form
+        {"width", 2, 640, 0},       //
+        {"width", 3, 640, 0},       //
+        {"scale", 3, -2, 0},        // truncated toward zero
+        {"scale", 2, -2, 0},        // decimal int stops at the "."
+        {"huge", 3, 2147483647, 0}, // clamped to the int range
+        {"plain", 0, 0, 0},         // no dash or slash: not a switch
+        {"missing", 0, 0, 0},       //
+        {"missing", 2, 0, 0},       //
+        {"last", 0, 1, 0},          // a switch as the last word
         {"last", 2, -1, SYS_ERR_ARGUMENT},
         {"last", 3, -1, SYS_ERR_ARGUMENT},
-        {"width", 7, 0, 0},            // unknown type
+        {"width", 7, 0, 0}, // unknown type
     };
     for (const Case& c : cases) {
         errSetLastError(99);
@@ -55,7 +55,7 @@ TEST_F(CfgTest, StringSwitchPointsAtTheFollowingWord) {
     setArgs({"prog", "-name", "-v", "-debug-log"});
     const char* value = SYS_CfgGetString("name");
     ASSERT_NE(value, nullptr);
-    EXPECT_STREQ(value, "-v");  // taken whatever it looks like
+    EXPECT_STREQ(value, "-v"); // taken whatever it looks like
     EXPECT_EQ(value, SYS_CfgArg(2));
     EXPECT_EQ(SYS_CfgGetString("debug-log"), nullptr);
     EXPECT_EQ(errGetLastError(), SYS_ERR_ARGUMENT);
@@ -96,7 +96,7 @@ SYS_CFG_t* table(Vars& v) {
         {"ratio", &v.ratio, SYS_CFG_FLOAT, nullptr},
         {"hook", (void*)+[](const char* value) { g_callbackValues.push_back(value); },
          SYS_CFG_CALLBACK, nullptr},
-        {"width", &v.width, SYS_CFG_INT, nullptr},  // the same name twice
+        {"width", &v.width, SYS_CFG_INT, nullptr}, // the same name twice
         {nullptr, nullptr, 0, nullptr},
     };
     memcpy(entries, t, sizeof t);
@@ -110,12 +110,11 @@ TEST_F(CfgTest, SaveWritesEveryVariableAndLoadReadsItBack) {
     out.width = -640;
     out.ratio = 1.5f;
     ASSERT_EQ(SYS_CfgSave(path("out.cfg").c_str(), table(out)), 0);
-    EXPECT_EQ(readFile(path("out.cfg")),
-              "flag = \"true\"\n"
-              "text = \"hello world\"\n"
-              "width = \"-640\"\n"
-              "ratio = \"1.500000\"\n"
-              "width = \"-640\"\n");
+    EXPECT_EQ(readFile(path("out.cfg")), "flag = \"true\"\n"
+                                         "text = \"hello world\"\n"
+                                         "width = \"-640\"\n"
+                                         "ratio = \"1.500000\"\n"
+                                         "width = \"-640\"\n");
 
     Vars in;
     g_callbackValues.clear();
@@ -146,22 +145,22 @@ TEST_F(CfgTest, ConditionAndNullStringSkipTheLine) {
 TEST_F(CfgTest, LineRules) {
     struct Case {
         const char* line;
-        int width;  // value after loading, starting from 5
+        int width; // value after loading, starting from 5
     } cases[] = {
         {"width = \"640\"\n", 640},
-        {"width=\"640\"\r\n", 640},          // CR LF and no blanks
-        {"\t width\t=\t\"640\"\n", 640},     // tabs are blanks
-        {"width = 640\n", 0},                // unquoted reads as empty
-        {"# width = \"640\"\n", 5},          // comment
-        {"width = \"640\" # note\n", 640},   // comment after the value
-        {"width = \"6#40\"\n", 6},           // "#" cannot be in a value
-        {"width = \"640\" = \"7\"\n", 640},  // only up to the second "="
-        {"width = \"640\n", 640},            // missing closing quote: what is there
-        {"Width = \"640\"\n", 5},            // names are case-sensitive
-        {"width extra = \"640\"\n", 640},    // the name ends at its first blank
-        {"widths = \"640\"\n", 5},           //
-        {"\n", 5},                           //
-        {"width\n", 0},                      // no "=": empty value
+        {"width=\"640\"\r\n", 640},         // CR LF and no blanks
+        {"\t width\t=\t\"640\"\n", 640},    // tabs are blanks
+        {"width = 640\n", 0},               // unquoted reads as empty
+        {"# width = \"640\"\n", 5},         // comment
+        {"width = \"640\" # note\n", 640},  // comment after the value
+        {"width = \"6#40\"\n", 6},          // "#" cannot be in a value
+        {"width = \"640\" = \"7\"\n", 640}, // only up to the second "="
+        {"width = \"640\n", 640},           // missing closing quote: what is there
+        {"Width = \"640\"\n", 5},           // names are case-sensitive
+        {"width extra = \"640\"\n", 640},   // the name ends at its first blank
+        {"widths = \"640\"\n", 5},          //
+        {"\n", 5},                          //
+        {"width\n", 0},                     // no "=": empty value
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(writeFile(path("l.cfg"), c.line));
@@ -181,8 +180,8 @@ TEST_F(CfgTest, ValueRules) {
         {"flag = \"yes\"\nratio = \"0.25\"\n", 1, 0.25f},
         {"flag = \"true\"\nratio = \"-3\"\n", 1, -3.0f},
         {"flag = \"1\"\nratio = \"1e2\"\n", 1, 100.0f},
-        {"flag = \"True\"\nratio = \"abc\"\n", 0, 0.0f},  // case matters for values
-        {"flag = \"no\"\nratio = \"2,5\"\n", 0, 2.0f},    // "." is the only decimal separator
+        {"flag = \"True\"\nratio = \"abc\"\n", 0, 0.0f}, // case matters for values
+        {"flag = \"no\"\nratio = \"2,5\"\n", 0, 2.0f},   // "." is the only decimal separator
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(writeFile(path("v.cfg"), c.line));
@@ -204,10 +203,10 @@ TEST_F(CfgTest, CallbackReceivesTheValue) {
 }
 
 TEST_F(CfgTest, BadFilesLoadWhatTheyCan) {
-    std::string content = std::string(5000, 'x') + " = \"1\"\n";  // longer than a line buffer
-    content += std::string("\x01\xff\x00garbage\x80\n", 12);       // binary bytes
-    content += "width = \"640\n";                                  // unterminated quote
-    content += "flag = \"yes\"";                                   // no final newline
+    std::string content = std::string(5000, 'x') + " = \"1\"\n"; // longer than a line buffer
+    content += std::string("\x01\xff\x00garbage\x80\n", 12);     // binary bytes
+    content += "width = \"640\n";                                // unterminated quote
+    content += "flag = \"yes\"";                                 // no final newline
     ASSERT_TRUE(writeFile(path("bad.cfg"), content));
     Vars v;
     ASSERT_EQ(SYS_CfgLoad(path("bad.cfg").c_str(), table(v)), 0);
@@ -219,7 +218,8 @@ TEST_F(CfgTest, MissingFileKeepsTheVariables) {
     Vars v;
     v.width = 33;
     EXPECT_EQ(SYS_CfgLoad(path("none.cfg").c_str(), table(v)), -1);
-    EXPECT_EQ(errGetLastError(), SYS_ERR_UNSUPPORTED) << "the file system's code for a name nobody holds";
+    EXPECT_EQ(errGetLastError(), SYS_ERR_UNSUPPORTED)
+        << "the file system's code for a name nobody holds";
     EXPECT_EQ(v.width, 33);
     EXPECT_EQ(SYS_CfgLoad(nullptr, table(v)), -1);
     EXPECT_EQ(errGetLastError(), SYS_ERR_ARGUMENT);
@@ -289,7 +289,8 @@ TEST_F(PathTest, StandardPlaces) {
         {4, "a.txt", "D:/users/me/Desktop/a.txt"},
         {5, "t.bin", "/var/tmp/x/t.bin"},
     };
-    for (const Case& c : cases) EXPECT_EQ(get(c.type, c.name), c.expected) << c.type;
+    for (const Case& c : cases)
+        EXPECT_EQ(get(c.type, c.name), c.expected) << c.type;
 
     unsetenv("TMPDIR");
     EXPECT_EQ(get(5, "t.bin"), "/tmp/t.bin");
@@ -338,8 +339,8 @@ TEST_F(PathTest, MkDirCreatesParents) {
     struct stat st;
     ASSERT_EQ(stat(path("a/b/c").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(SYS_MkDir(path("a/b/c").c_str()), 1);  // exists
-    EXPECT_EQ(SYS_MkDir(path("a\\x").c_str()), 0);    // "\" is a separator
+    EXPECT_EQ(SYS_MkDir(path("a/b/c").c_str()), 1); // exists
+    EXPECT_EQ(SYS_MkDir(path("a\\x").c_str()), 0);  // "\" is a separator
     EXPECT_TRUE(fileExists(path("a/x")));
     ASSERT_TRUE(writeFile(path("plain"), "x"));
     EXPECT_EQ(SYS_MkDir(path("plain/sub").c_str()), 1);
@@ -349,15 +350,15 @@ TEST_F(PathTest, MkDirCreatesParents) {
 // ---- Start-up and shut-down ------------------------------------------------------
 
 TEST_F(CfgTest, BaseStartAndStop) {
-    const char* argv[] = {"/opt/demo/prog", "-v", "-debug-base", "-debug-memleak", "-mf",
-                          "leaks.txt"};
+    const char* argv[] = {"/opt/demo/prog", "-v",  "-debug-base",
+                          "-debug-memleak", "-mf", "leaks.txt"};
     SYS_CPU_t* cpu = nullptr;
     ASSERT_EQ(SYS_BaseInit(nullptr, 6, (char**)argv, &cpu), 0);
     EXPECT_NE(cpu, nullptr);
     EXPECT_EQ(SYS_CfgArgCount(), 6);
     EXPECT_EQ(SYS_CfgGet("debug-base", 0), 1);
     SYS_Sleep(20);
-    EXPECT_GE(SYS_TimerGet(), 15);  // reset at start-up
+    EXPECT_GE(SYS_TimerGet(), 15); // reset at start-up
     void* leak = SYS_MemGet(5, "left over");
     (void)leak;
     SYS_BaseDone();
@@ -384,4 +385,4 @@ TEST_F(CfgTest, BaseStartWithoutArguments) {
     EXPECT_FALSE(fileExists(path("debug.memleaks")));
 }
 
-}  // namespace
+} // namespace

@@ -60,7 +60,8 @@ inline std::string readFile(const std::string& path) {
     if (!f) return out;
     char buf[65536];
     size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+        out.append(buf, n);
     fclose(f);
     return out;
 }
@@ -81,7 +82,8 @@ inline bool fileExists(const std::string& path) {
 // Replaces the argument list with the given words (the program's path first).
 inline void setArgs(std::initializer_list<const char*> words) {
     SYS_CfgRelease();
-    for (const char* w : words) SYS_CfgAdd(w);
+    for (const char* w : words)
+        SYS_CfgAdd(w);
 }
 
 // The allocation report of this moment.
@@ -136,4 +138,4 @@ class CoreTest : public ::testing::Test {
     std::string oldCwd, dir;
 };
 
-}  // namespace testcore
+} // namespace testcore

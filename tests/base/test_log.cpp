@@ -62,16 +62,12 @@ TEST_F(LogTest, StartDeletesTheOldFileUnlessAppending) {
 
 TEST_F(LogTest, LevelsAndPrefixes) {
     struct Case {
-        const char* debugAll;  // extra switch, or null
+        const char* debugAll; // extra switch, or null
         int level;
-        const char* expected;  // the line written, or "" for none
+        const char* expected; // the line written, or "" for none
     } cases[] = {
-        {nullptr, 0, ""},
-        {nullptr, 1, "[wrn]msg\n"},
-        {nullptr, 2, "msg\n"},
-        {nullptr, 3, "[err]msg\n"},
-        {"-debug-all", 0, "msg\n"},
-        {"-debug-all", 3, "[err]msg\n"},
+        {nullptr, 0, ""},           {nullptr, 1, "[wrn]msg\n"}, {nullptr, 2, "msg\n"},
+        {nullptr, 3, "[err]msg\n"}, {"-debug-all", 0, "msg\n"}, {"-debug-all", 3, "[err]msg\n"},
     };
     for (const Case& c : cases) {
         unlink(path("debug.log").c_str());
@@ -102,7 +98,7 @@ TEST_F(LogTest, EchoAndTimeStamps) {
 }
 
 TEST_F(LogTest, VWritesOnlyTheFileWithoutStamps) {
-    startLog({"prog", "-V"});  // switches ignore letter case
+    startLog({"prog", "-V"}); // switches ignore letter case
     size_t header = log().size();
     testing::internal::CaptureStdout();
     SYS_DbgMessage(2, "file only\n");
@@ -126,12 +122,12 @@ TEST_F(LogTest, EveryModuleSwitchIsRead) {
     struct Case {
         const char* word;
         int which;
-    } cases[] = {{"-debug-all", SYS_DBG_ALL},   {"-debug-file", SYS_DBG_FILE},
-                 {"-debug-dl", SYS_DBG_DL},     {"-debug-info", SYS_DBG_INFO},
-                 {"-debug-cpu", SYS_DBG_CPU},   {"-debug-base", SYS_DBG_BASE},
+    } cases[] = {{"-debug-all", SYS_DBG_ALL}, {"-debug-file", SYS_DBG_FILE},
+                 {"-debug-dl", SYS_DBG_DL},   {"-debug-info", SYS_DBG_INFO},
+                 {"-debug-cpu", SYS_DBG_CPU}, {"-debug-base", SYS_DBG_BASE},
                  {"/Debug-Xml", SYS_DBG_XML}};
     for (const Case& c : cases) {
-        startLog({"prog", c.word});  // read even with the log off
+        startLog({"prog", c.word}); // read even with the log off
         for (int i = 0; i < SYS_DBG_COUNT; ++i)
             EXPECT_EQ(SYS_DbgSwitch(i), i == c.which ? 1 : 0) << c.word << " / " << i;
         SYS_DbgDone();
@@ -187,7 +183,8 @@ TEST_F(LogTest, EntriesFromThreadsStayWhole) {
             for (int i = 0; i < kLines; ++i)
                 SYS_DbgMessage(2, "thread %d line %03d %s\n", t, i, "abcdefghijklmnopqrstuvwxyz");
         });
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     std::string body = log().substr(header);
     int count = 0;
     std::vector<int> next(kThreads, 0);
@@ -250,4 +247,4 @@ TEST_F(LogTest, CallbackGetsCodeAndTextOnlyWithText) {
     EXPECT_EQ(g_calls[0].second, "missing.png");
 }
 
-}  // namespace
+} // namespace

@@ -34,8 +34,9 @@ TEST_F(MemTest, BlocksAreZeroFilledAlignedAndSized) {
         ASSERT_NE(p, nullptr) << size;
         EXPECT_EQ((uintptr_t)p % 16, 0u) << size;
         EXPECT_EQ(SYS_MemSize(p), size);
-        for (int i = 0; i < size; ++i) ASSERT_EQ(p[i], 0) << "byte " << i << " of " << size;
-        memset(p, 0xAB, (size_t)size);  // the whole block is writable (ASan checks the bounds)
+        for (int i = 0; i < size; ++i)
+            ASSERT_EQ(p[i], 0) << "byte " << i << " of " << size;
+        memset(p, 0xAB, (size_t)size); // the whole block is writable (ASan checks the bounds)
         blocks.push_back(p);
     }
     for (void*& p : blocks) {
@@ -132,7 +133,8 @@ TEST(MemDeathTest, DoubleReleaseWithDebugDfreeEndsWithCode1) {
             SYS_MemFree(&copy);
             exit(0);
         },
-        ::testing::ExitedWithCode(1), "error\\.\\.\\.: Memory handler already released, or corrupted\\.");
+        ::testing::ExitedWithCode(1),
+        "error\\.\\.\\.: Memory handler already released, or corrupted\\.");
 }
 
 TEST(MemDeathTest, MessageBoxHookIsShownBeforeTheEnd) {
@@ -149,17 +151,19 @@ TEST(MemDeathTest, MessageBoxHookIsShownBeforeTheEnd) {
             SYS_MemFree(&p);
             exit(0);
         },
-        ::testing::ExitedWithCode(1), "box <error...> <Memory handler already released, or corrupted.>");
+        ::testing::ExitedWithCode(1),
+        "box <error...> <Memory handler already released, or corrupted.>");
 }
 
 TEST_F(MemTest, ReallocKeepsContentsAndZeroFillsTheRest) {
     char* p = nullptr;
-    ASSERT_NE(SYS_MemRealloc(&p, 4, "grow"), nullptr);  // null variable: allocates
+    ASSERT_NE(SYS_MemRealloc(&p, 4, "grow"), nullptr); // null variable: allocates
     ASSERT_NE(p, nullptr);
     memcpy(p, "abc", 4);
     ASSERT_NE(SYS_MemRealloc(&p, 100, "grow"), nullptr);
     EXPECT_STREQ(p, "abc");
-    for (int i = 4; i < 100; ++i) ASSERT_EQ(p[i], 0);
+    for (int i = 4; i < 100; ++i)
+        ASSERT_EQ(p[i], 0);
     EXPECT_EQ(SYS_MemSize(p), 100);
     ASSERT_NE(SYS_MemRealloc(&p, 2, "shrink"), nullptr);
     EXPECT_EQ(SYS_MemSize(p), 2);
@@ -242,7 +246,7 @@ TEST_F(MemTest, ShutdownWritesReportToAbsoluteNameAndReclaimsEverything) {
     int line = __LINE__ - 1;
     (void)leak;
     ASSERT_EQ(mkdir(path("elsewhere").c_str(), 0755), 0);
-    ASSERT_EQ(chdir(path("elsewhere").c_str()), 0);  // the report must not follow
+    ASSERT_EQ(chdir(path("elsewhere").c_str()), 0); // the report must not follow
 
     SYS_MemDone();
     std::string text = readFile(path("leaks.txt"));
@@ -267,13 +271,16 @@ TEST_F(MemTest, ThreadsAllocatingTogetherKeepTheListWhole) {
                     held.pop_back();
                 }
                 if (held.size() > 500) {
-                    for (void*& p : held) SYS_MemFree(&p);
+                    for (void*& p : held)
+                        SYS_MemFree(&p);
                     held.clear();
                 }
             }
-            for (void*& p : held) SYS_MemFree(&p);
+            for (void*& p : held)
+                SYS_MemFree(&p);
         });
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(memLines(dir).size(), before);
 }
 
@@ -284,4 +291,4 @@ TEST_F(MemTest, PhysicalMemoryIsReported) {
     EXPECT_LE(avail, total);
 }
 
-}  // namespace
+} // namespace

@@ -20,11 +20,11 @@ TEST(StrTest, Cut) {
         int index;
         const char* expected;
     } cases[] = {
-        {"a==b", '=', 0, "a"},   {"a==b", '=', 1, ""},      {"a==b", '=', 2, "b"},
-        {"a==b", '=', 3, ""},    {"=x=y", '=', 0, "x"},     {"==x=y", '=', 0, "x"},
-        {"=x=y", '=', 1, "x"},   {"=x=y", '=', 2, "y"},     {"abc", '=', 0, "abc"},
-        {"abc", '=', 1, ""},     {"", '=', 0, ""},          {"1;22;333", ';', 2, "333"},
-        {"a=b=", '=', 2, ""},    {"a b", ' ', 1, "b"},
+        {"a==b", '=', 0, "a"}, {"a==b", '=', 1, ""},  {"a==b", '=', 2, "b"},
+        {"a==b", '=', 3, ""},  {"=x=y", '=', 0, "x"}, {"==x=y", '=', 0, "x"},
+        {"=x=y", '=', 1, "x"}, {"=x=y", '=', 2, "y"}, {"abc", '=', 0, "abc"},
+        {"abc", '=', 1, ""},   {"", '=', 0, ""},      {"1;22;333", ';', 2, "333"},
+        {"a=b=", '=', 2, ""},  {"a b", ' ', 1, "b"},
     };
     for (const Case& c : cases) {
         char out[64];
@@ -61,13 +61,13 @@ TEST(StrTest, StrRep) {
         const char* replacement;
         const char* expected;
     } cases[] = {
-        {"aaa", "aa", "b", "ba"},           // non-overlapping, from the left
-        {"a.b.c", ".", "\\", "a\\b\\c"},    //
-        {"abc", "x", "y", "abc"},           //
-        {"abcabc", "abc", "", ""},          //
+        {"aaa", "aa", "b", "ba"},        // non-overlapping, from the left
+        {"a.b.c", ".", "\\", "a\\b\\c"}, //
+        {"abc", "x", "y", "abc"},        //
+        {"abcabc", "abc", "", ""},       //
         {"xy", "xy", "longer text", "longer text"},
-        {"", "a", "b", ""},                 //
-        {"abc", "", "z", "abc"},            // an empty pattern occurs nowhere
+        {"", "a", "b", ""},      //
+        {"abc", "", "z", "abc"}, // an empty pattern occurs nowhere
     };
     for (const Case& c : cases) {
         char* r = SYS_StrRep(c.s, c.pattern, c.replacement);
@@ -90,13 +90,14 @@ TEST(StrTest, UriCoding) {
     char back[64];
     EXPECT_STREQ(SYS_Uri2Str(out, back), "x y.z");
     EXPECT_STREQ(SYS_Str2Uri("a/b-c_~\xe9", out), "a%2Fb%2Dc%5F%7E%E9");
-    EXPECT_STREQ(SYS_Uri2Str("%2f%2F%4", back), "%2f/%4");  // only upper-case pairs decode
+    EXPECT_STREQ(SYS_Uri2Str("%2f%2F%4", back), "%2f/%4"); // only upper-case pairs decode
     const char* empty = "";
     EXPECT_EQ(SYS_Uri2Str(empty, back), empty);
 
     // Every byte value survives a round trip.
     std::string all;
-    for (int b = 1; b < 256; ++b) all += (char)b;
+    for (int b = 1; b < 256; ++b)
+        all += (char)b;
     std::vector<char> coded(all.size() * 3 + 1), decoded(all.size() + 1);
     SYS_Str2Uri(all.c_str(), coded.data());
     for (const char* p = coded.data(); *p; ++p)
@@ -109,7 +110,7 @@ TEST(StrTest, InPlaceHelpers) {
     EXPECT_STREQ(SYS_TrimLeft(a), "lead and trail  ");
     EXPECT_STREQ(SYS_Trim(a), "lead and trail");
     char tabs[] = "\t x \t";
-    EXPECT_STREQ(SYS_Trim(tabs), "\t x \t");  // blanks only
+    EXPECT_STREQ(SYS_Trim(tabs), "\t x \t"); // blanks only
     char blank[] = "    ";
     EXPECT_STREQ(SYS_Trim(blank), "");
     char path[] = "a/b/c";
@@ -155,7 +156,7 @@ TEST(ListTest, AddAndDelete) {
 
     list = SYS_ListAddFirst(list, &d);
     EXPECT_EQ(items(list), (std::vector<int*>{&d, &c}));
-    EXPECT_EQ(SYS_ListDelItem(list, &a), list);  // not in the list: unchanged
+    EXPECT_EQ(SYS_ListDelItem(list, &a), list); // not in the list: unchanged
     EXPECT_EQ(items(list), (std::vector<int*>{&d, &c}));
     list = SYS_ListDelItem(list, &c);
     EXPECT_EQ(items(list), (std::vector<int*>{&d}));
@@ -220,7 +221,7 @@ TEST_F(LangTest, PhrasesAreLookedUpByName) {
                                   "hello = \"second\"\n");
     SYS_List_t* table = SYS_LangSetFile(file.c_str());
     ASSERT_NE(table, nullptr);
-    EXPECT_STREQ(SYS_LangGetPhrase(table, "hello"), "Hallo");  // the first line wins
+    EXPECT_STREQ(SYS_LangGetPhrase(table, "hello"), "Hallo"); // the first line wins
     EXPECT_STREQ(SYS_LangGetPhrase(table, "bye"), "Tschuess");
     const char* unknown = "not there";
     EXPECT_EQ(SYS_LangGetPhrase(table, unknown), unknown);
@@ -275,7 +276,8 @@ std::vector<unsigned> convert(int part, int target, const std::string& text) {
     std::vector<unsigned> units;
     for (int i = 0; i < bytes; i += width) {
         unsigned u = 0;
-        for (int k = 0; k < width; ++k) u = u << 8 | out[i + k];
+        for (int k = 0; k < width; ++k)
+            u = u << 8 | out[i + k];
         units.push_back(u);
     }
     return units;
@@ -287,7 +289,7 @@ TEST(IConvTest, KnownCodePoints) {
         unsigned char byte;
         unsigned code;
     } cases[] = {
-        {2, 0xA1, 0x0104},  {1, 0xE9, 0x00E9}, {15, 0xA4, 0x20AC}, {5, 0xB0, 0x0410},
+        {2, 0xA1, 0x0104},  {1, 0xE9, 0x00E9},  {15, 0xA4, 0x20AC}, {5, 0xB0, 0x0410},
         {9, 0xDD, 0x0130},  {13, 0xFF, 0x2019}, {4, 0xA2, 0x0138},  {10, 0xBD, 0x2015},
         {14, 0xA1, 0x1E02}, {2, 0x41, 0x0041},
     };
@@ -330,4 +332,4 @@ TEST(IConvTest, UnknownConverters) {
     EXPECT_EQ(errGetLastError(), SYS_ERR_ARGUMENT);
 }
 
-}  // namespace
+} // namespace

@@ -14,7 +14,9 @@ namespace {
 // ---- Timer ----------------------------------------------------------------------
 
 long long g_now = 0;
-long long virtualClock() { return g_now; }
+long long virtualClock() {
+    return g_now;
+}
 
 class TimerTest : public ::testing::Test {
   protected:
@@ -107,14 +109,15 @@ TEST(MutexTest, SerialisesAndReenters) {
         threads.emplace_back([&] {
             for (int i = 0; i < 20000; ++i) {
                 SYS_MutexLock(m);
-                SYS_MutexLock(m);  // the holder may enter again
+                SYS_MutexLock(m); // the holder may enter again
                 long v = counter;
                 counter = v + 1;
                 SYS_MutexUnlock(m);
                 SYS_MutexUnlock(m);
             }
         });
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(counter, 80000);
     EXPECT_EQ(SYS_MutexDestroy(m), 0);
     EXPECT_EQ(SYS_MutexLock(nullptr), 0);
@@ -149,7 +152,7 @@ void cooperativeBody(void* arg) {
         if (SYS_ThreadExit(self)) {
             w->sawStop = 1;
             SYS_ThreadExit(nullptr);
-            w->sawStop = 99;  // never reached
+            w->sawStop = 99; // never reached
         }
     }
 }
@@ -159,7 +162,8 @@ TEST_F(ThreadTest, CreateStopAndExit) {
     SYS_Thread_p t = SYS_ThreadCreate(cooperativeBody, &w, 0, "worker");
     ASSERT_NE(t, nullptr);
     EXPECT_STREQ(t->name, "worker");
-    while (w.polls < 2) SYS_Sleep(5);
+    while (w.polls < 2)
+        SYS_Sleep(5);
     EXPECT_EQ(t->state, SYS_THREAD_RUNNING);
     EXPECT_EQ(SYS_ThreadExit(t), 0);
 
@@ -184,11 +188,13 @@ TEST_F(ThreadTest, ExitReportsAStopRequest) {
         [](void* arg) {
             auto* s = (Shared*)arg;
             s->self = SYS_ThreadSelf();
-            while (!s->release) SYS_Sleep(1);
+            while (!s->release)
+                SYS_Sleep(1);
         },
         &shared, 0, "asked");
     ASSERT_NE(t, nullptr);
-    while (!shared.self) SYS_Sleep(1);
+    while (!shared.self)
+        SYS_Sleep(1);
     EXPECT_EQ(shared.self.load(), t) << "SYS_ThreadSelf finds the thread's own record";
     EXPECT_EQ(SYS_ThreadExit(t), 0);
     t->state = SYS_THREAD_STOPPING;
@@ -202,10 +208,11 @@ TEST_F(ThreadTest, ExitReportsAStopRequest) {
 
 TEST_F(ThreadTest, KillOfABodyThatReturnedEndsAtOnce) {
     std::atomic<bool> ran{false};
-    SYS_Thread_p t = SYS_ThreadCreate([](void* arg) { *(std::atomic<bool>*)arg = true; }, &ran,
-                                      -1, "short");
+    SYS_Thread_p t =
+        SYS_ThreadCreate([](void* arg) { *(std::atomic<bool>*)arg = true; }, &ran, -1, "short");
     ASSERT_NE(t, nullptr);
-    while (t->state != SYS_THREAD_ENDED) SYS_Sleep(1);
+    while (t->state != SYS_THREAD_ENDED)
+        SYS_Sleep(1);
     EXPECT_TRUE(ran);
     EXPECT_EQ(SYS_ThreadKill(t), 0);
     // Ended before the stop request: the state stayed 2 and no 100 ms wait followed.
@@ -217,8 +224,8 @@ TEST_F(ThreadTest, KillOfABodyThatReturnedEndsAtOnce) {
 TEST_F(ThreadTest, PrioritiesAreAcceptedEvenWhenRefused) {
     for (int priority : {-1, 0, 1, 2, 7}) {
         std::atomic<int> ran{0};
-        SYS_Thread_p t = SYS_ThreadCreate([](void* arg) { ++*(std::atomic<int>*)arg; }, &ran,
-                                          priority, "prio");
+        SYS_Thread_p t =
+            SYS_ThreadCreate([](void* arg) { ++*(std::atomic<int>*)arg; }, &ran, priority, "prio");
         ASSERT_NE(t, nullptr) << priority;
         EXPECT_EQ(SYS_ThreadKill(t), 0);
         EXPECT_EQ(ran, 1) << priority;
@@ -254,8 +261,18 @@ TEST(ThreadDeathTest, ShutdownNamesThreadsStillRegistered) {
             if (!mkdtemp(dirName) || chdir(dirName) != 0) exit(2);
             testcore::setArgs({"prog", "-v"});
             SYS_DbgInit();
-            SYS_ThreadCreate([](void*) { for (;;) SYS_Sleep(1000); }, nullptr, 0, "sleeper");
-            SYS_ThreadCreate([](void*) { for (;;) SYS_Sleep(1000); }, nullptr, 0, "dreamer");
+            SYS_ThreadCreate(
+                [](void*) {
+                    for (;;)
+                        SYS_Sleep(1000);
+                },
+                nullptr, 0, "sleeper");
+            SYS_ThreadCreate(
+                [](void*) {
+                    for (;;)
+                        SYS_Sleep(1000);
+                },
+                nullptr, 0, "dreamer");
             SYS_ThreadDone();
             fprintf(stderr, "%s", readFile("debug.log").c_str());
             unlink("debug.log");
@@ -266,4 +283,4 @@ TEST(ThreadDeathTest, ShutdownNamesThreadsStillRegistered) {
         "!!! Unterminated thread: \"dreamer\"\n.*!!! Unterminated thread: \"sleeper\"\n");
 }
 
-}  // namespace
+} // namespace
