@@ -122,7 +122,8 @@ uint8_t* ReadWholeFile(const char* name, int* size) {
     if (bytes < 0) bytes = SYS_FileSize(name);
     if (bytes < 0) bytes = 0;
     // One spare zero byte behind the data, so text files can be read as strings.
-    uint8_t* buffer = new uint8_t[(size_t)bytes + 1]();
+    uint8_t* buffer = new uint8_t[(size_t)bytes + 1];
+    buffer[bytes] = 0;
     int got = bytes > 0 ? SYS_FileRead(file, buffer, bytes) : 0;
     SYS_FileClose(file);
     if (got != bytes) DemoFatal(std::string("Unable to read ") + name + ".");
