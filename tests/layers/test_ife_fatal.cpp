@@ -1,0 +1,134 @@
+// Layer files that cannot be drawn end the program with a message that says
+// why (and, where the file is at fault, the file and the line), and exit
+// code 1. Each case runs in a death-test child; GL is stubbed, since none of
+// these failures gets as far as the driver.
+#include <regex>
+
+#include "layers/ife.h"
+#include "tests/layers/layers_test_util.h"
+
+using namespace layerstest;
+
+namespace {
+
+std::string Escaped(const std::string& text) {
+    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+    return std::regex_replace(text, special, R"(\$&)");
+}
+
+class IfeFatal : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        StartBase();
+        GL_StubAll();
+        InitTextures();
+    }
+    // Loads text as a layer file; only returns if loading did not end the
+    // program.
+    void Load(const std::string& text) {
+        WriteFile(dir / "bad.ife", text);
+        ife_interface ife{};
+        ife_Load(&ife, (dir / "bad.ife").c_str(), dir.path.c_str());
+    }
+    std::string Name() { return dir / "bad.ife"; }
+    TempDir dir;
+};
+
+const char kKey[] = "0 640 360 0 0 1280 720 255 255 255 255\n";
+
+TEST_F(IfeFatal, MissingFileEndsThroughTheFileNotFoundMessage) {
+    ife_interface ife{};
+    std::string name = dir / "nothere.ife";
+    EXPECT_EXIT(ife_Load(&ife, name.c_str(), ""), ::testing::ExitedWithCode(1),
+                Escaped("File not found: " + name + "."));
+}
+
+TEST_F(IfeFatal, LineThatShouldBeAnIntegerEndsWithItsTextInQuotes) {
+    struct {
+        const char* file;
+        const char* text;
+    } cases[] = {
+        {"abc\n0\n", "abc"},
+        {"1\n0x10\n", "0x10"},
+        {"  7 layers\n0\n", "7 layers"},
+        {"1\n0\nwhite.tga\n\n\n2x\n0\n", "2x"},
+        {"1\n0\nwhite.tga\n\n\n1\n\n", ""},
+        {"1\n0\nwhite.tga\n\n\n1\n1.5\n", "1.5"},
+        {"99999999999\n0\n", "99999999999"},
+    };
+    for (auto& c : cases)
+        EXPECT_EXIT(Load(c.file), ::testing::ExitedWithCode(1),
+                    Escaped(std::string("\"") + c.text + "\" is an invalid integer"))
+            << c.file;
+}
+
+TEST_F(IfeFatal, FileEndingEarlyNamesTheFileAndTheLine) {
+    struct {
+        std::string file;
+        int line;
+    } cases[] = {
+        {"", 1},
+        {"2\n0\nwhite.tga\n\n\n1\n0\n" + std::string(kKey), 9},
+        {"1\n0\nwhite.tga\n\n\n3\n0\n" + std::string(kKey) + "# comment\n", 10},
+        {"1\n0\nwhite.tga\n", 4},
+    };
+    for (auto& c : cases)
+        EXPECT_EXIT(Load(c.file), ::testing::ExitedWithCode(1),
+                    Escaped(Name() + ", line " + std::to_string(c.line) +
+                            ": the file ends before all its layers and keys are read."))
+            << c.file;
+}
+
+TEST_F(IfeFatal, KeyFieldHoldingTextNamesTheFieldAndTheLine) {
+    struct {
+        const char* key;
+        const char* field;
+        int n;
+    } cases[] = {
+        {"0 abc 360 0 0 1280 720 255 255 255 255", "abc", 2},
+        {"0 640 360 0 0 1280 720 255 255 255 25x", "25x", 11},
+        {"0\t640 360 0 0 1280 720 255 255 255 255", "0\t640", 1}, // tabs do not separate
+        {"nan 640 360 0 0 1280 720 255 255 255 255", "nan", 1},
+    };
+    for (auto& c : cases)
+        EXPECT_EXIT(Load(std::string("1\n0\nwhite.tga\n\n\n1\n0\n") + c.key + "\n"),
+                    ::testing::ExitedWithCode(1),
+                    Escaped(Name() + ", line 8: \"" + c.field + "\" in field " +
+                            std::to_string(c.n) + " is not a number."))
+            << c.key;
+}
+
+TEST_F(IfeFatal, TimeBeyondThirtyTwoBitsIsRefused) {
+    EXPECT_EXIT(Load("1\n0\nwhite.tga\n\n\n1\n0\n3e9 0 0 0 0 0 0 0 0 0 0\n"),
+                ::testing::ExitedWithCode(1),
+                Escaped(Name() + ", line 8: \"3e9\" in field 1 is out of range."));
+}
+
+TEST_F(IfeFatal, CountsBeyondTheRecordBoundsAreRefusedBeforeAllocating) {
+    EXPECT_EXIT(Load("5000\n0\n"), ::testing::ExitedWithCode(1),
+                Escaped(Name() + ", line 1: 5000 layers are more than 1001."));
+    EXPECT_EXIT(Load("1\n0\nwhite.tga\n\n\n2000000000\n0\n"), ::testing::ExitedWithCode(1),
+                Escaped(Name() + ", line 6: 2000000000 keys are more than 10001."));
+}
+
+TEST_F(IfeFatal, TextureThatCannotBeLoadedEndsThroughTheTextureErrorBox) {
+    // A missing image and a file that is no image alike.
+    WriteFile(dir / "junk.tga", "this is not an image at all");
+    for (const char* name : {"missing.tga", "junk.tga"})
+        EXPECT_EXIT(Load("1\n0\n" + std::string(name) + "\n\n\n1\n0\n" + kKey),
+                    ::testing::ExitedWithCode(1),
+                    Escaped("Error occoured ! Texture Loader Error. ( " + (dir / name) + " )"))
+            << name;
+}
+
+TEST_F(IfeFatal, GoodFileLoadsInTheSameSetting) {
+    // The same setting with a sound file returns normally, so the cases above
+    // fail for their faults and not for the setting.
+    WriteFile(dir / "good.ife", "1\n0\nwhite.tga\n\n\n1\n0\n" + std::string(kKey));
+    ife_interface ife{};
+    ife_Load(&ife, (dir / "good.ife").c_str(), "");
+    EXPECT_EQ(ife.layer_count, 1);
+    ife_Free(&ife);
+}
+
+} // namespace
