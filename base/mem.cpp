@@ -85,7 +85,7 @@ struct LiveSet {
         }
     }
     bool Contains(uintptr_t key) const { return Find(key) != kMissing; }
-    bool Grow() {
+    __attribute__((noinline, cold)) bool Grow() {
         size_t newCapacity = capacity ? capacity * 2 : 1024;
         auto* newSlots = (uintptr_t*)calloc(newCapacity, sizeof(uintptr_t));
         if (!newSlots) return false;
@@ -368,7 +368,7 @@ void* _SYS_MemGet(int size, const char* file, int line, const char* info) {
     r->size = size;
     r->newer = r->older = nullptr;
     FormatInfo(r->info, file, line, info);
-    if (s_logAlloc)
+    if (__builtin_expect(s_logAlloc, 0))
         SYS_LOG(2, "[mem]", " - allocated: 0x%llx '%s'\n", (unsigned long long)(uintptr_t)r,
                 r->info);
     {

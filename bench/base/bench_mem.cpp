@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 #include "base/sys.h"
@@ -84,6 +86,23 @@ void BM_DbgMessageToFile(benchmark::State& state) {
     unlink(name);
 }
 
+// Once a second thread has existed the memory manager takes its lock on
+// every call; these run last because the process stays in that state.
+void StartHelperThread() {
+    static std::thread helper([] {});
+    if (helper.joinable()) helper.join();
+}
+
+void BM_MallocFreeAfterThread(benchmark::State& state) {
+    StartHelperThread();
+    BM_MallocFree(state);
+}
+
+void BM_SysMemGetFreeAfterThread(benchmark::State& state) {
+    StartHelperThread();
+    BM_SysMemGetFree(state);
+}
+
 } // namespace
 
 BENCHMARK(BM_MallocFree)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Arg(4096);
@@ -92,5 +111,7 @@ BENCHMARK(BM_SysMemGetFreeWithLiveBlocks)->Arg(64);
 BENCHMARK(BM_DbgMessageOff);
 BENCHMARK(BM_LogMacroOff);
 BENCHMARK(BM_DbgMessageToFile);
+BENCHMARK(BM_MallocFreeAfterThread)->Arg(64);
+BENCHMARK(BM_SysMemGetFreeAfterThread)->Arg(64);
 
 BENCHMARK_MAIN();
