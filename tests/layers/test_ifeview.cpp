@@ -1,0 +1,129 @@
+// ifeview run as a program on the test X server: a hand-written layer file
+// with a texture beside it is drawn at a time into a PNG whose pixels must
+// be what the keys say, and bad command lines and files end with a message
+// and the documented exit code.
+#include <sys/wait.h>
+
+#include "tests/layers/layers_test_util.h"
+
+using namespace layerstest;
+
+namespace {
+
+struct ToolRun {
+    int code;
+    std::string output;
+};
+
+ToolRun RunIfeview(const std::string& arguments) {
+    std::string log = "/tmp/varlings-ifeview-" + std::to_string(getpid()) + ".out";
+    int status = std::system((std::string(IFEVIEW_PATH) + " " + arguments + " >" + log + " 2>&1")
+                                 .c_str());
+    ToolRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(log)};
+    std::remove(log.c_str());
+    return r;
+}
+
+// Layer space is 1280 x 720; at 320 x 180 one pixel is four units.
+//  - layer 1: the picture "pic.tga" (left half blue, right half yellow, as
+//    stored) over the right half of the frame, blend 0;
+//  - layer 2: a white square in the lower left quadrant whose alpha runs
+//    0 -> 255 over 0..1000, blend 2 (half-way at 500);
+//  - the upper left quadrant shows the background.
+const char kFile[] = "# hand-written for the test\n"
+                     "2\n"
+                     "0\n"
+                     "pic.tga\n"
+                     "picture\n"
+                     "\n"
+                     "1\n"
+                     "0\n"
+                     "0 960 360 0 0 640 720 255 255 255 255\n"
+                     "white.tga\n"
+                     "fade\n"
+                     "\n"
+                     "2\n"
+                     "2\n"
+                     "0 320 180 0 0 640 360 255 255 255 0\n"
+                     "1000 320 180 0 0 640 360 255 255 255 255\n";
+
+class Ifeview : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        StartBase();
+        WriteFile(dir / "show.ife", kFile);
+        WriteFile(dir / "pic.tga", Tga(8, 8, [](int x, int) {
+                      return x < 4 ? RGB{0, 0, 255} : RGB{255, 255, 0};
+                  }));
+    }
+    // The pixel at (x, y) of the written PNG, y counted from the top.
+    RGB At(txBitmap* image, int x, int y) {
+        const unsigned char* p = image->data[0] + (y * image->width + x) * (image->bpp / 8);
+        return {p[0], p[1], p[2]};
+    }
+    TempDir dir;
+};
+
+TEST_F(Ifeview, DrawsTheFileAtTheTimeIntoAPng) {
+    ToolRun r = RunIfeview(dir / "show.ife" + " -t 500 -o " + (dir / "out.png") +
+                    " -size 320x180 -bg 204060");
+    ASSERT_EQ(r.code, 0) << r.output;
+    txBitmap* image = txLoad((dir / "out.png").c_str());
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->width, 320);
+    ASSERT_EQ(image->height, 180);
+    EXPECT_RGB_NEAR(At(image, 40, 40), 0x20, 0x40, 0x60, 0);             // background
+    EXPECT_RGB_NEAR(At(image, 80, 135), 143, 159, 175, 2);               // half-way white
+    EXPECT_RGB_NEAR(At(image, 170, 90), 0, 0, 255, 0) << "picture, left";  // picture
+    EXPECT_RGB_NEAR(At(image, 310, 90), 255, 255, 0, 0) << "picture, right";
+    txFree(&image);
+
+    // At the square's last key it is opaque; before its first invisible.
+    r = RunIfeview(dir / "show.ife" + " -t 5000 -o " + (dir / "late.png") + " -size 320x180");
+    ASSERT_EQ(r.code, 0) << r.output;
+    image = txLoad((dir / "late.png").c_str());
+    ASSERT_NE(image, nullptr);
+    EXPECT_RGB_NEAR(At(image, 80, 135), 255, 255, 255, 0);
+    EXPECT_RGB_NEAR(At(image, 40, 40), 0, 0, 0, 0); // default background black
+    txFree(&image);
+}
+
+TEST_F(Ifeview, RelativePathsAreTakenFromTheStartingDirectory) {
+    std::string cmd = "cd '" + dir.path + "' && " + IFEVIEW_PATH +
+                      " show.ife -t 0 -o rel.png -size 64x36 >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    txBitmap* image = txLoad((dir / "rel.png").c_str());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->width, 64);
+    txFree(&image);
+}
+
+TEST_F(Ifeview, BadCommandLinesAndFiles) {
+    WriteFile(dir / "notex.ife", "1\n0\nnothere.tga\n\n\n1\n0\n0 0 0 0 0 0 0 0 0 0 0\n");
+    WriteFile(dir / "badint.ife", "one\n0\n");
+    std::string out = " -o " + (dir / "x.png");
+    struct {
+        std::string arguments;
+        int code;
+        std::string message;
+    } cases[] = {
+        {"", 2, "no layer file given"},
+        {dir / "show.ife" + out, 2, "no time given (-t)"},
+        {dir / "show.ife" + " -t 0", 2, "no output file given (-o)"},
+        {dir / "show.ife" + " -t soon" + out, 2, "\"soon\" is not a time"},
+        {dir / "show.ife" + " -t 0 -size 12" + out, 2, "\"12\" is not a size like 1280x720"},
+        {dir / "show.ife" + " -t 0 -bg red" + out, 2, "\"red\" is not a colour like 000000"},
+        {dir / "show.ife" + " -t 0 -size 5000x100" + out, 1, "is larger than the display"},
+        {dir / "missing.ife" + " -t 0" + out, 1, "File not found: " + (dir / "missing.ife") + "."},
+        {dir / "notex.ife" + " -t 0" + out, 1, "Error occoured ! Texture Loader Error. ( nothere.tga )"},
+        {dir / "badint.ife" + " -t 0" + out, 1, "\"one\" is an invalid integer"},
+    };
+    for (auto& c : cases) {
+        ToolRun r = RunIfeview(c.arguments);
+        EXPECT_EQ(r.code, c.code) << c.arguments << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << "\n" << r.output;
+    }
+    EXPECT_FALSE(std::ifstream(dir / "x.png").good());
+}
+
+} // namespace
