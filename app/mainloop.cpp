@@ -106,7 +106,12 @@ long long RunMainLoop() {
     const bool capturing = g_demo.capture.enabled;
     const long long captureFrames = capturing ? CaptureFrameCount(g_demo.capture) : 0;
     CaptureTarget target;
-    if (capturing) OpenCaptureTarget(target);
+    if (capturing) {
+        OpenCaptureTarget(target);
+        // The writer's strongest compression costs more than drawing a frame;
+        // a light level keeps the files lossless and the capture quick.
+        txOptions(TX_OPT_PNG_LEVEL, 3);
+    }
 
     SYS_LOG(2, "[pas]", "main loop: start\n");
     FrameRate fps;
