@@ -2,8 +2,8 @@
 //
 // The edge table is derived from the corner and edge numbering (an edge is
 // crossed exactly when its two corners lie on different sides), which gives
-// the widely published table entry for entry. The triangle table is the
-// widely published one; its test checks that every case closes its surface
+// the standard table entry for entry. The triangle table is the standard
+// one; its test checks that every case closes its surface
 // inside the cube and faces the side of the corners at or below the level.
 #include "app/marching.h"
 

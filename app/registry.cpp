@@ -112,7 +112,7 @@ void PasBaseInit(int argc, char** argv) {
     KeepPath(g_homePath, SYS_PathGet(2, ""));
     KeepPath(g_systemDir, SYS_PathGet(1, ""));
     if (chdir(g_systemDir) != 0) {
-        // The design goes on in the starting directory; loose files are then
+        // The program goes on in the starting directory; loose files are then
         // looked up there and the pack is still found by its full path.
     }
 }

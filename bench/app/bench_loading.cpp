@@ -12,7 +12,7 @@
 #include "app/loading.h"
 #include "app/registry.h"
 #include "app/tables.h"
-#include "app/texture_api.h"
+#include "app/textures.h"
 #include "base/sys.h"
 #include "gl/gl.h"
 #include "tl/tl.h"
