@@ -234,7 +234,8 @@ int LoadTexture(const char* name, int mode) {
     // Every entry taken: there is nowhere to keep the texture, and going on
     // without it would hand out texture 0 as if it were the image.
     if (!entry)
-        DemoErrorBox((std::string("Error occoured ! Texture table full. ( ") + name + " )").c_str());
+        DemoErrorBox(
+            (std::string("Error occoured ! Texture table full. ( ") + name + " )").c_str());
 
     std::snprintf(entry->name, sizeof entry->name, "%s", name);
     entry->isfree = false;
@@ -293,8 +294,8 @@ void ReloadAllTextures() {
         GLuint old = (GLuint)e.glname;
         glDeleteTextures(1, &old);
         if (!MakeTexture(e, image))
-            SYS_LogLine((std::string("Error occoured ! Texture Loader Error. ( ") + e.name + " )")
-                            .c_str());
+            SYS_LogLine(
+                (std::string("Error occoured ! Texture Loader Error. ( ") + e.name + " )").c_str());
         txFree(&image);
     }
 }

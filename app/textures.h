@@ -24,13 +24,13 @@ enum { TEXTURE_TABLE_SIZE = 1001 };
 
 // One table entry.
 typedef struct txNode {
-    char name[256];   // file name as requested; "empty" in a free entry
-    int32_t glname;   // GL texture name, 0 when none
-    bool uploaded;    // the texture exists in GL
-    bool isfree;      // the entry is available
-    int32_t mode;     // filter mode 0..3 (3 in a free entry)
-    int32_t refs;     // outstanding requests
-    int32_t bpp;      // bits per pixel of the loaded image
+    char name[256]; // file name as requested; "empty" in a free entry
+    int32_t glname; // GL texture name, 0 when none
+    bool uploaded;  // the texture exists in GL
+    bool isfree;    // the entry is available
+    int32_t mode;   // filter mode 0..3 (3 in a free entry)
+    int32_t refs;   // outstanding requests
+    int32_t bpp;    // bits per pixel of the loaded image
 } txNode;
 
 // Sets every entry free; GL textures are not deleted.

@@ -141,8 +141,8 @@ double FieldValue(const LineReader& r, const char* line, int n) {
 int32_t RoundedField(const LineReader& r, const char* line, int n) {
     double value = std::nearbyint(FieldValue(r, line, n));
     if (value < INT32_MIN || value > INT32_MAX)
-        Fail(r, "\"" + ife_Field(line, n) + "\" in field " + std::to_string(n) +
-                    " is out of range.");
+        Fail(r,
+             "\"" + ife_Field(line, n) + "\" in field " + std::to_string(n) + " is out of range.");
     return (int32_t)value;
 }
 

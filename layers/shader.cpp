@@ -60,8 +60,8 @@ bool ShaderObjectsAvailable() {
 void LoadShaderProgram(unsigned int* vertexShader, unsigned int* fragmentShader,
                        unsigned int* program, const char* vertexFile, const char* fragmentFile) {
     char* log = (char*)PasMemGet(kInfoLogSize, "pchar");
-    SYS_LogLine((std::string(" - loading ") + vertexFile + " and " + fragmentFile + " shader.")
-                    .c_str());
+    SYS_LogLine(
+        (std::string(" - loading ") + vertexFile + " and " + fragmentFile + " shader.").c_str());
     *vertexShader = *fragmentShader = *program = 0;
     if (!log || !ShaderObjectsAvailable()) {
         SYS_LogLine(" - shader objects not available.");

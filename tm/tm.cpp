@@ -208,9 +208,8 @@ int tmUpload(tmNode* node) {
         return 0;
     }
 
-    GLenum format = image->subtype == 4 && image->bpp == 8 && image->palette
-                        ? ExpandPalette(image)
-                        : PixelFormat(image);
+    GLenum format = image->subtype == 4 && image->bpp == 8 && image->palette ? ExpandPalette(image)
+                                                                             : PixelFormat(image);
     if (!format) {
         TM_LOG("Texture upload error: %d bits per pixel\n", image->bpp);
         TM_LOG(" - node's name: %s\n", node->name);

@@ -149,9 +149,11 @@ TEST_F(Textures, PixelsArriveIntactWhateverTheLayout) {
     EXPECT_EQ(TextureBpp(g), 8);
     EXPECT_EQ(Read((GLuint)g, GL_LUMINANCE, 6), grey);
 
-    int rgb = LoadTexture(Put("odd.tga", Tga(3, 2, [](int x, int y) {
-                                  return RGB{x * 50, y * 100, 7};
-                              })).c_str(),
+    int rgb = LoadTexture(Put("odd.tga", Tga(3, 2,
+                                             [](int x, int y) {
+                                                 return RGB{x * 50, y * 100, 7};
+                                             }))
+                              .c_str(),
                           1);
     std::vector<unsigned char> px = Read((GLuint)rgb, GL_RGB, 3 * 2 * 3);
     for (int y = 0; y < 2; ++y)
@@ -249,10 +251,10 @@ TEST_F(Textures, DumpWritesTheBannerAndOneLinePerTakenEntry) {
     LoadTexture(pic.c_str(), 3);
     int u = LoadTexture(pic.c_str(), 0);
     DumpTextures(out.c_str());
-    EXPECT_EQ(ReadFile(out), "zelta!kolbrand texture management system\n \n" + pic +
-                                 " OpenGL ref.:" + std::to_string(t) +
-                                 " uploaded:TRUE type:3 reqs.:2\n" + pic + " OpenGL ref.:" +
-                                 std::to_string(u) + " uploaded:TRUE type:0 reqs.:1\n");
+    EXPECT_EQ(ReadFile(out),
+              "zelta!kolbrand texture management system\n \n" + pic +
+                  " OpenGL ref.:" + std::to_string(t) + " uploaded:TRUE type:3 reqs.:2\n" + pic +
+                  " OpenGL ref.:" + std::to_string(u) + " uploaded:TRUE type:0 reqs.:1\n");
 }
 
 TEST_F(Textures, FileThatIsNoImageEndsThroughTheErrorBox) {

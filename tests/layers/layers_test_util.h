@@ -145,7 +145,8 @@ inline std::string Tga(int width, int height, const std::function<RGB(int, int)>
 }
 
 inline std::string FlatTga(int width, int height, RGB colour, int bits = 24) {
-    return Tga(width, height, [colour](int, int) { return colour; }, bits);
+    return Tga(
+        width, height, [colour](int, int) { return colour; }, bits);
 }
 
 // The frame's pixel at window coordinates (x, y), y counted from the bottom.
@@ -172,8 +173,8 @@ inline ::testing::AssertionResult RgbNear(RGB actual, double r, double g, double
     if (std::abs(actual.r - r) <= tolerance && std::abs(actual.g - g) <= tolerance &&
         std::abs(actual.b - b) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "colour " << actual << ", expected (" << r << ", "
-                                         << g << ", " << b << ") within " << tolerance;
+    return ::testing::AssertionFailure() << "colour " << actual << ", expected (" << r << ", " << g
+                                         << ", " << b << ") within " << tolerance;
 }
 
 } // namespace layerstest

@@ -10,8 +10,8 @@ using namespace layerstest;
 
 namespace {
 
-ife_keys Key(int time, float x, float y, int curve, float angle, float w, float h, float r,
-             float g, float b, float a) {
+ife_keys Key(int time, float x, float y, int curve, float angle, float w, float h, float r, float g,
+             float b, float a) {
     ife_keys k{};
     k.time = time;
     k.x = x;
@@ -72,8 +72,11 @@ TEST_F(IfeDraw, FullScreenWhiteKeyFillsTheFrame) {
     Doc d;
     d.Add("white.tga", 0, {Full(0, 255, 255, 255)});
     ife_Draw(d.Get(), 0);
-    for (auto [x, y] : {std::pair{0, 0}, {kWidth - 1, 0}, {0, kHeight - 1},
-                        {kWidth - 1, kHeight - 1}, {kWidth / 2, kHeight / 2}})
+    for (auto [x, y] : {std::pair{0, 0},
+                        {kWidth - 1, 0},
+                        {0, kHeight - 1},
+                        {kWidth - 1, kHeight - 1},
+                        {kWidth / 2, kHeight / 2}})
         EXPECT_RGB_NEAR(Pixel(x, y), 255, 255, 255, 0) << x << "," << y;
 }
 
@@ -147,7 +150,7 @@ TEST_F(IfeDraw, KeySearchHoldsTheEndsAndHitsKeysExactly) {
     struct {
         float t;
         int grey;
-    } cases[] = {{-500, 50}, {0, 50},     {1000, 50},  {1500, 125},
+    } cases[] = {{-500, 50},  {0, 50},     {1000, 50},  {1500, 125},
                  {2000, 200}, {2500, 150}, {3000, 100}, {90000, 100}};
     for (auto& c : cases) {
         ClearTo({0, 0, 0});
@@ -177,8 +180,8 @@ TEST_F(IfeDraw, BlendModes) {
         int mode;
         float r, g, b;
     } cases[] = {
-        {0, 200, 50, 0},           {1, 255, 150, 100},       {2, 125.1f, 87.5f, 74.9f},
-        {3, 174.9f, 62.5f, 25.1f}, {4, 178.4f, 90.2f, 100},  {5, 21.6f, 80.4f, 100},
+        {0, 200, 50, 0},           {1, 255, 150, 100},      {2, 125.1f, 87.5f, 74.9f},
+        {3, 174.9f, 62.5f, 25.1f}, {4, 178.4f, 90.2f, 100}, {5, 21.6f, 80.4f, 100},
         {6, 21.6f, 80.4f, 100},
     };
     for (auto& c : cases) {
@@ -229,8 +232,8 @@ TEST_F(IfeDraw, FrameCopiesAreDrawnUpsideDownRelativeToLoadedTextures) {
     struct {
         const char* name;
         bool flipped;
-    } cases[] = {{"BUF0.JPG", true}, {"BUF2.JPG", true}, {"RT", true},
-                 {"BUF1.JPG", false}, {"GLOW", false},  {"pic.tga", false}};
+    } cases[] = {{"BUF0.JPG", true},  {"BUF2.JPG", true}, {"RT", true},
+                 {"BUF1.JPG", false}, {"GLOW", false},    {"pic.tga", false}};
     for (auto& c : cases) {
         auto [top, bottom] = topAndBottom(c.name);
         const RGB& expectTop = c.flipped ? ordinaryBottom : ordinaryTop;

@@ -34,8 +34,7 @@ class IfeLoad : public ::testing::Test {
 // One layer named `name` with a single key line.
 std::string OneLayer(const std::string& name, const std::string& keyLine = "0 0 0 0 0 0 0 0 0 0 0",
                      int blend = 2) {
-    return "1\n0\n" + name + "\nsecond\nthird\n1\n" + std::to_string(blend) + "\n" + keyLine +
-           "\n";
+    return "1\n0\n" + name + "\nsecond\nthird\n1\n" + std::to_string(blend) + "\n" + keyLine + "\n";
 }
 
 TEST_F(IfeLoad, CommentsAnywhereAreSkippedButAnIndentedHashIsText) {
@@ -80,7 +79,8 @@ TEST_F(IfeLoad, KeyFields) {
         const char* line;
         ife_keys expected;
     } cases[] = {
-        {"0 640 360 0 0 1280 720 255 255 255 255", {0, 640, 360, 0, 0, 1280, 720, 255, 255, 255, 255}},
+        {"0 640 360 0 0 1280 720 255 255 255 255",
+         {0, 640, 360, 0, 0, 1280, 720, 255, 255, 255, 255}},
         {"99.6 1.5 -2.25 1.4 45 10 20 1 2 3 4", {100, 1.5f, -2.25f, 1, 45, 10, 20, 1, 2, 3, 4}},
         // Two blanks in a row make an empty field, which reads as 0.
         {"10  5 2   7 8 9 10 11 12", {10, 0, 5, 2, 0, 0, 7, 8, 9, 10, 11}},
@@ -111,8 +111,8 @@ TEST_F(IfeLoad, EveryReadLineIsLoggedAndCommentsAreNot) {
     EXPECT_NE(log.find("[ife] load: " + (dir / "test.ife") + "\n"), std::string::npos) << log;
     EXPECT_EQ(log.find("hidden comment"), std::string::npos) << log;
     size_t at = 0;
-    for (const char* line : {"1", "0", "white.tga", "second", " # visible", "1", "0",
-                             "0 1 2 0 0 0 0 0 0 0 0"}) {
+    for (const char* line :
+         {"1", "0", "white.tga", "second", " # visible", "1", "0", "0 1 2 0 0 0 0 0 0 0 0"}) {
         at = log.find(std::string(line) + "\n", at);
         EXPECT_NE(at, std::string::npos) << "missing in order: " << line << "\n" << log;
         if (at == std::string::npos) break;
@@ -127,10 +127,17 @@ TEST_F(IfeLoad, TextureNames) {
         int setScreenCopy;
         int expected; // -1: a texture of the cache
     } cases[] = {
-        {"white.tga", screenCopy, 0}, {"BUF0.JPG", 0, 0},       {"BUF0.JPG", screenCopy, screenCopy},
-        {"BUF3.JPG", 0, buf3},        {"BUF1.JPG", screenCopy, 0}, {"BUFFER.TGA", 0, 0},
-        {"BUF9.JPG", 0, 0},           {"BUF0.jpg", screenCopy, 0}, {"RT", 0, rt},
-        {"GLOW", 0, glow},            {"pic.tga", 0, -1},
+        {"white.tga", screenCopy, 0},
+        {"BUF0.JPG", 0, 0},
+        {"BUF0.JPG", screenCopy, screenCopy},
+        {"BUF3.JPG", 0, buf3},
+        {"BUF1.JPG", screenCopy, 0},
+        {"BUFFER.TGA", 0, 0},
+        {"BUF9.JPG", 0, 0},
+        {"BUF0.jpg", screenCopy, 0},
+        {"RT", 0, rt},
+        {"GLOW", 0, glow},
+        {"pic.tga", 0, -1},
     };
     for (auto& c : cases) {
         ife_buffer_textures[1] = c.setScreenCopy;

@@ -17,8 +17,8 @@ struct ToolRun {
 
 ToolRun RunIfeview(const std::string& arguments) {
     std::string log = "/tmp/varlings-ifeview-" + std::to_string(getpid()) + ".out";
-    int status = std::system((std::string(IFEVIEW_PATH) + " " + arguments + " >" + log + " 2>&1")
-                                 .c_str());
+    int status =
+        std::system((std::string(IFEVIEW_PATH) + " " + arguments + " >" + log + " 2>&1").c_str());
     ToolRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(log)};
     std::remove(log.c_str());
     return r;
@@ -66,15 +66,15 @@ class Ifeview : public ::testing::Test {
 
 TEST_F(Ifeview, DrawsTheFileAtTheTimeIntoAPng) {
     ToolRun r = RunIfeview(dir / "show.ife" + " -t 500 -o " + (dir / "out.png") +
-                    " -size 320x180 -bg 204060");
+                           " -size 320x180 -bg 204060");
     ASSERT_EQ(r.code, 0) << r.output;
     txBitmap* image = txLoad((dir / "out.png").c_str());
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->width, 320);
     ASSERT_EQ(image->height, 180);
-    EXPECT_RGB_NEAR(At(image, 40, 40), 0x20, 0x40, 0x60, 0);             // background
-    EXPECT_RGB_NEAR(At(image, 80, 135), 143, 159, 175, 2);               // half-way white
-    EXPECT_RGB_NEAR(At(image, 170, 90), 0, 0, 255, 0) << "picture, left";  // picture
+    EXPECT_RGB_NEAR(At(image, 40, 40), 0x20, 0x40, 0x60, 0);              // background
+    EXPECT_RGB_NEAR(At(image, 80, 135), 143, 159, 175, 2);                // half-way white
+    EXPECT_RGB_NEAR(At(image, 170, 90), 0, 0, 255, 0) << "picture, left"; // picture
     EXPECT_RGB_NEAR(At(image, 310, 90), 255, 255, 0, 0) << "picture, right";
     txFree(&image);
 
@@ -115,7 +115,8 @@ TEST_F(Ifeview, BadCommandLinesAndFiles) {
         {dir / "show.ife" + " -t 0 -bg red" + out, 2, "\"red\" is not a colour like 000000"},
         {dir / "show.ife" + " -t 0 -size 5000x100" + out, 1, "is larger than the display"},
         {dir / "missing.ife" + " -t 0" + out, 1, "File not found: " + (dir / "missing.ife") + "."},
-        {dir / "notex.ife" + " -t 0" + out, 1, "Error occoured ! Texture Loader Error. ( nothere.tga )"},
+        {dir / "notex.ife" + " -t 0" + out, 1,
+         "Error occoured ! Texture Loader Error. ( nothere.tga )"},
         {dir / "badint.ife" + " -t 0" + out, 1, "\"one\" is an invalid integer"},
     };
     for (auto& c : cases) {

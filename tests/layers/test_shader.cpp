@@ -66,9 +66,7 @@ TEST_F(Shader, BrokenSourcesAreLoggedAndLoadingGoesOn) {
         {"void main() { gl_Position = ftransform() }\n", kFragment, {0, 2}},
         {kVertex, "void main() { gl_FragColor = vec4(1.0) +; }\n", {1, 2}},
         // Reading an unset variable compiles with a warning, which counts too.
-        {kVertex,
-         "void main() { vec4 unset; gl_FragColor = unset; }\n",
-         {1}},
+        {kVertex, "void main() { vec4 unset; gl_FragColor = unset; }\n", {1}},
     };
     for (auto& c : cases) {
         std::string log = Build(c.vertex, c.fragment);
@@ -76,7 +74,8 @@ TEST_F(Shader, BrokenSourcesAreLoggedAndLoadingGoesOn) {
         for (int i = 0; i < 3; ++i) {
             bool expected = std::find(c.logged.begin(), c.logged.end(), i) != c.logged.end();
             EXPECT_EQ(log.find(std::string(kFailures[i]) + "\n") != std::string::npos, expected)
-                << kFailures[i] << " in\n" << log;
+                << kFailures[i] << " in\n"
+                << log;
         }
     }
 }

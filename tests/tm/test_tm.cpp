@@ -197,7 +197,8 @@ TEST_F(TextureManager, PixelLayouts) {
     EXPECT_EQ(Texels(g, GL_LUMINANCE, 6), grey);
 
     // Kind 1 holds R,G,B; the manager's rule uploads subtype 1 as B,G,R.
-    std::vector<unsigned char> bgr = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+    std::vector<unsigned char> bgr = {1,  2,  3,  4,  5,  6,  7,  8,  9,
+                                      10, 11, 12, 13, 14, 15, 16, 17, 18};
     GLuint c = (GLuint)tmLoadFromBitmap("bgr", Image(1, 3, 2, bgr), 0);
     std::vector<unsigned char> asBgr = Texels(c, GL_BGR, 18);
     EXPECT_EQ(asBgr, bgr);
