@@ -186,12 +186,12 @@ int wmInit(void) {
 int wmDone(void) {
     errClear();
     ddDone();
+    glxDone();
     dpmsDone();
     dmDone();
-    // GLX hooks itself into the display connection: the connection closes
-    // before the library that hooked it is released.
-    wmx_Close();
-    glxDone();
+    // The display connection stays open until the process ends: the GL
+    // driver unloads itself when its connection closes, leaving its own
+    // threads and allocations behind, and a later wmInit simply reuses it.
     SYS_MemFree(&s_driverName);
     s_videoMemory = 0;
     return 0;

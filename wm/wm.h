@@ -206,7 +206,9 @@ enum {
 // saver and power-off off, desktop mode, display connection. 0, or -1 with
 // 3001 (GL) or 3008 (no display).
 int wmInit(void);
-// Undoes wmInit: probe, GL library, screen saver, desktop mode. Returns 0.
+// Undoes wmInit: probe, GL library, screen saver, desktop mode. The display
+// connection stays open for the rest of the process (a later wmInit reuses
+// it). Returns 0.
 int wmDone(void);
 
 // ---- Windows -------------------------------------------------------------------

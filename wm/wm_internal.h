@@ -37,9 +37,7 @@ WmPixelRequest wm_PixelRequest(int desktop_bits);
 
 // ---- Platform: display connection and windows (x11_window.cpp) ----------------------
 
-int wmx_Open(void);   // 0, or -1 when no display can be opened
-void wmx_Close(void);
-int wmx_IsOpen(void);
+int wmx_Open(void);   // 0, or -1 when no display can be opened; once open, stays open
 int wmx_CreateWindow(WmWindow* window);  // needs the chosen GL config; 0 / -1
 void wmx_DestroyWindow(WmWindow* window);
 void wmx_ShowWindow(WmWindow* window);   // map, raise, focus

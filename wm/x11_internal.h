@@ -14,7 +14,7 @@ struct X11Window {
     int mapped;           // 1 once MapNotify was seen, 0 after an unmap
 };
 
-// The module's connection; null before wmInit and after wmDone.
+// The module's connection: null before the first wmInit, then open for good.
 Display* wmx_Display(void);
 // The platform record of a window, made on first use (null without memory).
 X11Window* wmx_Platform(WmWindow* window);

@@ -146,7 +146,6 @@ void Translate(XEvent& ev) {
 // ---- Connection ------------------------------------------------------------------------
 
 Display* wmx_Display(void) { return s_display; }
-int wmx_IsOpen(void) { return s_display != nullptr; }
 
 int wmx_Open(void) {
     if (s_display) return 0;
@@ -167,14 +166,6 @@ int wmx_Open(void) {
     XkbSetDetectableAutoRepeat(s_display, True, &supported);
     s_numLockMask = FindNumLockMask(s_display);
     return 0;
-}
-
-void wmx_Close(void) {
-    if (!s_display) return;
-    if (s_invisible) XFreeCursor(s_display, s_invisible);
-    s_invisible = 0;
-    XCloseDisplay(s_display);
-    s_display = nullptr;
 }
 
 void wmx_TrapBegin(void) {
