@@ -196,7 +196,8 @@ void makeMeshes(Output& out, Review* review);
 // Writes every layer file; with `made`, also hands back what was written.
 void makeLayers(Output& out, std::vector<LayerFile>* made);
 void makeShaders(Output& out);
-void makeDialogs(Output& out);
+// Writes the dialog files and their fonts; with a review, also previews of both.
+void makeDialogs(Output& out, Review* review);
 void makeMusic(Output& out);
 // A layer file drawn on the CPU at layer time t into a w x h picture of the
 // 1280 x 720 layer space, over `under` (the frame copy "BUF0.JPG" shows

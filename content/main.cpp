@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
 
     Review review;
     std::vector<LayerFile> layerFiles;
-    makeDialogs(out);
+    makeDialogs(out, sheet.empty() ? nullptr : &review);
     makeShaders(out);
     makeLayers(out, sheet.empty() ? nullptr : &layerFiles);
     makeImages(out, sheet.empty() ? nullptr : &review);
