@@ -33,9 +33,11 @@ void PrintToStderr(const char* text) {
     std::fflush(stderr);
 }
 
-void BaseMessageBox(const char* text, const char* caption) { DemoMessageBox(text, caption); }
+void BaseMessageBox(const char* text, const char* caption) {
+    DemoMessageBox(text, caption);
+}
 
-}  // namespace
+} // namespace
 
 // ---- Start-table entries ---------------------------------------------------------------
 
@@ -47,12 +49,17 @@ void DemoWmUninit(void) {}
 void DemoGLInit(void) {
     if (GL_UnitInit() != 0) DemoErrorBox("OpenGL lib not found.");
 }
-void DemoGLUninit(void) { GL_UnitDone(); }
+void DemoGLUninit(void) {
+    GL_UnitDone();
+}
 
 void DemoGLUInit(void) {
-    if (GLU_UnitInit() != 0) DemoErrorBox("Sorry, OpenGL Utils lib not loaded. Please check your configuraion.");
+    if (GLU_UnitInit() != 0)
+        DemoErrorBox("Sorry, OpenGL Utils lib not loaded. Please check your configuraion.");
 }
-void DemoGLUUninit(void) { GLU_UnitDone(); }
+void DemoGLUUninit(void) {
+    GLU_UnitDone();
+}
 
 void DemoWindowModuleStart(void) {
     SYS_AddInit("Window manager ...", 1, DemoWmInit);
@@ -86,12 +93,14 @@ int DemoSetupDefaults(int* width, int* height, int* fullscreen, int* vsync) {
     return 0;
 }
 
-void DemoSetSetup(DemoSetupProc setup) { s_setup = setup ? setup : DemoSetupDefaults; }
+void DemoSetSetup(DemoSetupProc setup) {
+    s_setup = setup ? setup : DemoSetupDefaults;
+}
 
 // ---- Window --------------------------------------------------------------------------------
 
-void DemoWindowPosition(int desktopWidth, int desktopHeight, int width, int height, int fullscreen, int* x,
-                        int* y) {
+void DemoWindowPosition(int desktopWidth, int desktopHeight, int width, int height, int fullscreen,
+                        int* x, int* y) {
     if (fullscreen) {
         *x = 0;
         *y = 0;
@@ -112,7 +121,8 @@ void DemoCreateWindow(const char* title, int* width, int* height, int* fullscree
 
     int x = 0, y = 0;
     DemoWindowPosition(static_cast<int>(wmOptions(nullptr, WMOPT_DESKTOP_WIDTH, 0)),
-                       static_cast<int>(wmOptions(nullptr, WMOPT_DESKTOP_HEIGHT, 0)), w, h, full, &x, &y);
+                       static_cast<int>(wmOptions(nullptr, WMOPT_DESKTOP_HEIGHT, 0)), w, h, full,
+                       &x, &y);
     s_window = wmNewWindow(x, y, w, h);
     if (!s_window) DemoErrorBox("Unable to create window.");
     wmOptions(s_window, WMOPT_TITLE, reinterpret_cast<intptr_t>(title));
@@ -144,38 +154,48 @@ void DemoCloseWindow(void) {
     s_window = nullptr;
 }
 
-WmWindow* DemoWindow(void) { return s_window; }
+WmWindow* DemoWindow(void) {
+    return s_window;
+}
 
 // ---- Events ---------------------------------------------------------------------------------
 
 int DemoEventHandler(WmEvent* event) {
     if (!event) return 0;
     switch (event->kind) {
-        case WMEV_KEY:
-            s_lastKey = event->key_code;
-            if (event->key_code == WMKEY_ESCAPE) s_quit = -1;
-            break;
-        case WMEV_MOUSE:
-            s_mouseX = event->mouse_x;
-            s_mouseY = event->mouse_y;
-            break;
-        case WMEV_WINDOW:
-            if (event->window_action == WM_WINDOW_CLOSE) s_quit = -1;
-            if (event->window_action == WM_WINDOW_SIZE) {
-                wmMakeCurrent(event->window);
-                if (glViewport) glViewport(0, 0, event->window_width, event->window_height);
-            }
-            break;
-        default:
-            break;
+    case WMEV_KEY:
+        s_lastKey = event->key_code;
+        if (event->key_code == WMKEY_ESCAPE) s_quit = -1;
+        break;
+    case WMEV_MOUSE:
+        s_mouseX = event->mouse_x;
+        s_mouseY = event->mouse_y;
+        break;
+    case WMEV_WINDOW:
+        if (event->window_action == WM_WINDOW_CLOSE) s_quit = -1;
+        if (event->window_action == WM_WINDOW_SIZE) {
+            wmMakeCurrent(event->window);
+            if (glViewport) glViewport(0, 0, event->window_width, event->window_height);
+        }
+        break;
+    default:
+        break;
     }
     return 0;
 }
 
-int DemoQuitFlag(void) { return s_quit; }
-void DemoSetQuitFlag(int value) { s_quit = value; }
-int DemoLastKey(void) { return s_lastKey; }
-void DemoClearLastKey(void) { s_lastKey = 0; }
+int DemoQuitFlag(void) {
+    return s_quit;
+}
+void DemoSetQuitFlag(int value) {
+    s_quit = value;
+}
+int DemoLastKey(void) {
+    return s_lastKey;
+}
+void DemoClearLastKey(void) {
+    s_lastKey = 0;
+}
 
 void DemoLastMouse(int* x, int* y) {
     if (x) *x = s_mouseX;
@@ -184,8 +204,12 @@ void DemoLastMouse(int* x, int* y) {
 
 // ---- Message boxes ----------------------------------------------------------------------------
 
-int DemoBatch(void) { return s_batch || SYS_CfgGet("batch", 0) ? 1 : 0; }
-void DemoSetBatch(int on) { s_batch = on ? 1 : 0; }
+int DemoBatch(void) {
+    return s_batch || SYS_CfgGet("batch", 0) ? 1 : 0;
+}
+void DemoSetBatch(int on) {
+    s_batch = on ? 1 : 0;
+}
 
 void DemoMessageBox(const char* text, const char* caption) {
     PrintToStderr(text);

@@ -65,8 +65,8 @@ void DemoCloseWindow(void);
 WmWindow* DemoWindow(void);
 // Where the create-window procedure places a window of that size on a
 // desktop of that size: centred when windowed, (0, 0) in full screen.
-void DemoWindowPosition(int desktopWidth, int desktopHeight, int width, int height, int fullscreen, int* x,
-                        int* y);
+void DemoWindowPosition(int desktopWidth, int desktopHeight, int width, int height, int fullscreen,
+                        int* x, int* y);
 
 // ---- Events ------------------------------------------------------------------------
 

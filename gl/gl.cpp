@@ -63,8 +63,10 @@ struct ChipOverride {
 const ChipOverride kChipOverrides[] = {
     {{"Intel GMA 950", "Intel 965/963"},
      "[gl]   - Intel GMA950 detected. Maximum texture size overridden to 1024."},
-    {{"Intel GMA X3100", nullptr}, "[gl]   - Intel GMA X3100 detected. Maximum texture size overridden to 1024."},
-    {{"ATI Radeon 9200", nullptr}, "[gl]   - ATI Radeon 9200 detected. Maximum texture size overridden to 1024."},
+    {{"Intel GMA X3100", nullptr},
+     "[gl]   - Intel GMA X3100 detected. Maximum texture size overridden to 1024."},
+    {{"ATI Radeon 9200", nullptr},
+     "[gl]   - ATI Radeon 9200 detected. Maximum texture size overridden to 1024."},
 };
 
 // The twelve extensions of the check, in logging order, and the capability
@@ -89,7 +91,9 @@ const ExtensionCheck kExtensionChecks[] = {
     {"GL_ARB_vertex_shader", &GL_Caps_t::vertex_shader},
 };
 
-void Line(const std::string& text) { SYS_DbgLog((text + "\n").c_str()); }
+void Line(const std::string& text) {
+    SYS_DbgLog((text + "\n").c_str());
+}
 
 template <class Table, size_t N>
 void Fill(Table& table, const GL_Name_t (&names)[N], void* (*lookup)(const char*)) {
@@ -110,8 +114,12 @@ void FillMissing(Table& table, const GL_Name_t (&names)[N], void* (*lookup)(cons
     }
 }
 
-void* FromGL(const char* name) { return SYS_DlGetProc(s_glLib, name); }
-void* FromGLU(const char* name) { return SYS_DlGetProc(s_gluLib, name); }
+void* FromGL(const char* name) {
+    return SYS_DlGetProc(s_glLib, name);
+}
+void* FromGLU(const char* name) {
+    return SYS_DlGetProc(s_gluLib, name);
+}
 
 // GL drivers leave threads and exit handlers behind that outlive every
 // context; unloading the driver under them crashes the process later. Once
@@ -144,15 +152,19 @@ bool Contains(const char* haystack, const char* needle) {
     return haystack && needle && std::strstr(haystack, needle) != nullptr;
 }
 
-}  // namespace
+} // namespace
 
 void GL_SetLibraryNames(const char* gl, const char* glu) {
     if (gl) s_glName = gl;
     if (glu) s_gluName = glu;
 }
 
-const char* GL_GetLibraryName(void) { return s_glName.c_str(); }
-const char* GLU_GetLibraryName(void) { return s_gluName.c_str(); }
+const char* GL_GetLibraryName(void) {
+    return s_glName.c_str();
+}
+const char* GLU_GetLibraryName(void) {
+    return s_gluName.c_str();
+}
 
 // ---- Framework tables ------------------------------------------------------------
 
@@ -220,7 +232,8 @@ void* GL_GetProcAddress(const char* name) {
 void GL_CheckExtensions(void) {
     GL_Table_t& gl = GL_Application;
     GL_Caps = GL_Caps_t{};
-    const char* extensions = gl.pglGetString ? reinterpret_cast<const char*>(gl.pglGetString(GL_EXTENSIONS)) : nullptr;
+    const char* extensions =
+        gl.pglGetString ? reinterpret_cast<const char*>(gl.pglGetString(GL_EXTENSIONS)) : nullptr;
     Line("[gl] --- check extensions:");
     for (const ExtensionCheck& check : kExtensionChecks) {
         const bool present = Contains(extensions, check.name);
@@ -228,7 +241,8 @@ void GL_CheckExtensions(void) {
         Line(std::string("[gl] - ") + check.name + " : " + (present ? "" : "not ") + "available");
     }
 
-    const char* renderer = gl.pglGetString ? reinterpret_cast<const char*>(gl.pglGetString(GL_RENDERER)) : nullptr;
+    const char* renderer =
+        gl.pglGetString ? reinterpret_cast<const char*>(gl.pglGetString(GL_RENDERER)) : nullptr;
     Line(std::string("[gl] - renderer: ") + (renderer ? renderer : ""));
     GLint maxSize = 0;
     if (gl.pglGetIntegerv) gl.pglGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
@@ -248,15 +262,26 @@ void GL_CheckExtensions(void) {
         std::string line = "[gl]   - supported DXTC modes (" + std::to_string(n) + "):";
         // The driver writes n entries; the block is sized generously for drivers
         // that write more than they announce.
-        GLint* formats = n > 0 ? static_cast<GLint*>(SYS_MemGet(n * 16, "glInitExt: DDS Support")) : nullptr;
+        GLint* formats =
+            n > 0 ? static_cast<GLint*>(SYS_MemGet(n * 16, "glInitExt: DDS Support")) : nullptr;
         if (formats && gl.pglGetIntegerv) {
             gl.pglGetIntegerv(GL_COMPRESSED_TEXTURE_FORMATS, formats);
             for (GLint i = 0; i < n; ++i) {
                 switch (formats[i]) {
-                    case GL_COMPRESSED_RGB_S3TC_DXT1_EXT: line += " DXT1"; GL_Caps.dxt1 = 1; break;
-                    case GL_COMPRESSED_RGBA_S3TC_DXT3_EXT: line += " DXT3"; GL_Caps.dxt3 = 1; break;
-                    case GL_COMPRESSED_RGBA_S3TC_DXT5_EXT: line += " DXT5"; GL_Caps.dxt5 = 1; break;
-                    default: break;
+                case GL_COMPRESSED_RGB_S3TC_DXT1_EXT:
+                    line += " DXT1";
+                    GL_Caps.dxt1 = 1;
+                    break;
+                case GL_COMPRESSED_RGBA_S3TC_DXT3_EXT:
+                    line += " DXT3";
+                    GL_Caps.dxt3 = 1;
+                    break;
+                case GL_COMPRESSED_RGBA_S3TC_DXT5_EXT:
+                    line += " DXT5";
+                    GL_Caps.dxt5 = 1;
+                    break;
+                default:
+                    break;
                 }
             }
         }
@@ -282,7 +307,8 @@ void GL_CheckErrors(void) {
     for (int guard = 0; guard < 64; ++guard) {
         const GLenum code = gl.pglGetError();
         if (code == GL_NO_ERROR) return;
-        const GLubyte* text = GLU_Application.pgluErrorString ? GLU_Application.pgluErrorString(code) : nullptr;
+        const GLubyte* text =
+            GLU_Application.pgluErrorString ? GLU_Application.pgluErrorString(code) : nullptr;
         if (text)
             std::printf("GL_ERROR:%s\n", reinterpret_cast<const char*>(text));
         else
@@ -310,29 +336,35 @@ SwapKind SwapControl() {
             if ((p == list || p[-1] == ' ') && (p[len] == ' ' || p[len] == '\0')) return true;
         return false;
     };
-    if (glx.pglXSwapIntervalEXT && glx.pglXGetCurrentDrawable && listed("GLX_EXT_swap_control")) return SWAP_EXT;
+    if (glx.pglXSwapIntervalEXT && glx.pglXGetCurrentDrawable && listed("GLX_EXT_swap_control"))
+        return SWAP_EXT;
     if (glx.pglXSwapIntervalMESA && listed("GLX_MESA_swap_control")) return SWAP_MESA;
     if (glx.pglXSwapIntervalSGI && listed("GLX_SGI_swap_control")) return SWAP_SGI;
     return SWAP_NONE;
 }
-}  // namespace
+} // namespace
 
-int GL_SwapIntervalAvailable(void) { return SwapControl() != SWAP_NONE ? 1 : 0; }
+int GL_SwapIntervalAvailable(void) {
+    return SwapControl() != SWAP_NONE ? 1 : 0;
+}
 
 int GL_SetSwapInterval(int interval) {
     GLX_Table_t& glx = GLX_Application;
     switch (SwapControl()) {
-        case SWAP_EXT:
-            glx.pglXSwapIntervalEXT(glx.pglXGetCurrentDisplay(), glx.pglXGetCurrentDrawable(), interval);
-            return 0;
-        case SWAP_MESA:
-            return glx.pglXSwapIntervalMESA(static_cast<unsigned>(interval < 0 ? 0 : interval)) == 0 ? 0 : -1;
-        case SWAP_SGI:
-            // GLX_SGI_swap_control cannot switch synchronisation off.
-            if (interval <= 0) return -1;
-            return glx.pglXSwapIntervalSGI(interval) == 0 ? 0 : -1;
-        case SWAP_NONE:
-            break;
+    case SWAP_EXT:
+        glx.pglXSwapIntervalEXT(glx.pglXGetCurrentDisplay(), glx.pglXGetCurrentDrawable(),
+                                interval);
+        return 0;
+    case SWAP_MESA:
+        return glx.pglXSwapIntervalMESA(static_cast<unsigned>(interval < 0 ? 0 : interval)) == 0
+                   ? 0
+                   : -1;
+    case SWAP_SGI:
+        // GLX_SGI_swap_control cannot switch synchronisation off.
+        if (interval <= 0) return -1;
+        return glx.pglXSwapIntervalSGI(interval) == 0 ? 0 : -1;
+    case SWAP_NONE:
+        break;
     }
     return -1;
 }
@@ -344,7 +376,8 @@ int GL_LoadAll(void) {
     if (GLU_FrameworkLoad() != 0 || GLU_UnitInit() != 0) return -1;
     GLX_Table_t& glx = GLX_Application;
     if (glx.pglXGetCurrentContext == nullptr)
-        glx.pglXGetCurrentContext = reinterpret_cast<GLXContext (*)()>(SYS_DlGetProc(s_glLib, "glXGetCurrentContext"));
+        glx.pglXGetCurrentContext =
+            reinterpret_cast<GLXContext (*)()>(SYS_DlGetProc(s_glLib, "glXGetCurrentContext"));
     if (glx.pglXGetCurrentContext && glx.pglXGetCurrentContext()) GL_CheckExtensions();
     errClear();
     return 0;

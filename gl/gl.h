@@ -68,18 +68,18 @@ extern GL_BINDING_HIDDEN GLU_Table_t GLU_Application;
 // Filled by GL_CheckExtensions. Each flag is 1 when the driver's extension
 // string names the extension (plain substring test), else 0.
 typedef struct GL_Caps_s {
-    unsigned char compiled_vertex_array;  // GL_EXT_compiled_vertex_array
-    unsigned char cube_map;               // GL_EXT_texture_cube_map
-    unsigned char texture_compression;    // GL_EXT_texture_compression_s3tc (gates the DXT query)
-    unsigned char multitexture;           // GL_ARB_multitexture
-    unsigned char texture_env_combine;    // GL_ARB_texture_env_combine
-    unsigned char texture_env_dot3;       // GL_ARB_texture_env_dot3
-    unsigned char dxt1, dxt3, dxt5;       // listed among GL_COMPRESSED_TEXTURE_FORMATS
-    unsigned char anisotropic;            // GL_EXT_texture_filter_anisotropic
-    unsigned char multisample;            // GL_ARB_multisample
-    unsigned char shaders;                // GL_ARB_fragment_shader
-    unsigned char vertex_shader;          // GL_ARB_vertex_shader
-    int max_texture_size;                 // GL_MAX_TEXTURE_SIZE, 1024 on a few weak chips
+    unsigned char compiled_vertex_array; // GL_EXT_compiled_vertex_array
+    unsigned char cube_map;              // GL_EXT_texture_cube_map
+    unsigned char texture_compression;   // GL_EXT_texture_compression_s3tc (gates the DXT query)
+    unsigned char multitexture;          // GL_ARB_multitexture
+    unsigned char texture_env_combine;   // GL_ARB_texture_env_combine
+    unsigned char texture_env_dot3;      // GL_ARB_texture_env_dot3
+    unsigned char dxt1, dxt3, dxt5;      // listed among GL_COMPRESSED_TEXTURE_FORMATS
+    unsigned char anisotropic;           // GL_EXT_texture_filter_anisotropic
+    unsigned char multisample;           // GL_ARB_multisample
+    unsigned char shaders;               // GL_ARB_fragment_shader
+    unsigned char vertex_shader;         // GL_ARB_vertex_shader
+    int max_texture_size;                // GL_MAX_TEXTURE_SIZE, 1024 on a few weak chips
 } GL_Caps_t;
 
 extern GL_BINDING_HIDDEN GL_Caps_t GL_Caps;

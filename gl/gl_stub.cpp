@@ -11,11 +11,9 @@
 #include "gl/glx.h"
 
 namespace {
-template <class F>
-struct Noop;
+template <class F> struct Noop;
 
-template <class R, class... A>
-struct Noop<R (*)(A...)> {
+template <class R, class... A> struct Noop<R (*)(A...)> {
     static R Call(A...) {
         if constexpr (std::is_void_v<R>)
             return;
@@ -28,20 +26,19 @@ struct Noop<R (*)(A...)> {
     }
 };
 
-template <class F>
-void Aim(F& pointer) {
+template <class F> void Aim(F& pointer) {
     pointer = &Noop<F>::Call;
 }
-}  // namespace
+} // namespace
 
 void GL_StubAll(void) {
-#define GL_FN(ret, name, params) \
-    Aim(GL_Framework.p##name);      \
+#define GL_FN(ret, name, params)                                                                   \
+    Aim(GL_Framework.p##name);                                                                     \
     Aim(GL_Application.p##name);
 #include "gl/gl_table.inc"
 #undef GL_FN
-#define GLU_FN(ret, name, params) \
-    Aim(GLU_Framework.p##name);      \
+#define GLU_FN(ret, name, params)                                                                  \
+    Aim(GLU_Framework.p##name);                                                                    \
     Aim(GLU_Application.p##name);
 #include "gl/glu_table.inc"
 #undef GLU_FN

@@ -14,7 +14,7 @@
 #include <GL/glx.h>
 
 typedef struct GLX_Table_s {
-#define GLX_FN(ret, name, params) ret (*p##name) params;
+#define GLX_FN(ret, name, params) ret(*p##name) params;
 #include "gl/glx_table.inc"
 #undef GLX_FN
 } GLX_Table_t;

@@ -12,6 +12,10 @@ int ddInit(void) {
 
 void ddDone(void) {}
 
-int ddCheckVideoMemory(void) { return 0; }
+int ddCheckVideoMemory(void) {
+    return 0;
+}
 
-char* ddGetDriverName(void) { return SYS_StrDup("Unknown"); }
+char* ddGetDriverName(void) {
+    return SYS_StrDup("Unknown");
+}

@@ -14,7 +14,8 @@ int s_changed = 0;
 
 void AddMode(void* list, int width, int height, int bits, float hz) {
     SYS_List_t** head = static_cast<SYS_List_t**>(list);
-    WmVideoMode* mode = static_cast<WmVideoMode*>(SYS_MemGet(sizeof(WmVideoMode), "wmGetVideoModes"));
+    WmVideoMode* mode =
+        static_cast<WmVideoMode*>(SYS_MemGet(sizeof(WmVideoMode), "wmGetVideoModes"));
     if (!mode) return;
     mode->width = width;
     mode->height = height;
@@ -26,14 +27,14 @@ void AddMode(void* list, int width, int height, int bits, float hz) {
     else
         SYS_MemFree(&mode);
 }
-}  // namespace
+} // namespace
 
 int dmInit(void) {
     WmDesktop& desktop = wm_Desktop();
     float rate = 0.0f;
     dmx_ReadDesktop(&desktop, &rate);
-    SYS_LOG(2, "[wm][dm]", "Screen size: %dx%d %.2fHz %dbits\n", desktop.width, desktop.height, (double)rate,
-            desktop.bits);
+    SYS_LOG(2, "[wm][dm]", "Screen size: %dx%d %.2fHz %dbits\n", desktop.width, desktop.height,
+            (double)rate, desktop.bits);
     return 0;
 }
 
@@ -67,4 +68,6 @@ void dmDone(void) {
     s_changed = 0;
 }
 
-int dmModeChanged(void) { return s_changed; }
+int dmModeChanged(void) {
+    return s_changed;
+}

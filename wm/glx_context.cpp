@@ -42,8 +42,7 @@ struct GlxEntryPoints {
 void* s_lib = nullptr;
 GlxEntryPoints s_glx;
 
-template <class F>
-void Find(F& pointer, const char* name) {
+template <class F> void Find(F& pointer, const char* name) {
     pointer = reinterpret_cast<F>(SYS_DlGetProc(s_lib, name));
 }
 
@@ -60,21 +59,31 @@ int Integer(GLenum name) {
 
 void Attributes(const WmPixelRequest& r, int* out) {
     const int red = r.colour_bits / 3, blue = r.colour_bits / 3, green = r.colour_bits - red - blue;
-    const int list[] = {GLX_X_RENDERABLE, True,
-                        GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
-                        GLX_RENDER_TYPE, GLX_RGBA_BIT,
-                        GLX_DOUBLEBUFFER, r.double_buffer ? True : False,
-                        GLX_RED_SIZE, red,
-                        GLX_GREEN_SIZE, green,
-                        GLX_BLUE_SIZE, blue,
-                        GLX_ALPHA_SIZE, r.alpha_bits,
-                        GLX_DEPTH_SIZE, r.depth_bits,
-                        GLX_STENCIL_SIZE, r.stencil_bits,
+    const int list[] = {GLX_X_RENDERABLE,
+                        True,
+                        GLX_DRAWABLE_TYPE,
+                        GLX_WINDOW_BIT,
+                        GLX_RENDER_TYPE,
+                        GLX_RGBA_BIT,
+                        GLX_DOUBLEBUFFER,
+                        r.double_buffer ? True : False,
+                        GLX_RED_SIZE,
+                        red,
+                        GLX_GREEN_SIZE,
+                        green,
+                        GLX_BLUE_SIZE,
+                        blue,
+                        GLX_ALPHA_SIZE,
+                        r.alpha_bits,
+                        GLX_DEPTH_SIZE,
+                        r.depth_bits,
+                        GLX_STENCIL_SIZE,
+                        r.stencil_bits,
                         None};
     std::memcpy(out, list, sizeof list);
 }
 
-}  // namespace
+} // namespace
 
 int glxInit(void) {
     SYS_LOG(2, "[wm][gl]", "loading %s ...\n", GL_GetLibraryName());
@@ -99,7 +108,8 @@ int glxInit(void) {
     Find(s_glx.GetString, "glGetString");
     Find(s_glx.GetIntegerv, "glGetIntegerv");
     // A library without the GLX 1.3 entry points cannot make our windows.
-    if (!s_glx.ChooseFBConfig || !s_glx.GetVisualFromFBConfig || !s_glx.CreateNewContext || !s_glx.MakeCurrent) {
+    if (!s_glx.ChooseFBConfig || !s_glx.GetVisualFromFBConfig || !s_glx.CreateNewContext ||
+        !s_glx.MakeCurrent) {
         SYS_LOG(2, "[wm][gl]", "... GLX 1.3 entry points missing.\n");
         return 1;
     }
@@ -166,8 +176,9 @@ int glxContextCreate(WmWindow* window) {
         return 1;
     }
     wmx_TrapBegin();
-    GLXContext context = s_glx.CreateNewContext(
-        dpy, static_cast<GLXFBConfig>(window->pixel_format_descriptor), GLX_RGBA_TYPE, nullptr, True);
+    GLXContext context =
+        s_glx.CreateNewContext(dpy, static_cast<GLXFBConfig>(window->pixel_format_descriptor),
+                               GLX_RGBA_TYPE, nullptr, True);
     if (wmx_TrapEnd() != 0 || !context) {
         SYS_LOG(2, "[wm][gl]", "error in GL context creating.\n");
         return 1;
@@ -217,11 +228,13 @@ void glxLogContext(void) {
     SYS_LOG(2, "[wm]", " - GL_EXTENSIONS: %.3900s\n", Text(GL_EXTENSIONS));
     SYS_LOG(2, "[wm]", " - GL_MAX_TEXTURE_UNITS: %d\n", Integer(GL_MAX_TEXTURE_UNITS));
     SYS_LOG(2, "[wm]", " - GL_MAX_VERTEX_ATTRIBS_ARB: %d\n", Integer(GL_MAX_VERTEX_ATTRIBS_ARB));
-    SYS_LOG(2, "[wm]", " - GL_MAX_VERTEX_UNIFORM_COMPONENTS_ARB: %d\n", Integer(GL_MAX_VERTEX_UNIFORM_COMPONENTS_ARB));
+    SYS_LOG(2, "[wm]", " - GL_MAX_VERTEX_UNIFORM_COMPONENTS_ARB: %d\n",
+            Integer(GL_MAX_VERTEX_UNIFORM_COMPONENTS_ARB));
     SYS_LOG(2, "[wm]", " - GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS_ARB: %d\n",
             Integer(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS_ARB));
     SYS_LOG(2, "[wm]", " - GL_MAX_VARYING_FLOATS_ARB: %d\n", Integer(GL_MAX_VARYING_FLOATS_ARB));
-    SYS_LOG(2, "[wm]", " - GL_MAX_TEXTURE_IMAGE_UNITS_ARB: %d\n", Integer(GL_MAX_TEXTURE_IMAGE_UNITS_ARB));
+    SYS_LOG(2, "[wm]", " - GL_MAX_TEXTURE_IMAGE_UNITS_ARB: %d\n",
+            Integer(GL_MAX_TEXTURE_IMAGE_UNITS_ARB));
     SYS_LOG(2, "[wm]", " - GL_MAX_TEXTURE_COORDS_ARB: %d\n", Integer(GL_MAX_TEXTURE_COORDS_ARB));
     SYS_LOG(2, "[wm]", " - GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS_ARB: %d\n",
             Integer(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS_ARB));

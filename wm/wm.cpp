@@ -38,31 +38,33 @@ void Dispatch(WmEvent& event) {
 
 bool NeedsWindow(unsigned int option) {
     switch (option) {
-        case WMOPT_EVENT_CALLBACK:
-        case WMOPT_SET_RECT:
-        case WMOPT_WIDTH:
-        case WMOPT_HEIGHT:
-        case WMOPT_X:
-        case WMOPT_Y:
-        case WMOPT_GET_RECT:
-        case WMOPT_HIDE_CURSOR:
-        case WMOPT_FULLSCREEN:
-        case WMOPT_TITLE:
-        case WMOPT_BORDERLESS:
-        case WMOPT_SET_USER_DATA:
-        case WMOPT_GET_USER_DATA:
-        case WMOPT_RESIZABLE:
-            return true;
-        default:
-            return false;
+    case WMOPT_EVENT_CALLBACK:
+    case WMOPT_SET_RECT:
+    case WMOPT_WIDTH:
+    case WMOPT_HEIGHT:
+    case WMOPT_X:
+    case WMOPT_Y:
+    case WMOPT_GET_RECT:
+    case WMOPT_HIDE_CURSOR:
+    case WMOPT_FULLSCREEN:
+    case WMOPT_TITLE:
+    case WMOPT_BORDERLESS:
+    case WMOPT_SET_USER_DATA:
+    case WMOPT_GET_USER_DATA:
+    case WMOPT_RESIZABLE:
+        return true;
+    default:
+        return false;
     }
 }
 
-}  // namespace
+} // namespace
 
 // ---- Shared state --------------------------------------------------------------------
 
-SYS_List_t* wm_Windows() { return s_windows; }
+SYS_List_t* wm_Windows() {
+    return s_windows;
+}
 
 WmWindow* wm_FindWindow(unsigned long hwnd) {
     if (!hwnd) return nullptr;
@@ -73,9 +75,13 @@ WmWindow* wm_FindWindow(unsigned long hwnd) {
     return nullptr;
 }
 
-WmDesktop& wm_Desktop() { return s_desktop; }
+WmDesktop& wm_Desktop() {
+    return s_desktop;
+}
 
-int wmCursorCounter(void) { return s_cursor; }
+int wmCursorCounter(void) {
+    return s_cursor;
+}
 
 WmPixelRequest wm_PixelRequest(int desktop_bits) {
     WmPixelRequest r;
@@ -105,13 +111,27 @@ void wm_EmitMouse(WmWindow* window, int action, int wheel, int x, int y) {
     event.kind = WMEV_MOUSE;
     event.window = window;
     switch (action) {
-        case WM_MOUSE_LEFT_DOWN: window->button_left = 1; break;
-        case WM_MOUSE_RIGHT_DOWN: window->button_right = 1; break;
-        case WM_MOUSE_MIDDLE_DOWN: window->button_middle = 1; break;
-        case WM_MOUSE_LEFT_UP: window->button_left = 0; break;
-        case WM_MOUSE_RIGHT_UP: window->button_right = 0; break;
-        case WM_MOUSE_MIDDLE_UP: window->button_middle = 0; break;
-        default: action = WM_MOUSE_MOVE; break;
+    case WM_MOUSE_LEFT_DOWN:
+        window->button_left = 1;
+        break;
+    case WM_MOUSE_RIGHT_DOWN:
+        window->button_right = 1;
+        break;
+    case WM_MOUSE_MIDDLE_DOWN:
+        window->button_middle = 1;
+        break;
+    case WM_MOUSE_LEFT_UP:
+        window->button_left = 0;
+        break;
+    case WM_MOUSE_RIGHT_UP:
+        window->button_right = 0;
+        break;
+    case WM_MOUSE_MIDDLE_UP:
+        window->button_middle = 0;
+        break;
+    default:
+        action = WM_MOUSE_MOVE;
+        break;
     }
     event.mouse_action = wheel ? WM_MOUSE_MOVE : action;
     if (wheel > 0) event.wheel_up = 1;
@@ -283,88 +303,101 @@ intptr_t wmOptions(WmWindow* window, unsigned int option, intptr_t value) {
         return -1;
     }
     switch (option) {
-        case WMOPT_DRIVER_NAME: return reinterpret_cast<intptr_t>(s_driverName);
-        case WMOPT_VIDEO_MEMORY: return s_videoMemory;
-        case WMOPT_DESKTOP_WIDTH: return s_desktop.width;
-        case WMOPT_DESKTOP_HEIGHT: return s_desktop.height;
-        case WMOPT_DESKTOP_BITS: return s_desktop.bits;
-        case WMOPT_DESKTOP_HZ: return s_desktop.hz;
-        case WMOPT_EVENT_CALLBACK:
-            window->callback = reinterpret_cast<WmEventCallback>(value);
-            return 0;
-        case WMOPT_SET_RECT: {
-            const WmRect* rect = reinterpret_cast<const WmRect*>(value);
-            if (!rect) return 0;
-            window->x = rect->x;
-            window->y = rect->y;
-            window->width = rect->width;
-            window->height = rect->height;
-            if (window->hwnd) {
-                wmx_MoveResize(window);
-                wmx_ShowWindow(window);
-            }
-            return 0;
+    case WMOPT_DRIVER_NAME:
+        return reinterpret_cast<intptr_t>(s_driverName);
+    case WMOPT_VIDEO_MEMORY:
+        return s_videoMemory;
+    case WMOPT_DESKTOP_WIDTH:
+        return s_desktop.width;
+    case WMOPT_DESKTOP_HEIGHT:
+        return s_desktop.height;
+    case WMOPT_DESKTOP_BITS:
+        return s_desktop.bits;
+    case WMOPT_DESKTOP_HZ:
+        return s_desktop.hz;
+    case WMOPT_EVENT_CALLBACK:
+        window->callback = reinterpret_cast<WmEventCallback>(value);
+        return 0;
+    case WMOPT_SET_RECT: {
+        const WmRect* rect = reinterpret_cast<const WmRect*>(value);
+        if (!rect) return 0;
+        window->x = rect->x;
+        window->y = rect->y;
+        window->width = rect->width;
+        window->height = rect->height;
+        if (window->hwnd) {
+            wmx_MoveResize(window);
+            wmx_ShowWindow(window);
         }
-        case WMOPT_WIDTH: return window->width;
-        case WMOPT_HEIGHT: return window->height;
-        case WMOPT_X: return window->x;
-        case WMOPT_Y: return window->y;
-        case WMOPT_GET_RECT: {
-            WmRect* rect = reinterpret_cast<WmRect*>(value);
-            if (rect) {
-                rect->x = window->x;
-                rect->y = window->y;
-                rect->width = window->width;
-                rect->height = window->height;
-            }
-            return 0;
+        return 0;
+    }
+    case WMOPT_WIDTH:
+        return window->width;
+    case WMOPT_HEIGHT:
+        return window->height;
+    case WMOPT_X:
+        return window->x;
+    case WMOPT_Y:
+        return window->y;
+    case WMOPT_GET_RECT: {
+        WmRect* rect = reinterpret_cast<WmRect*>(value);
+        if (rect) {
+            rect->x = window->x;
+            rect->y = window->y;
+            rect->width = window->width;
+            rect->height = window->height;
         }
-        case WMOPT_HIDE_CURSOR:
-            window->cursor_hidden = value ? 1 : 0;
-            s_cursor += value ? -2 : 2;
-            wmx_ApplyCursor(s_cursor >= 0);
-            return 0;
-        case WMOPT_FULLSCREEN:
-            window->fullscreen = value ? 1 : 0;
-            if (window->hwnd && window->fullscreen) wmx_SetFullscreen(window);
-            return 0;
-        case WMOPT_TITLE: {
-            SYS_MemFree(&window->title);
-            const char* title = reinterpret_cast<const char*>(value);
-            window->title = title ? SYS_StrDup(title) : nullptr;
-            if (window->hwnd) wmx_SetTitle(window);
-            return 0;
+        return 0;
+    }
+    case WMOPT_HIDE_CURSOR:
+        window->cursor_hidden = value ? 1 : 0;
+        s_cursor += value ? -2 : 2;
+        wmx_ApplyCursor(s_cursor >= 0);
+        return 0;
+    case WMOPT_FULLSCREEN:
+        window->fullscreen = value ? 1 : 0;
+        if (window->hwnd && window->fullscreen) wmx_SetFullscreen(window);
+        return 0;
+    case WMOPT_TITLE: {
+        SYS_MemFree(&window->title);
+        const char* title = reinterpret_cast<const char*>(value);
+        window->title = title ? SYS_StrDup(title) : nullptr;
+        if (window->hwnd) wmx_SetTitle(window);
+        return 0;
+    }
+    case WMOPT_BORDERLESS:
+        window->borderless = value ? 1 : 0;
+        if (value)
+            window->style &= ~kDecorated;
+        else
+            window->style |= kDecorated;
+        if (window->hwnd) {
+            wmx_HideWindow(window);
+            wmx_ApplyStyle(window);
+            wmx_ShowWindow(window);
         }
-        case WMOPT_BORDERLESS:
-            window->borderless = value ? 1 : 0;
-            if (value)
-                window->style &= ~kDecorated;
-            else
-                window->style |= kDecorated;
-            if (window->hwnd) {
-                wmx_HideWindow(window);
-                wmx_ApplyStyle(window);
-                wmx_ShowWindow(window);
-            }
-            return 0;
-        case WMOPT_SET_USER_DATA:
-            window->user_data = reinterpret_cast<void*>(value);
-            return 0;
-        case WMOPT_GET_USER_DATA: return reinterpret_cast<intptr_t>(window->user_data);
-        case WMOPT_RESIZABLE:
-            window->resizable = value ? 1 : 0;
-            if (value)
-                window->style |= WM_STYLE_SIZEFRAME;
-            else
-                window->style &= ~static_cast<uint32_t>(WM_STYLE_SIZEFRAME);
-            if (window->hwnd) wmx_ApplyStyle(window);
-            return 0;
-        default:
-            return 0;
+        return 0;
+    case WMOPT_SET_USER_DATA:
+        window->user_data = reinterpret_cast<void*>(value);
+        return 0;
+    case WMOPT_GET_USER_DATA:
+        return reinterpret_cast<intptr_t>(window->user_data);
+    case WMOPT_RESIZABLE:
+        window->resizable = value ? 1 : 0;
+        if (value)
+            window->style |= WM_STYLE_SIZEFRAME;
+        else
+            window->style &= ~static_cast<uint32_t>(WM_STYLE_SIZEFRAME);
+        if (window->hwnd) wmx_ApplyStyle(window);
+        return 0;
+    default:
+        return 0;
     }
 }
 
-void wmProcessMessages(void) { wmx_Pump(); }
+void wmProcessMessages(void) {
+    wmx_Pump();
+}
 
 void wmSwapBuffers(WmWindow* window) {
     if (window) glxSwapBuffers(window);

@@ -25,11 +25,11 @@
 // ---- Error codes ---------------------------------------------------------------
 
 enum {
-    WM_ERR_GL = 3001,          // GL library, GL table or GL context
-    WM_ERR_CREATE = 3005,      // the system window cannot be created
-    WM_ERR_NO_WINDOW = 3006,   // option that needs a window, called without one
-    WM_ERR_MODE = 3007,        // the display refused the requested mode
-    WM_ERR_CLASS = 3008,       // display connection / window class
+    WM_ERR_GL = 3001,        // GL library, GL table or GL context
+    WM_ERR_CREATE = 3005,    // the system window cannot be created
+    WM_ERR_NO_WINDOW = 3006, // option that needs a window, called without one
+    WM_ERR_MODE = 3007,      // the display refused the requested mode
+    WM_ERR_CLASS = 3008,     // display connection / window class
 };
 
 // ---- Records -------------------------------------------------------------------
@@ -41,29 +41,30 @@ typedef int (*WmEventCallback)(WmEvent* event);
 // Style bits kept in WmWindow.style (the design's values; the X side maps
 // them onto window-manager hints).
 enum {
-    WM_STYLE_DEFAULT = 0x90CE0000,  // popup, visible, caption, system menu, sizing frame, minimize box
+    WM_STYLE_DEFAULT =
+        0x90CE0000, // popup, visible, caption, system menu, sizing frame, minimize box
     WM_STYLE_SIZEFRAME = 0x00040000,
 };
 
 typedef struct WmWindow_s {
-    unsigned long hwnd;              // X window id; 0 until wmShowWindow
-    int32_t x, y;                    // client area position, as requested
-    int32_t width, height;           // client area size; follows the server
-    int32_t fullscreen;              // WMOPT_FULLSCREEN
-    int32_t borderless;              // WMOPT_BORDERLESS
-    int32_t resizable;               // WMOPT_RESIZABLE; 0 by default
-    uint32_t style;                  // WM_STYLE_* bits
-    int32_t cursor_hidden;           // WMOPT_HIDE_CURSOR
-    int32_t last_mouse_x, last_mouse_y;  // previous mouse event, for the deltas
-    int32_t button_left, button_middle, button_right;  // 1 while held
-    void* pixel_format_descriptor;   // the chosen GLXFBConfig
-    unsigned long dc;                // GLX drawable while a context exists
-    int32_t pixel_format;            // GLX_FBCONFIG_ID of the chosen config
-    void* gl_context;                // GLXContext, null when none
-    WmEventCallback callback;        // may be null
-    char* title;                     // owned copy (WMOPT_TITLE)
-    void* user_data;                 // owner's slot (WMOPT_SET_USER_DATA)
-    void* platform;                  // the platform layer's own per-window data
+    unsigned long hwnd;                               // X window id; 0 until wmShowWindow
+    int32_t x, y;                                     // client area position, as requested
+    int32_t width, height;                            // client area size; follows the server
+    int32_t fullscreen;                               // WMOPT_FULLSCREEN
+    int32_t borderless;                               // WMOPT_BORDERLESS
+    int32_t resizable;                                // WMOPT_RESIZABLE; 0 by default
+    uint32_t style;                                   // WM_STYLE_* bits
+    int32_t cursor_hidden;                            // WMOPT_HIDE_CURSOR
+    int32_t last_mouse_x, last_mouse_y;               // previous mouse event, for the deltas
+    int32_t button_left, button_middle, button_right; // 1 while held
+    void* pixel_format_descriptor;                    // the chosen GLXFBConfig
+    unsigned long dc;                                 // GLX drawable while a context exists
+    int32_t pixel_format;                             // GLX_FBCONFIG_ID of the chosen config
+    void* gl_context;                                 // GLXContext, null when none
+    WmEventCallback callback;                         // may be null
+    char* title;                                      // owned copy (WMOPT_TITLE)
+    void* user_data;                                  // owner's slot (WMOPT_SET_USER_DATA)
+    void* platform;                                   // the platform layer's own per-window data
 } WmWindow;
 
 enum { WMEV_KEY = 0, WMEV_MOUSE = 1, WMEV_WINDOW = 2 };
@@ -82,16 +83,16 @@ enum { WM_WINDOW_CLOSE = 5, WM_WINDOW_SIZE = 12 };
 // One translated event; zeroed before every message, lives on the stack of
 // wmProcessMessages for the duration of the callback.
 struct WmEvent_s {
-    int32_t kind;                    // WMEV_*
+    int32_t kind; // WMEV_*
     WmWindow* window;
-    int32_t mouse_action;            // WM_MOUSE_*
-    int32_t mouse_left, mouse_right, mouse_middle;  // button states after this event
+    int32_t mouse_action;                          // WM_MOUSE_*
+    int32_t mouse_left, mouse_right, mouse_middle; // button states after this event
     int32_t wheel_up, wheel_down;
-    int32_t mouse_x, mouse_y;        // client coordinates
-    int32_t mouse_dx, mouse_dy;      // against the previous mouse event of the window
-    int32_t key_action;              // WM_KEY_DOWN (also auto-repeat) / WM_KEY_UP
-    int32_t key_code;                // WMKEY_*, 0 for a key outside the table
-    int32_t window_action;           // WM_WINDOW_CLOSE / WM_WINDOW_SIZE
+    int32_t mouse_x, mouse_y;   // client coordinates
+    int32_t mouse_dx, mouse_dy; // against the previous mouse event of the window
+    int32_t key_action;         // WM_KEY_DOWN (also auto-repeat) / WM_KEY_UP
+    int32_t key_code;           // WMKEY_*, 0 for a key outside the table
+    int32_t window_action;      // WM_WINDOW_CLOSE / WM_WINDOW_SIZE
     int32_t window_x, window_y, window_width, window_height;
 };
 
@@ -117,12 +118,30 @@ typedef struct WmVideoMode_s {
 enum {
     WMKEY_NONE = 0,
     WMKEY_ESCAPE = 1,
-    WMKEY_F1 = 2, WMKEY_F2, WMKEY_F3, WMKEY_F4, WMKEY_F5, WMKEY_F6,
-    WMKEY_F7, WMKEY_F8, WMKEY_F9, WMKEY_F10, WMKEY_F11, WMKEY_F12,  // 2-13
+    WMKEY_F1 = 2,
+    WMKEY_F2,
+    WMKEY_F3,
+    WMKEY_F4,
+    WMKEY_F5,
+    WMKEY_F6,
+    WMKEY_F7,
+    WMKEY_F8,
+    WMKEY_F9,
+    WMKEY_F10,
+    WMKEY_F11,
+    WMKEY_F12, // 2-13
     WMKEY_SCROLL_LOCK = 15,
     WMKEY_PAUSE = 16,
     WMKEY_GRAVE = 17,
-    WMKEY_1 = 18, WMKEY_2, WMKEY_3, WMKEY_4, WMKEY_5, WMKEY_6, WMKEY_7, WMKEY_8, WMKEY_9,  // 18-26
+    WMKEY_1 = 18,
+    WMKEY_2,
+    WMKEY_3,
+    WMKEY_4,
+    WMKEY_5,
+    WMKEY_6,
+    WMKEY_7,
+    WMKEY_8,
+    WMKEY_9, // 18-26
     WMKEY_0 = 27,
     WMKEY_MINUS = 28,
     WMKEY_EQUAL = 29,
@@ -135,30 +154,59 @@ enum {
     WMKEY_KP_MULTIPLY = 36,
     WMKEY_KP_SUBTRACT = 37,
     WMKEY_TAB = 38,
-    WMKEY_Q = 39, WMKEY_W, WMKEY_E, WMKEY_R, WMKEY_T, WMKEY_Y, WMKEY_U, WMKEY_I, WMKEY_O, WMKEY_P,  // 39-48
+    WMKEY_Q = 39,
+    WMKEY_W,
+    WMKEY_E,
+    WMKEY_R,
+    WMKEY_T,
+    WMKEY_Y,
+    WMKEY_U,
+    WMKEY_I,
+    WMKEY_O,
+    WMKEY_P, // 39-48
     WMKEY_LEFT_BRACKET = 49,
     WMKEY_RIGHT_BRACKET = 50,
     WMKEY_ENTER = 51,
     WMKEY_DELETE = 52,
     WMKEY_END = 53,
     WMKEY_PAGE_DOWN = 54,
-    WMKEY_KP_7 = 55, WMKEY_KP_8, WMKEY_KP_9,  // 55-57
+    WMKEY_KP_7 = 55,
+    WMKEY_KP_8,
+    WMKEY_KP_9, // 55-57
     WMKEY_KP_ADD = 58,
     WMKEY_CAPS_LOCK = 59,
-    WMKEY_A = 60, WMKEY_S, WMKEY_D, WMKEY_F, WMKEY_G, WMKEY_H, WMKEY_J, WMKEY_K, WMKEY_L,  // 60-68
+    WMKEY_A = 60,
+    WMKEY_S,
+    WMKEY_D,
+    WMKEY_F,
+    WMKEY_G,
+    WMKEY_H,
+    WMKEY_J,
+    WMKEY_K,
+    WMKEY_L, // 60-68
     WMKEY_SEMICOLON = 69,
     WMKEY_APOSTROPHE = 70,
     WMKEY_OEM_102 = 71,
-    WMKEY_KP_4 = 72, WMKEY_KP_5, WMKEY_KP_6,  // 72-74
+    WMKEY_KP_4 = 72,
+    WMKEY_KP_5,
+    WMKEY_KP_6, // 72-74
     WMKEY_LEFT_SHIFT = 75,
     WMKEY_BACKSLASH = 76,
-    WMKEY_Z = 77, WMKEY_X, WMKEY_C, WMKEY_V, WMKEY_B, WMKEY_N, WMKEY_M,  // 77-83
+    WMKEY_Z = 77,
+    WMKEY_X,
+    WMKEY_C,
+    WMKEY_V,
+    WMKEY_B,
+    WMKEY_N,
+    WMKEY_M, // 77-83
     WMKEY_COMMA = 84,
     WMKEY_PERIOD = 85,
     WMKEY_SLASH = 86,
     WMKEY_RIGHT_SHIFT = 87,
     WMKEY_UP = 88,
-    WMKEY_KP_1 = 89, WMKEY_KP_2, WMKEY_KP_3,  // 89-91
+    WMKEY_KP_1 = 89,
+    WMKEY_KP_2,
+    WMKEY_KP_3, // 89-91
     WMKEY_SPACE = 95,
     WMKEY_LEFT = 98,
     WMKEY_DOWN = 99,
@@ -177,10 +225,10 @@ int wmKeyCode(unsigned long keysym);
 // ---- Options -------------------------------------------------------------------
 
 enum {
-    WMOPT_DRIVER_NAME = 0,      // no window: adapter description (null without a probe)
-    WMOPT_VIDEO_MEMORY = 1,     // no window: video memory in MB (0 without a probe)
-    WMOPT_EVENT_CALLBACK = 3,   // stores the callback (value: WmEventCallback)
-    WMOPT_SET_RECT = 4,         // value: WmRect*; moves and sizes a shown window
+    WMOPT_DRIVER_NAME = 0,    // no window: adapter description (null without a probe)
+    WMOPT_VIDEO_MEMORY = 1,   // no window: video memory in MB (0 without a probe)
+    WMOPT_EVENT_CALLBACK = 3, // stores the callback (value: WmEventCallback)
+    WMOPT_SET_RECT = 4,       // value: WmRect*; moves and sizes a shown window
     WMOPT_DESKTOP_WIDTH = 5,
     WMOPT_DESKTOP_HEIGHT = 6,
     WMOPT_DESKTOP_BITS = 7,
@@ -189,15 +237,15 @@ enum {
     WMOPT_HEIGHT = 10,
     WMOPT_X = 11,
     WMOPT_Y = 12,
-    WMOPT_GET_RECT = 13,        // value: WmRect* (null: nothing)
+    WMOPT_GET_RECT = 13, // value: WmRect* (null: nothing)
     WMOPT_HIDE_CURSOR = 100,
     WMOPT_FULLSCREEN = 101,
-    WMOPT_TITLE = 102,          // value: const char*
+    WMOPT_TITLE = 102, // value: const char*
     WMOPT_BORDERLESS = 104,
     WMOPT_SET_USER_DATA = 105,
     WMOPT_GET_USER_DATA = 106,
     WMOPT_RESIZABLE = 108,
-    WMOPT_VSYNC = 200,          // accepted and ignored (the main loop applies vsync)
+    WMOPT_VSYNC = 200, // accepted and ignored (the main loop applies vsync)
 };
 
 // ---- Module --------------------------------------------------------------------

@@ -8,10 +8,10 @@
 // ---- Module state (wm.cpp) ------------------------------------------------------
 
 struct WmDesktop {
-    int width, height, bits, hz;  // read once by dmInit
+    int width, height, bits, hz; // read once by dmInit
 };
 
-SYS_List_t* wm_Windows();           // live window records, newest first
+SYS_List_t* wm_Windows(); // live window records, newest first
 WmWindow* wm_FindWindow(unsigned long hwnd);
 WmDesktop& wm_Desktop();
 
@@ -37,24 +37,24 @@ WmPixelRequest wm_PixelRequest(int desktop_bits);
 
 // ---- Platform: display connection and windows (x11_window.cpp) ----------------------
 
-int wmx_Open(void);   // 0, or -1 when no display can be opened; once open, stays open
-int wmx_CreateWindow(WmWindow* window);  // needs the chosen GL config; 0 / -1
+int wmx_Open(void); // 0, or -1 when no display can be opened; once open, stays open
+int wmx_CreateWindow(WmWindow* window); // needs the chosen GL config; 0 / -1
 void wmx_DestroyWindow(WmWindow* window);
-void wmx_ShowWindow(WmWindow* window);   // map, raise, focus
+void wmx_ShowWindow(WmWindow* window); // map, raise, focus
 void wmx_HideWindow(WmWindow* window);
 void wmx_SetTitle(WmWindow* window);
-void wmx_ApplyStyle(WmWindow* window);   // decorations and size hints from style
+void wmx_ApplyStyle(WmWindow* window); // decorations and size hints from style
 void wmx_MoveResize(WmWindow* window);
-void wmx_ApplyCursor(int visible);       // all windows of the module
+void wmx_ApplyCursor(int visible); // all windows of the module
 void wmx_SetFullscreen(WmWindow* window);
 void wmx_Pump(void);
 
 // ---- Platform: GL context (glx_context.cpp) --------------------------------------------
 
-int glxInit(void);   // 0, or 1 when libGL cannot be loaded
+int glxInit(void); // 0, or 1 when libGL cannot be loaded
 void glxDone(void);
-int glxChooseConfig(WmWindow* window);    // 0, or 1
-int glxContextCreate(WmWindow* window);   // 0, or 1
+int glxChooseConfig(WmWindow* window);  // 0, or 1
+int glxContextCreate(WmWindow* window); // 0, or 1
 void glxContextDestroy(WmWindow* window);
 void glxSwapBuffers(WmWindow* window);
 void glxMakeCurrent(WmWindow* window);
@@ -78,10 +78,10 @@ int dmx_OutputSize(int* width, int* height);
 // SIGHUP and SIGQUIT, on a connection of their own.
 
 typedef void (*WmRestoreAction)(void* display);
-void wmx_GuardArm(int slot, WmRestoreAction action);  // slot 0 mode, 1 power-off
+void wmx_GuardArm(int slot, WmRestoreAction action); // slot 0 mode, 1 power-off
 void wmx_GuardDisarm(int slot);
-void wmx_GuardFire(int slot);  // runs one slot's action now and disarms it
-void wmx_GuardRun(void);       // runs every armed action (exit, signals)
+void wmx_GuardFire(int slot); // runs one slot's action now and disarms it
+void wmx_GuardRun(void);      // runs every armed action (exit, signals)
 // The signal being handled while a restore action runs from a signal, else 0:
 // such an action must not take the log's lock and reports with write(2).
 int wmx_InSignal(void);

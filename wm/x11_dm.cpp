@@ -73,7 +73,8 @@ bool OpenPrimary(Display* dpy, Primary& p) {
         return false;
     };
     if (!(primary && take(primary))) {
-        for (int i = 0; i < p.res->noutput && !p.output; ++i) take(p.res->outputs[i]);
+        for (int i = 0; i < p.res->noutput && !p.output; ++i)
+            take(p.res->outputs[i]);
     }
     if (!p.output) return false;
     p.crtc = XRRGetCrtcInfo(dpy, p.res, p.crtcId);
@@ -107,11 +108,14 @@ int ScreenBits(Display* dpy) {
 void WriteSignalNote(int sig) {
     char line[64] = "[wm][dm] desktop mode restored (signal ";
     size_t n = 0;
-    while (line[n]) ++n;
+    while (line[n])
+        ++n;
     char digits[8];
     int d = 0;
-    for (int v = sig; v > 0 && d < 7; v /= 10) digits[d++] = static_cast<char>('0' + v % 10);
-    while (d > 0 && n < sizeof line - 4) line[n++] = digits[--d];
+    for (int v = sig; v > 0 && d < 7; v /= 10)
+        digits[d++] = static_cast<char>('0' + v % 10);
+    while (d > 0 && n < sizeof line - 4)
+        line[n++] = digits[--d];
     line[n++] = ')';
     line[n++] = '.';
     line[n++] = '\n';
@@ -125,8 +129,9 @@ void RestoreOn(void* display) {
     if (!s_saved.valid || !dpy) return;
     XRRScreenResources* res = XRRGetScreenResourcesCurrent(dpy, DefaultRootWindow(dpy));
     if (res) {
-        XRRSetCrtcConfig(dpy, res, s_saved.crtc, CurrentTime, s_saved.x, s_saved.y, s_saved.mode, s_saved.rotation,
-                         s_saved.outputs.data(), static_cast<int>(s_saved.outputs.size()));
+        XRRSetCrtcConfig(dpy, res, s_saved.crtc, CurrentTime, s_saved.x, s_saved.y, s_saved.mode,
+                         s_saved.rotation, s_saved.outputs.data(),
+                         static_cast<int>(s_saved.outputs.size()));
         XRRFreeScreenResources(res);
     }
     if (s_saved.screenGrown)
@@ -140,7 +145,7 @@ void RestoreOn(void* display) {
         SYS_LOG(2, "[wm][dm]", "desktop mode restored.\n");
 }
 
-}  // namespace
+} // namespace
 
 void dmx_ReadDesktop(WmDesktop* desktop, float* rate) {
     Display* dpy = wmx_Display();
@@ -188,7 +193,8 @@ int dmx_Switch(int width, int height, int bits, int hz) {
     Primary p;
     if (!OpenPrimary(dpy, p)) return -1;
     if (bits != ScreenBits(dpy))
-        SYS_LOG(2, "[wm][dm]", " - %d bits requested, the screen keeps its %d.\n", bits, ScreenBits(dpy));
+        SYS_LOG(2, "[wm][dm]", " - %d bits requested, the screen keeps its %d.\n", bits,
+                ScreenBits(dpy));
 
     // The mode in use wins when it fits, so asking again for the current size
     // changes nothing on the screen.
@@ -234,12 +240,14 @@ int dmx_Switch(int width, int height, int bits, int hz) {
     if (needWidth > DisplayWidth(dpy, screen) || needHeight > DisplayHeight(dpy, screen)) {
         const int w = std::max(needWidth, DisplayWidth(dpy, screen));
         const int h = std::max(needHeight, DisplayHeight(dpy, screen));
-        XRRSetScreenSize(dpy, DefaultRootWindow(dpy), w, h, DisplayWidthMM(dpy, screen) * w / DisplayWidth(dpy, screen),
+        XRRSetScreenSize(dpy, DefaultRootWindow(dpy), w, h,
+                         DisplayWidthMM(dpy, screen) * w / DisplayWidth(dpy, screen),
                          DisplayHeightMM(dpy, screen) * h / DisplayHeight(dpy, screen));
         s_saved.screenGrown = true;
     }
-    const Status status = XRRSetCrtcConfig(dpy, p.res, p.crtcId, CurrentTime, p.crtc->x, p.crtc->y, chosen,
-                                           p.crtc->rotation, p.crtc->outputs, p.crtc->noutput);
+    const Status status =
+        XRRSetCrtcConfig(dpy, p.res, p.crtcId, CurrentTime, p.crtc->x, p.crtc->y, chosen,
+                         p.crtc->rotation, p.crtc->outputs, p.crtc->noutput);
     const int error = wmx_TrapEnd();
     s_saved.valid = true;
     if (status != RRSetConfigSuccess || error != 0) {
@@ -252,4 +260,6 @@ int dmx_Switch(int width, int height, int bits, int hz) {
     return 0;
 }
 
-void dmx_Restore(void) { wmx_GuardFire(0); }
+void dmx_Restore(void) {
+    wmx_GuardFire(0);
+}

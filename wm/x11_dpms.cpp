@@ -14,8 +14,8 @@
 
 namespace {
 struct Setting {
-    int queried;  // 1 when the query at start-up succeeded
-    int value;    // what it found: 1 on
+    int queried; // 1 when the query at start-up succeeded
+    int value;   // what it found: 1 on
 };
 Setting s_saver = {0, 0};
 Setting s_dpms = {0, 0};
@@ -25,7 +25,7 @@ void DpmsBackOn(void* display) {
     DPMSEnable(dpy);
     XSync(dpy, False);
 }
-}  // namespace
+} // namespace
 
 int dpmsInit(void) {
     s_saver = {0, 0};

@@ -9,9 +9,9 @@
 
 // What X needs per window beyond the shared record (WmWindow.platform).
 struct X11Window {
-    XVisualInfo* visual;  // from the chosen GL configuration
+    XVisualInfo* visual; // from the chosen GL configuration
     Colormap colormap;
-    int mapped;           // 1 once MapNotify was seen, 0 after an unmap
+    int mapped; // 1 once MapNotify was seen, 0 after an unmap
 };
 
 // The module's connection: null before the first wmInit, then open for good.

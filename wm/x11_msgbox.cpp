@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr size_t kWrap = 64;  // characters per line before wrapping at a space
+constexpr size_t kWrap = 64; // characters per line before wrapping at a space
 constexpr int kMargin = 16;
 constexpr int kButtonWidth = 80;
 constexpr int kButtonHeight = 26;
@@ -33,7 +33,8 @@ std::vector<std::string> Lines(const char* text) {
     size_t start = 0;
     while (start <= rest.size()) {
         size_t end = rest.find('\n', start);
-        std::string line = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string line =
+            rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
         while (line.size() > kWrap) {
             size_t cut = line.rfind(' ', kWrap);
             if (cut == std::string::npos || cut == 0) cut = kWrap;
@@ -57,7 +58,8 @@ struct Box {
     int buttonX, buttonY;
 
     int TextWidth(const std::string& s) const {
-        return font ? XTextWidth(font, s.c_str(), static_cast<int>(s.size())) : static_cast<int>(s.size()) * 7;
+        return font ? XTextWidth(font, s.c_str(), static_cast<int>(s.size()))
+                    : static_cast<int>(s.size()) * 7;
     }
 
     void Draw() const {
@@ -69,8 +71,9 @@ struct Box {
         XDrawRectangle(dpy, window, gc, 0, 0, width - 1, height - 1);
         const int ascent = font ? font->ascent : 10;
         for (size_t i = 0; i < lines.size(); ++i)
-            XDrawString(dpy, window, gc, kMargin, kMargin + ascent + static_cast<int>(i) * lineHeight,
-                        lines[i].c_str(), static_cast<int>(lines[i].size()));
+            XDrawString(dpy, window, gc, kMargin,
+                        kMargin + ascent + static_cast<int>(i) * lineHeight, lines[i].c_str(),
+                        static_cast<int>(lines[i].size()));
         XDrawRectangle(dpy, window, gc, buttonX, buttonY, kButtonWidth, kButtonHeight);
         const std::string ok = "OK";
         XDrawString(dpy, window, gc, buttonX + (kButtonWidth - TextWidth(ok)) / 2,
@@ -79,11 +82,12 @@ struct Box {
     }
 
     bool OnButton(int x, int y) const {
-        return x >= buttonX && x <= buttonX + kButtonWidth && y >= buttonY && y <= buttonY + kButtonHeight;
+        return x >= buttonX && x <= buttonX + kButtonWidth && y >= buttonY &&
+               y <= buttonY + kButtonHeight;
     }
 };
 
-}  // namespace
+} // namespace
 
 int wmMessageBox(const char* text, const char* caption) {
     Display* dpy = XOpenDisplay(nullptr);
@@ -95,9 +99,11 @@ int wmMessageBox(const char* text, const char* caption) {
     box.lines = Lines(text);
     box.lineHeight = box.font ? box.font->ascent + box.font->descent + 2 : 14;
     int textWidth = 0;
-    for (const std::string& line : box.lines) textWidth = std::max(textWidth, box.TextWidth(line));
+    for (const std::string& line : box.lines)
+        textWidth = std::max(textWidth, box.TextWidth(line));
     box.width = std::max(textWidth, 200) + 2 * kMargin;
-    box.height = kMargin + static_cast<int>(box.lines.size()) * box.lineHeight + kMargin + kButtonHeight + kMargin;
+    box.height = kMargin + static_cast<int>(box.lines.size()) * box.lineHeight + kMargin +
+                 kButtonHeight + kMargin;
     box.buttonX = (box.width - kButtonWidth) / 2;
     box.buttonY = box.height - kMargin - kButtonHeight;
     const int x = std::max(0, (DisplayWidth(dpy, screen) - box.width) / 2);
@@ -105,13 +111,16 @@ int wmMessageBox(const char* text, const char* caption) {
 
     box.window = XCreateSimpleWindow(dpy, RootWindow(dpy, screen), x, y, box.width, box.height, 0,
                                      BlackPixel(dpy, screen), WhitePixel(dpy, screen));
-    XSelectInput(dpy, box.window, ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask);
+    XSelectInput(dpy, box.window,
+                 ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
+                     StructureNotifyMask);
     XStoreName(dpy, box.window, caption ? caption : "");
     Atom deleteWindow = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
     XSetWMProtocols(dpy, box.window, &deleteWindow, 1);
     Atom type = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
     Atom dialog = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-    XChangeProperty(dpy, box.window, type, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&dialog), 1);
+    XChangeProperty(dpy, box.window, type, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&dialog), 1);
     XSizeHints* hints = XAllocSizeHints();
     if (hints) {
         hints->flags = PPosition | PMinSize | PMaxSize;
@@ -124,8 +133,8 @@ int wmMessageBox(const char* text, const char* caption) {
     }
     Atom pidAtom = XInternAtom(dpy, "_NET_WM_PID", False);
     long pid = static_cast<long>(getpid());
-    XChangeProperty(dpy, box.window, pidAtom, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&pid),
-                    1);
+    XChangeProperty(dpy, box.window, pidAtom, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&pid), 1);
     XClassHint classHint;
     classHint.res_name = const_cast<char*>("varlings");
     classHint.res_class = const_cast<char*>("zelta!kolbrand");
@@ -140,33 +149,35 @@ int wmMessageBox(const char* text, const char* caption) {
         XEvent ev;
         XNextEvent(dpy, &ev);
         switch (ev.type) {
-            case MapNotify:
-                XSetInputFocus(dpy, box.window, RevertToParent, CurrentTime);
-                break;
-            case Expose:
-                if (ev.xexpose.count == 0) box.Draw();
-                break;
-            case KeyPress: {
-                const KeySym sym = XLookupKeysym(&ev.xkey, 0);
-                if (sym == XK_Return || sym == XK_KP_Enter || sym == XK_Escape) done = true;
-                break;
-            }
-            case ButtonPress:
-                pressedOnButton = ev.xbutton.button == Button1 && box.OnButton(ev.xbutton.x, ev.xbutton.y);
-                break;
-            case ButtonRelease:
-                if (pressedOnButton && ev.xbutton.button == Button1 && box.OnButton(ev.xbutton.x, ev.xbutton.y))
-                    done = true;
-                pressedOnButton = false;
-                break;
-            case ClientMessage:
-                if (static_cast<Atom>(ev.xclient.data.l[0]) == deleteWindow) done = true;
-                break;
-            case DestroyNotify:
+        case MapNotify:
+            XSetInputFocus(dpy, box.window, RevertToParent, CurrentTime);
+            break;
+        case Expose:
+            if (ev.xexpose.count == 0) box.Draw();
+            break;
+        case KeyPress: {
+            const KeySym sym = XLookupKeysym(&ev.xkey, 0);
+            if (sym == XK_Return || sym == XK_KP_Enter || sym == XK_Escape) done = true;
+            break;
+        }
+        case ButtonPress:
+            pressedOnButton =
+                ev.xbutton.button == Button1 && box.OnButton(ev.xbutton.x, ev.xbutton.y);
+            break;
+        case ButtonRelease:
+            if (pressedOnButton && ev.xbutton.button == Button1 &&
+                box.OnButton(ev.xbutton.x, ev.xbutton.y))
                 done = true;
-                break;
-            default:
-                break;
+            pressedOnButton = false;
+            break;
+        case ClientMessage:
+            if (static_cast<Atom>(ev.xclient.data.l[0]) == deleteWindow) done = true;
+            break;
+        case DestroyNotify:
+            done = true;
+            break;
+        default:
+            break;
         }
     }
     XFreeGC(dpy, box.gc);

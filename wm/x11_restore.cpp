@@ -37,10 +37,12 @@ struct sigaction s_previous[kSignalCount];
 bool s_ours[kSignalCount];
 
 // The guard's own connection, or the module's when the guard could not open one.
-Display* Target() { return s_guardDisplay ? s_guardDisplay : wmx_Display(); }
+Display* Target() {
+    return s_guardDisplay ? s_guardDisplay : wmx_Display();
+}
 
 void RunAll() {
-    if (s_running.exchange(1)) return;  // a signal during the exit run
+    if (s_running.exchange(1)) return; // a signal during the exit run
     for (auto& slot : s_actions) {
         WmRestoreAction action = slot.exchange(nullptr);
         if (action && Target()) action(Target());
@@ -48,7 +50,9 @@ void RunAll() {
     s_running = 0;
 }
 
-void OnExit() { RunAll(); }
+void OnExit() {
+    RunAll();
+}
 
 void OnSignal(int sig) {
     s_signal = sig;
@@ -77,7 +81,7 @@ void Install() {
     }
 }
 
-}  // namespace
+} // namespace
 
 void wmx_GuardArm(int slot, WmRestoreAction action) {
     if (slot < 0 || slot >= kSlots) return;
@@ -96,6 +100,10 @@ void wmx_GuardFire(int slot) {
     if (action && Target()) action(Target());
 }
 
-void wmx_GuardRun(void) { RunAll(); }
+void wmx_GuardRun(void) {
+    RunAll();
+}
 
-int wmx_InSignal(void) { return s_signal; }
+int wmx_InSignal(void) {
+    return s_signal;
+}

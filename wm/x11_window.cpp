@@ -73,7 +73,9 @@ Cursor InvisibleCursor() {
     return s_invisible;
 }
 
-bool IsKeypadDigit(KeySym sym) { return (sym >= XK_KP_0 && sym <= XK_KP_9) || sym == XK_KP_Decimal; }
+bool IsKeypadDigit(KeySym sym) {
+    return (sym >= XK_KP_0 && sym <= XK_KP_9) || sym == XK_KP_Decimal;
+}
 
 // The keypad gives its digits while Num Lock is on and its navigation keys
 // otherwise, as the desktop the key table was made for does.
@@ -92,60 +94,75 @@ bool IsRepeatRelease(XEvent& ev) {
     if (!XEventsQueued(s_display, QueuedAfterReading)) return false;
     XEvent next;
     XPeekEvent(s_display, &next);
-    return next.type == KeyPress && next.xkey.window == ev.xkey.window && next.xkey.time == ev.xkey.time &&
-           next.xkey.keycode == ev.xkey.keycode;
+    return next.type == KeyPress && next.xkey.window == ev.xkey.window &&
+           next.xkey.time == ev.xkey.time && next.xkey.keycode == ev.xkey.keycode;
 }
 
 void Translate(XEvent& ev) {
     WmWindow* window = wm_FindWindow(ev.xany.window);
     if (!window) return;
     switch (ev.type) {
-        case KeyPress:
-            wm_EmitKey(window, 1, wmKeyCode(LookupKey(&ev.xkey)));
+    case KeyPress:
+        wm_EmitKey(window, 1, wmKeyCode(LookupKey(&ev.xkey)));
+        break;
+    case KeyRelease:
+        if (IsRepeatRelease(ev)) break;
+        wm_EmitKey(window, 0, wmKeyCode(LookupKey(&ev.xkey)));
+        break;
+    case ButtonPress:
+    case ButtonRelease: {
+        const bool down = ev.type == ButtonPress;
+        const int x = ev.xbutton.x, y = ev.xbutton.y;
+        switch (ev.xbutton.button) {
+        case Button1:
+            wm_EmitMouse(window, down ? WM_MOUSE_LEFT_DOWN : WM_MOUSE_LEFT_UP, 0, x, y);
             break;
-        case KeyRelease:
-            if (IsRepeatRelease(ev)) break;
-            wm_EmitKey(window, 0, wmKeyCode(LookupKey(&ev.xkey)));
+        case Button2:
+            wm_EmitMouse(window, down ? WM_MOUSE_MIDDLE_DOWN : WM_MOUSE_MIDDLE_UP, 0, x, y);
             break;
-        case ButtonPress:
-        case ButtonRelease: {
-            const bool down = ev.type == ButtonPress;
-            const int x = ev.xbutton.x, y = ev.xbutton.y;
-            switch (ev.xbutton.button) {
-                case Button1: wm_EmitMouse(window, down ? WM_MOUSE_LEFT_DOWN : WM_MOUSE_LEFT_UP, 0, x, y); break;
-                case Button2: wm_EmitMouse(window, down ? WM_MOUSE_MIDDLE_DOWN : WM_MOUSE_MIDDLE_UP, 0, x, y); break;
-                case Button3: wm_EmitMouse(window, down ? WM_MOUSE_RIGHT_DOWN : WM_MOUSE_RIGHT_UP, 0, x, y); break;
-                case Button4: if (down) wm_EmitMouse(window, WM_MOUSE_MOVE, 1, x, y); break;
-                case Button5: if (down) wm_EmitMouse(window, WM_MOUSE_MOVE, -1, x, y); break;
-                default: break;
-            }
+        case Button3:
+            wm_EmitMouse(window, down ? WM_MOUSE_RIGHT_DOWN : WM_MOUSE_RIGHT_UP, 0, x, y);
             break;
-        }
-        case MotionNotify:
-            wm_EmitMouse(window, WM_MOUSE_MOVE, 0, ev.xmotion.x, ev.xmotion.y);
+        case Button4:
+            if (down) wm_EmitMouse(window, WM_MOUSE_MOVE, 1, x, y);
             break;
-        case ClientMessage:
-            if (ev.xclient.message_type == s_wmProtocols && static_cast<Atom>(ev.xclient.data.l[0]) == s_wmDelete)
-                wm_EmitWindow(window, WM_WINDOW_CLOSE, 0, 0, 0, 0);
-            break;
-        case DestroyNotify:
-            if (ev.xdestroywindow.window == window->hwnd) wm_EmitWindow(window, WM_WINDOW_CLOSE, 0, 0, 0, 0);
-            break;
-        case ConfigureNotify:
-            if (ev.xconfigure.window == window->hwnd)
-                wm_EmitWindow(window, WM_WINDOW_SIZE, ev.xconfigure.x, ev.xconfigure.y, ev.xconfigure.width,
-                              ev.xconfigure.height);
+        case Button5:
+            if (down) wm_EmitMouse(window, WM_MOUSE_MOVE, -1, x, y);
             break;
         default:
             break;
+        }
+        break;
+    }
+    case MotionNotify:
+        wm_EmitMouse(window, WM_MOUSE_MOVE, 0, ev.xmotion.x, ev.xmotion.y);
+        break;
+    case ClientMessage:
+        if (ev.xclient.message_type == s_wmProtocols &&
+            static_cast<Atom>(ev.xclient.data.l[0]) == s_wmDelete)
+            wm_EmitWindow(window, WM_WINDOW_CLOSE, 0, 0, 0, 0);
+        break;
+    case DestroyNotify:
+        if (ev.xdestroywindow.window == window->hwnd)
+            wm_EmitWindow(window, WM_WINDOW_CLOSE, 0, 0, 0, 0);
+        break;
+    case ConfigureNotify:
+        if (ev.xconfigure.window == window->hwnd)
+            wm_EmitWindow(window, WM_WINDOW_SIZE, ev.xconfigure.x, ev.xconfigure.y,
+                          ev.xconfigure.width, ev.xconfigure.height);
+        break;
+    default:
+        break;
     }
 }
 
-}  // namespace
+} // namespace
 
 // ---- Connection ------------------------------------------------------------------------
 
-Display* wmx_Display(void) { return s_display; }
+Display* wmx_Display(void) {
+    return s_display;
+}
 
 int wmx_Open(void) {
     if (s_display) return 0;
@@ -198,10 +215,12 @@ int wmx_CreateWindow(WmWindow* window) {
     attributes.background_pixel = BlackPixel(s_display, p->visual->screen);
     attributes.border_pixel = 0;
     attributes.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
-                            PointerMotionMask | StructureNotifyMask | FocusChangeMask | ExposureMask;
-    Window handle = XCreateWindow(s_display, root, window->x, window->y, window->width, window->height, 0,
-                                  p->visual->depth, InputOutput, p->visual->visual,
-                                  CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
+                            PointerMotionMask | StructureNotifyMask | FocusChangeMask |
+                            ExposureMask;
+    Window handle =
+        XCreateWindow(s_display, root, window->x, window->y, window->width, window->height, 0,
+                      p->visual->depth, InputOutput, p->visual->visual,
+                      CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
     if (wmx_TrapEnd() != 0 || !handle) {
         if (p->colormap) XFreeColormap(s_display, p->colormap);
         p->colormap = 0;
@@ -269,7 +288,8 @@ void wmx_SetTitle(WmWindow* window) {
     const char* title = window->title ? window->title : "";
     XStoreName(s_display, window->hwnd, title);
     XChangeProperty(s_display, window->hwnd, s_netName, s_utf8, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(title), static_cast<int>(std::strlen(title)));
+                    reinterpret_cast<const unsigned char*>(title),
+                    static_cast<int>(std::strlen(title)));
     XFlush(s_display);
 }
 
@@ -329,8 +349,8 @@ void wmx_SetFullscreen(WmWindow* window) {
     // manager must not stretch it over the larger desktop.
     int width = 0, height = 0;
     if (!dmx_OutputSize(&width, &height) || width != window->width || height != window->height) {
-        SYS_LOG(2, "[wm]", " - full screen kept at %dx%d on a %dx%d display.\n", window->width, window->height,
-                width, height);
+        SYS_LOG(2, "[wm]", " - full screen kept at %dx%d on a %dx%d display.\n", window->width,
+                window->height, width, height);
         return;
     }
     XEvent ev;
@@ -339,11 +359,11 @@ void wmx_SetFullscreen(WmWindow* window) {
     ev.xclient.window = window->hwnd;
     ev.xclient.message_type = s_netState;
     ev.xclient.format = 32;
-    ev.xclient.data.l[0] = 1;  // add
+    ev.xclient.data.l[0] = 1; // add
     ev.xclient.data.l[1] = static_cast<long>(s_netFullscreen);
-    ev.xclient.data.l[3] = 1;  // normal application
-    XSendEvent(s_display, DefaultRootWindow(s_display), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &ev);
+    ev.xclient.data.l[3] = 1; // normal application
+    XSendEvent(s_display, DefaultRootWindow(s_display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &ev);
     XFlush(s_display);
 }
 

@@ -24,18 +24,22 @@ int Count(WmEvent*) {
     return 0;
 }
 
-__attribute__((noinline)) void APIENTRY NoopVertex(GLfloat, GLfloat, GLfloat) { benchmark::ClobberMemory(); }
+__attribute__((noinline)) void APIENTRY NoopVertex(GLfloat, GLfloat, GLfloat) {
+    benchmark::ClobberMemory();
+}
 
 void GlCallThroughTable(benchmark::State& state) {
     GL_StubAll();
     GL_Application.pglVertex3f = NoopVertex;
-    for (auto _ : state) glVertex3f(1.0f, 2.0f, 3.0f);
+    for (auto _ : state)
+        glVertex3f(1.0f, 2.0f, 3.0f);
 }
 BENCHMARK(GlCallThroughTable);
 
 void GlCallDirect(benchmark::State& state) {
-    void(APIENTRY * volatile direct)(GLfloat, GLfloat, GLfloat) = NoopVertex;
-    for (auto _ : state) direct(1.0f, 2.0f, 3.0f);
+    void(APIENTRY* volatile direct)(GLfloat, GLfloat, GLfloat) = NoopVertex;
+    for (auto _ : state)
+        direct(1.0f, 2.0f, 3.0f);
 }
 BENCHMARK(GlCallDirect);
 
@@ -65,7 +69,8 @@ void PumpEmptyQueue(benchmark::State& state) {
         return;
     }
     wmProcessMessages();
-    for (auto _ : state) wmProcessMessages();
+    for (auto _ : state)
+        wmProcessMessages();
 }
 BENCHMARK(PumpEmptyQueue);
 
@@ -90,13 +95,14 @@ void PumpMotionEvents(benchmark::State& state) {
         XSync(sender, False);
         g_events = 0;
         state.ResumeTiming();
-        while (g_events < 64) wmProcessMessages();
+        while (g_events < 64)
+            wmProcessMessages();
     }
     state.SetItemsProcessed(state.iterations() * 64);
     XCloseDisplay(sender);
 }
 BENCHMARK(PumpMotionEvents);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -23,7 +23,7 @@ namespace {
 using wmtest::PumpUntil;
 
 class DemoWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         wmtest::StartBase();
         mark = wmtest::LogMark();
@@ -53,12 +53,10 @@ TEST(DemoWindowPlacement, CentredWhenWindowedAtOriginInFullScreen) {
         int desktopW, desktopH, w, h, fullscreen, x, y;
     };
     const Case cases[] = {
-        {1920, 1080, 1024, 576, 0, 448, 252},
-        {1366, 768, 1024, 576, 0, 171, 96},
-        {1025, 577, 1024, 576, 0, 0, 0},      // halves round down
-        {800, 600, 1024, 576, 0, -112, 12},   // a window wider than the desktop: toward zero
-        {1920, 1080, 800, 600, -1, 0, 0},
-        {1920, 1080, 800, 600, 1, 0, 0},
+        {1920, 1080, 1024, 576, 0, 448, 252}, {1366, 768, 1024, 576, 0, 171, 96},
+        {1025, 577, 1024, 576, 0, 0, 0},    // halves round down
+        {800, 600, 1024, 576, 0, -112, 12}, // a window wider than the desktop: toward zero
+        {1920, 1080, 800, 600, -1, 0, 0},     {1920, 1080, 800, 600, 1, 0, 0},
     };
     for (const Case& c : cases) {
         int x = 99, y = 99;
@@ -136,7 +134,7 @@ TEST_F(DemoWindowTest, SetupDefaultsFollowTheWindowedSwitch) {
     EXPECT_EQ(w, 800);
     EXPECT_EQ(h, 600);
     EXPECT_EQ(full, -1);
-    SYS_CfgAdd("-WINDOWED");  // switches ignore letter case
+    SYS_CfgAdd("-WINDOWED"); // switches ignore letter case
     EXPECT_EQ(DemoSetupDefaults(&w, &h, &full, &vsync), 0);
     EXPECT_EQ(w, 1024);
     EXPECT_EQ(h, 576);
@@ -164,7 +162,7 @@ TEST_F(DemoWindowTest, WindowedDemoWindowIsCentredWithBlackBuffers) {
     ASSERT_TRUE(XFetchName(user.dpy, window->hwnd, &name));
     EXPECT_STREQ(name, "varlings");
     XFree(name);
-    EXPECT_EQ(window->style, 0x90CE0000u & ~0x00040000u);  // decorated, fixed size
+    EXPECT_EQ(window->style, 0x90CE0000u & ~0x00040000u); // decorated, fixed size
     EXPECT_EQ(window->cursor_hidden, 0);
 
     // The extension check ran with the window's context current.
@@ -187,7 +185,7 @@ TEST_F(DemoWindowTest, WindowedDemoWindowIsCentredWithBlackBuffers) {
         at = log.find(line + "\n", at);
         ASSERT_NE(at, std::string::npos) << line;
     }
-    EXPECT_TRUE(wmtest::LogLines("switch to", mark).empty());  // windowed: no mode change
+    EXPECT_TRUE(wmtest::LogLines("switch to", mark).empty()); // windowed: no mode change
 }
 
 TEST_F(DemoWindowTest, RealInputReachesTheHandler) {
@@ -282,7 +280,9 @@ TEST_F(DemoWindowTest, FullScreenDemoWindowOnADisplayThatKeepsItsMode) {
     EXPECT_EQ(wmtest::LogLines("unable to switch to requested mode.", mark).size(), 1u);
     EXPECT_EQ(dmModeChanged(), 0);
     int x, y, gw, gh;
-    ASSERT_TRUE(PumpUntil([&] { return user.Geometry(window->hwnd, &x, &y, &gw, &gh) && user.Viewable(window->hwnd); }));
+    ASSERT_TRUE(PumpUntil([&] {
+        return user.Geometry(window->hwnd, &x, &y, &gw, &gh) && user.Viewable(window->hwnd);
+    }));
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
     EXPECT_EQ(gw, 800);
@@ -291,10 +291,13 @@ TEST_F(DemoWindowTest, FullScreenDemoWindowOnADisplayThatKeepsItsMode) {
     EXPECT_EQ(window->borderless, 1);
     EXPECT_EQ(window->fullscreen, 1);
     EXPECT_EQ(wmCursorCounter(), cursor - 4);
-    EXPECT_EQ(wmtest::LogLines("full screen kept at 800x600 on a 1920x1080 display.", mark).size(), 1u);
+    EXPECT_EQ(wmtest::LogLines("full screen kept at 800x600 on a 1920x1080 display.", mark).size(),
+              1u);
 }
 
-int LeftSetup(int*, int*, int*, int*) { return 1; }
+int LeftSetup(int*, int*, int*, int*) {
+    return 1;
+}
 
 void CreateAfterLeftSetup() {
     DemoSetSetup(LeftSetup);
@@ -307,14 +310,16 @@ TEST_F(DemoWindowTest, LeavingTheSetupEndsWithCodeZero) {
     EXPECT_EXIT(
         {
             CreateAfterLeftSetup();
-            std::exit(7);  // never reached
+            std::exit(7); // never reached
         },
         ::testing::ExitedWithCode(0), "");
 }
 
 // ---- Error box -----------------------------------------------------------------------
 
-void ProbeExit() { std::fprintf(stderr, "exit table ran\n"); }
+void ProbeExit() {
+    std::fprintf(stderr, "exit table ran\n");
+}
 
 TEST_F(DemoWindowTest, ErrorBoxInBatchPrintsRunsTheExitTableAndEndsWithOne) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -383,7 +388,8 @@ TEST_F(DemoWindowTest, MissingPiecesEndThroughTheErrorBox) {
             GL_SetLibraryNames(nullptr, "libGLU-not-there.so.1");
             DemoGLUInit();
         },
-        ::testing::ExitedWithCode(1), "^Sorry, OpenGL Utils lib not loaded\\. Please check your configuraion\\.\n$");
+        ::testing::ExitedWithCode(1),
+        "^Sorry, OpenGL Utils lib not loaded\\. Please check your configuraion\\.\n$");
 }
 
 // ---- Interactive box -----------------------------------------------------------------------
@@ -400,11 +406,12 @@ Window FindBox(Display* dpy, pid_t pid, const char* caption) {
         int format;
         unsigned long n, after;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(dpy, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
-                               &data) == Success &&
+        if (XGetWindowProperty(dpy, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format,
+                               &n, &after, &data) == Success &&
             data && n == 1 && *reinterpret_cast<long*>(data) == pid) {
             char* name = nullptr;
-            if (XFetchName(dpy, children[i], &name) && name && std::strcmp(name, caption) == 0) found = children[i];
+            if (XFetchName(dpy, children[i], &name) && name && std::strcmp(name, caption) == 0)
+                found = children[i];
             if (name) XFree(name);
         }
         if (data) XFree(data);
@@ -417,7 +424,8 @@ Window FindBox(Display* dpy, pid_t pid, const char* caption) {
 int WaitChild(pid_t pid, int ms) {
     for (int waited = 0; waited < ms; waited += 10) {
         int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
         usleep(10000);
     }
     kill(pid, SIGKILL);
@@ -452,40 +460,41 @@ TEST(DemoMessageBoxInteractive, WaitsUntilClosedByEnterEscapeOrTheButton) {
         EXPECT_EQ(x, (1920 - w) / 2);
         EXPECT_EQ(y, (1080 - h) / 2);
         switch (how) {
-            case ENTER:
-                user.Focus(box);
-                user.Tap(XK_Return);
-                break;
-            case ESCAPE:
-                user.Focus(box);
-                user.Tap(XK_Escape);
-                break;
-            case BUTTON:
-                // A click beside the button does nothing; on it, it closes.
-                user.Move(x + 3, y + 3);
-                user.Button(Button1, true);
-                user.Button(Button1, false);
-                usleep(100000);
-                EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0);
-                user.Move(x + w / 2, y + h - 16 - 13);
-                user.Button(Button1, true);
-                user.Button(Button1, false);
-                break;
-            case CLOSE_BOX: {
-                XEvent ev;
-                std::memset(&ev, 0, sizeof ev);
-                ev.xclient.type = ClientMessage;
-                ev.xclient.window = box;
-                ev.xclient.message_type = XInternAtom(user.dpy, "WM_PROTOCOLS", False);
-                ev.xclient.format = 32;
-                ev.xclient.data.l[0] = static_cast<long>(XInternAtom(user.dpy, "WM_DELETE_WINDOW", False));
-                XSendEvent(user.dpy, box, False, NoEventMask, &ev);
-                XSync(user.dpy, False);
-                break;
-            }
+        case ENTER:
+            user.Focus(box);
+            user.Tap(XK_Return);
+            break;
+        case ESCAPE:
+            user.Focus(box);
+            user.Tap(XK_Escape);
+            break;
+        case BUTTON:
+            // A click beside the button does nothing; on it, it closes.
+            user.Move(x + 3, y + 3);
+            user.Button(Button1, true);
+            user.Button(Button1, false);
+            usleep(100000);
+            EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0);
+            user.Move(x + w / 2, y + h - 16 - 13);
+            user.Button(Button1, true);
+            user.Button(Button1, false);
+            break;
+        case CLOSE_BOX: {
+            XEvent ev;
+            std::memset(&ev, 0, sizeof ev);
+            ev.xclient.type = ClientMessage;
+            ev.xclient.window = box;
+            ev.xclient.message_type = XInternAtom(user.dpy, "WM_PROTOCOLS", False);
+            ev.xclient.format = 32;
+            ev.xclient.data.l[0] =
+                static_cast<long>(XInternAtom(user.dpy, "WM_DELETE_WINDOW", False));
+            XSendEvent(user.dpy, box, False, NoEventMask, &ev);
+            XSync(user.dpy, False);
+            break;
+        }
         }
         EXPECT_EQ(WaitChild(pid, 5000), 0);
     }
 }
 
-}  // namespace
+} // namespace

@@ -19,44 +19,54 @@ struct Driver {
     GLint maxTextureSize = 0;
     std::vector<GLint> formats;
     int formatQueries = 0;
-    std::vector<GLenum> errors;  // glGetError answers these, then GL_NO_ERROR
+    std::vector<GLenum> errors; // glGetError answers these, then GL_NO_ERROR
     size_t nextError = 0;
 };
 Driver g_driver;
 
 const GLubyte* APIENTRY FakeGetString(GLenum name) {
-    const char* s = name == GL_EXTENSIONS ? g_driver.extensions : name == GL_RENDERER ? g_driver.renderer : "";
+    const char* s = name == GL_EXTENSIONS ? g_driver.extensions
+                    : name == GL_RENDERER ? g_driver.renderer
+                                          : "";
     return reinterpret_cast<const GLubyte*>(s);
 }
 
 void APIENTRY FakeGetIntegerv(GLenum name, GLint* out) {
     switch (name) {
-        case GL_MAX_TEXTURE_SIZE: *out = g_driver.maxTextureSize; break;
-        case GL_NUM_COMPRESSED_TEXTURE_FORMATS:
-            ++g_driver.formatQueries;
-            *out = static_cast<GLint>(g_driver.formats.size());
-            break;
-        case GL_COMPRESSED_TEXTURE_FORMATS:
-            ++g_driver.formatQueries;
-            std::copy(g_driver.formats.begin(), g_driver.formats.end(), out);
-            break;
-        default: break;
+    case GL_MAX_TEXTURE_SIZE:
+        *out = g_driver.maxTextureSize;
+        break;
+    case GL_NUM_COMPRESSED_TEXTURE_FORMATS:
+        ++g_driver.formatQueries;
+        *out = static_cast<GLint>(g_driver.formats.size());
+        break;
+    case GL_COMPRESSED_TEXTURE_FORMATS:
+        ++g_driver.formatQueries;
+        std::copy(g_driver.formats.begin(), g_driver.formats.end(), out);
+        break;
+    default:
+        break;
     }
 }
 
 GLenum APIENTRY FakeGetError() {
-    return g_driver.nextError < g_driver.errors.size() ? g_driver.errors[g_driver.nextError++] : GL_NO_ERROR;
+    return g_driver.nextError < g_driver.errors.size() ? g_driver.errors[g_driver.nextError++]
+                                                       : GL_NO_ERROR;
 }
 
-GLenum APIENTRY StuckGetError() { return GL_INVALID_OPERATION; }
+GLenum APIENTRY StuckGetError() {
+    return GL_INVALID_OPERATION;
+}
 
 const GLubyte* GLAPIENTRY FakeErrorString(GLenum code) {
-    const char* s = code == GL_INVALID_ENUM ? "invalid enumerant" : code == GL_OUT_OF_MEMORY ? "out of memory" : "other";
+    const char* s = code == GL_INVALID_ENUM    ? "invalid enumerant"
+                    : code == GL_OUT_OF_MEMORY ? "out of memory"
+                                               : "other";
     return reinterpret_cast<const GLubyte*>(s);
 }
 
 class GlCheckTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         wmtest::StartBase();
         g_driver = Driver{};
@@ -73,10 +83,12 @@ protected:
     size_t mark = 0;
 };
 
-const char* const kAll =
-    "GL_EXT_compiled_vertex_array GL_EXT_texture_cube_map GL_ARB_multitexture GL_ARB_texture_env_combine "
-    "GL_ARB_texture_env_dot3 GL_ARB_texture_compression GL_EXT_texture_filter_anisotropic GL_ARB_multisample "
-    "GL_EXT_texture_compression_s3tc GL_ARB_shading_language_100 GL_ARB_fragment_shader GL_ARB_vertex_shader";
+const char* const kAll = "GL_EXT_compiled_vertex_array GL_EXT_texture_cube_map GL_ARB_multitexture "
+                         "GL_ARB_texture_env_combine "
+                         "GL_ARB_texture_env_dot3 GL_ARB_texture_compression "
+                         "GL_EXT_texture_filter_anisotropic GL_ARB_multisample "
+                         "GL_EXT_texture_compression_s3tc GL_ARB_shading_language_100 "
+                         "GL_ARB_fragment_shader GL_ARB_vertex_shader";
 
 TEST_F(GlCheckTest, FullDriverGivesEveryLineInOrder) {
     g_driver.extensions = kAll;
@@ -104,9 +116,10 @@ TEST_F(GlCheckTest, FullDriverGivesEveryLineInOrder) {
     };
     EXPECT_EQ(CheckLines(), expected);
     const GL_Caps_t& c = GL_Caps;
-    for (unsigned char flag : {c.compiled_vertex_array, c.cube_map, c.texture_compression, c.multitexture,
-                               c.texture_env_combine, c.texture_env_dot3, c.dxt1, c.dxt3, c.dxt5, c.anisotropic,
-                               c.multisample, c.shaders, c.vertex_shader})
+    for (unsigned char flag :
+         {c.compiled_vertex_array, c.cube_map, c.texture_compression, c.multitexture,
+          c.texture_env_combine, c.texture_env_dot3, c.dxt1, c.dxt3, c.dxt5, c.anisotropic,
+          c.multisample, c.shaders, c.vertex_shader})
         EXPECT_EQ(flag, 1);
     EXPECT_EQ(c.max_texture_size, 4096);
 }
@@ -116,14 +129,15 @@ TEST_F(GlCheckTest, EmptyDriverGivesNotAvailableEverywhere) {
     GL_CheckExtensions();
     std::vector<std::string> lines = CheckLines();
     ASSERT_EQ(lines.size(), 16u);
-    for (size_t i = 1; i <= 12; ++i) EXPECT_NE(lines[i].find(" : not available"), std::string::npos) << lines[i];
+    for (size_t i = 1; i <= 12; ++i)
+        EXPECT_NE(lines[i].find(" : not available"), std::string::npos) << lines[i];
     EXPECT_EQ(lines[13], "[gl] - renderer: ");
     EXPECT_EQ(lines[15], "[gl] DXTC : not available.");
     EXPECT_EQ(g_driver.formatQueries, 0);
     const GL_Caps_t& c = GL_Caps;
-    EXPECT_EQ(c.compiled_vertex_array + c.cube_map + c.texture_compression + c.multitexture + c.texture_env_combine +
-                  c.texture_env_dot3 + c.dxt1 + c.dxt3 + c.dxt5 + c.anisotropic + c.multisample + c.shaders +
-                  c.vertex_shader,
+    EXPECT_EQ(c.compiled_vertex_array + c.cube_map + c.texture_compression + c.multitexture +
+                  c.texture_env_combine + c.texture_env_dot3 + c.dxt1 + c.dxt3 + c.dxt5 +
+                  c.anisotropic + c.multisample + c.shaders + c.vertex_shader,
               0);
 }
 
@@ -141,29 +155,174 @@ TEST_F(GlCheckTest, DriverCases) {
         int overrideLines;
     };
     const Case cases[] = {
-        {"ARB compression without s3tc makes no DXT query", "GL_ARB_texture_compression", "r", 2048, {0x83F0},
-         0, 0, 0, 0, 0, 0, 2048, "[gl] DXTC : not available.", 0},
-        {"shading language without fragment shader", "GL_ARB_shading_language_100", "r", 2048, {},
-         0, 0, 0, 0, 0, 0, 2048, "[gl] DXTC : not available.", 0},
-        {"fragment shader alone", "GL_ARB_fragment_shader", "r", 2048, {}, 0, 1, 0, 0, 0, 0, 2048,
-         "[gl] DXTC : not available.", 0},
-        {"prefix of a longer name counts", "GL_ARB_multitexture_ext", "r", 2048, {}, 0, 0, 1, 0, 0, 0, 2048,
-         "[gl] DXTC : not available.", 0},
-        {"s3tc with no formats", "GL_EXT_texture_compression_s3tc", "r", 2048, {}, 1, 0, 0, 0, 0, 0, 2048,
-         "[gl]   - supported DXTC modes (0):", 0},
-        {"formats in the driver's order, DXT1 with alpha ignored", "GL_EXT_texture_compression_s3tc", "r", 2048,
-         {0x83F1, 0x83F3, 0x8C4C, 0x83F0}, 1, 0, 0, 1, 0, 1, 2048, "[gl]   - supported DXTC modes (4): DXT5 DXT1", 0},
-        {"Intel GMA 950 is held to 1024", "", "Intel GMA 950 rev 3", 2048, {}, 0, 0, 0, 0, 0, 0, 1024,
-         "[gl] DXTC : not available.", 1},
-        {"Intel 965/963 counts as GMA 950", "", "Mobile Intel 965/963 Express", 4096, {}, 0, 0, 0, 0, 0, 0, 1024,
-         "[gl] DXTC : not available.", 1},
-        {"Intel GMA X3100", "", "Intel GMA X3100", 4096, {}, 0, 0, 0, 0, 0, 0, 1024, "[gl] DXTC : not available.", 1},
-        {"ATI Radeon 9200", "", "ATI Radeon 9200 DDR", 2048, {}, 0, 0, 0, 0, 0, 0, 1024,
-         "[gl] DXTC : not available.", 1},
-        {"match is case-sensitive", "", "intel gma 950", 2048, {}, 0, 0, 0, 0, 0, 0, 2048,
-         "[gl] DXTC : not available.", 0},
-        {"other renderers keep the driver's size", "", "llvmpipe", 16384, {}, 0, 0, 0, 0, 0, 0, 16384,
-         "[gl] DXTC : not available.", 0},
+        {"ARB compression without s3tc makes no DXT query",
+         "GL_ARB_texture_compression",
+         "r",
+         2048,
+         {0x83F0},
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         2048,
+         "[gl] DXTC : not available.",
+         0},
+        {"shading language without fragment shader",
+         "GL_ARB_shading_language_100",
+         "r",
+         2048,
+         {},
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         2048,
+         "[gl] DXTC : not available.",
+         0},
+        {"fragment shader alone",
+         "GL_ARB_fragment_shader",
+         "r",
+         2048,
+         {},
+         0,
+         1,
+         0,
+         0,
+         0,
+         0,
+         2048,
+         "[gl] DXTC : not available.",
+         0},
+        {"prefix of a longer name counts",
+         "GL_ARB_multitexture_ext",
+         "r",
+         2048,
+         {},
+         0,
+         0,
+         1,
+         0,
+         0,
+         0,
+         2048,
+         "[gl] DXTC : not available.",
+         0},
+        {"s3tc with no formats",
+         "GL_EXT_texture_compression_s3tc",
+         "r",
+         2048,
+         {},
+         1,
+         0,
+         0,
+         0,
+         0,
+         0,
+         2048,
+         "[gl]   - supported DXTC modes (0):",
+         0},
+        {"formats in the driver's order, DXT1 with alpha ignored",
+         "GL_EXT_texture_compression_s3tc",
+         "r",
+         2048,
+         {0x83F1, 0x83F3, 0x8C4C, 0x83F0},
+         1,
+         0,
+         0,
+         1,
+         0,
+         1,
+         2048,
+         "[gl]   - supported DXTC modes (4): DXT5 DXT1",
+         0},
+        {"Intel GMA 950 is held to 1024",
+         "",
+         "Intel GMA 950 rev 3",
+         2048,
+         {},
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         1024,
+         "[gl] DXTC : not available.",
+         1},
+        {"Intel 965/963 counts as GMA 950",
+         "",
+         "Mobile Intel 965/963 Express",
+         4096,
+         {},
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         1024,
+         "[gl] DXTC : not available.",
+         1},
+        {"Intel GMA X3100",
+         "",
+         "Intel GMA X3100",
+         4096,
+         {},
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         1024,
+         "[gl] DXTC : not available.",
+         1},
+        {"ATI Radeon 9200",
+         "",
+         "ATI Radeon 9200 DDR",
+         2048,
+         {},
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         1024,
+         "[gl] DXTC : not available.",
+         1},
+        {"match is case-sensitive",
+         "",
+         "intel gma 950",
+         2048,
+         {},
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         2048,
+         "[gl] DXTC : not available.",
+         0},
+        {"other renderers keep the driver's size",
+         "",
+         "llvmpipe",
+         16384,
+         {},
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         16384,
+         "[gl] DXTC : not available.",
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,7 +368,8 @@ TEST_F(GlCheckTest, ErrorCheckWritesOneLinePerPendingError) {
     g_driver.errors = {GL_INVALID_ENUM, GL_OUT_OF_MEMORY};
     testing::internal::CaptureStdout();
     GL_CheckErrors();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "GL_ERROR:invalid enumerant\nGL_ERROR:out of memory\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "GL_ERROR:invalid enumerant\nGL_ERROR:out of memory\n");
     EXPECT_EQ(g_driver.nextError, 2u);
 
     testing::internal::CaptureStdout();
@@ -244,7 +404,8 @@ TEST(GlStubs, EveryPointerOfEveryTableIsAimed) {
     EXPECT_EQ(name, 77u);
     EXPECT_STREQ(reinterpret_cast<const char*>(glGetString(GL_VENDOR)), "");
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_EQ(gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, nullptr), 0);
+    EXPECT_EQ(gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, 4, 4, GL_RGBA, GL_UNSIGNED_BYTE, nullptr),
+              0);
     testing::internal::CaptureStdout();
     GL_CheckErrors();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -264,4 +425,4 @@ TEST(GlLibraries, MissingLibrariesFailTheLoaders) {
     GL_SetLibraryNames(GL_LIBRARY_NAME, GLU_LIBRARY_NAME);
 }
 
-}  // namespace
+} // namespace

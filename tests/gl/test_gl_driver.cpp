@@ -12,7 +12,7 @@
 namespace {
 
 class GlDriverTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         wmtest::StartBase();
         mark = wmtest::LogMark();
@@ -36,7 +36,8 @@ TEST_F(GlDriverTest, UnitsFillTheirTablesFromTheLibrary) {
 
     ASSERT_EQ(GL_UnitInit(), 0);
     ASSERT_EQ(GLU_UnitInit(), 0);
-    for (void* p : {reinterpret_cast<void*>(GL_Application.pglAccum), reinterpret_cast<void*>(GL_Application.pglViewport),
+    for (void* p : {reinterpret_cast<void*>(GL_Application.pglAccum),
+                    reinterpret_cast<void*>(GL_Application.pglViewport),
                     reinterpret_cast<void*>(GL_Application.pglBindTexture),
                     reinterpret_cast<void*>(GLX_Application.pglXGetProcAddressARB),
                     reinterpret_cast<void*>(GLX_Application.pglXMakeCurrent),
@@ -71,19 +72,28 @@ TEST_F(GlDriverTest, ExtensionCheckOnThisDriver) {
     const std::vector<std::string> lines = wmtest::LogLines("[gl]", before);
     ASSERT_GE(lines.size(), 16u);
     EXPECT_EQ(lines[0], "[gl] --- check extensions:");
-    const char* names[] = {"GL_EXT_compiled_vertex_array", "GL_EXT_texture_cube_map", "GL_ARB_multitexture",
-                           "GL_ARB_texture_env_combine", "GL_ARB_texture_env_dot3", "GL_ARB_texture_compression",
-                           "GL_EXT_texture_filter_anisotropic", "GL_ARB_multisample",
-                           "GL_EXT_texture_compression_s3tc", "GL_ARB_shading_language_100",
-                           "GL_ARB_fragment_shader", "GL_ARB_vertex_shader"};
+    const char* names[] = {"GL_EXT_compiled_vertex_array",
+                           "GL_EXT_texture_cube_map",
+                           "GL_ARB_multitexture",
+                           "GL_ARB_texture_env_combine",
+                           "GL_ARB_texture_env_dot3",
+                           "GL_ARB_texture_compression",
+                           "GL_EXT_texture_filter_anisotropic",
+                           "GL_ARB_multisample",
+                           "GL_EXT_texture_compression_s3tc",
+                           "GL_ARB_shading_language_100",
+                           "GL_ARB_fragment_shader",
+                           "GL_ARB_vertex_shader"};
     for (size_t i = 0; i < 12; ++i) {
         const bool listed = extensions.find(names[i]) != std::string::npos;
-        EXPECT_EQ(lines[i + 1], std::string("[gl] - ") + names[i] + (listed ? " : available" : " : not available"));
+        EXPECT_EQ(lines[i + 1], std::string("[gl] - ") + names[i] +
+                                    (listed ? " : available" : " : not available"));
     }
     EXPECT_EQ(lines[13], "[gl] - renderer: " + renderer);
     EXPECT_EQ(lines[14], "[gl] - Maximum texture size : " + std::to_string(maxSize));
     EXPECT_EQ(GL_Caps.max_texture_size, maxSize);
-    EXPECT_EQ(GL_Caps.shaders, extensions.find("GL_ARB_fragment_shader") != std::string::npos ? 1 : 0);
+    EXPECT_EQ(GL_Caps.shaders,
+              extensions.find("GL_ARB_fragment_shader") != std::string::npos ? 1 : 0);
 
     // The DXT flags are what the driver lists among its compressed formats.
     const bool s3tc = extensions.find("GL_EXT_texture_compression_s3tc") != std::string::npos;
@@ -93,11 +103,14 @@ TEST_F(GlDriverTest, ExtensionCheckOnThisDriver) {
         glGetIntegerv(GL_NUM_COMPRESSED_TEXTURE_FORMATS, &n);
         std::vector<GLint> formats(n > 0 ? n : 1);
         glGetIntegerv(GL_COMPRESSED_TEXTURE_FORMATS, formats.data());
-        auto has = [&](GLint f) { return std::find(formats.begin(), formats.begin() + n, f) != formats.begin() + n; };
+        auto has = [&](GLint f) {
+            return std::find(formats.begin(), formats.begin() + n, f) != formats.begin() + n;
+        };
         EXPECT_EQ(GL_Caps.dxt1, has(0x83F0) ? 1 : 0);
         EXPECT_EQ(GL_Caps.dxt3, has(0x83F2) ? 1 : 0);
         EXPECT_EQ(GL_Caps.dxt5, has(0x83F3) ? 1 : 0);
-        EXPECT_EQ(lines[15].rfind("[gl]   - supported DXTC modes (" + std::to_string(n) + "):", 0), 0u);
+        EXPECT_EQ(lines[15].rfind("[gl]   - supported DXTC modes (" + std::to_string(n) + "):", 0),
+                  0u);
     }
 
     // The extension table is filled once a context is current, and so are
@@ -121,16 +134,17 @@ TEST_F(GlDriverTest, ExtensionCheckOnThisDriver) {
     Display* dpy = glXGetCurrentDisplay();
     ASSERT_NE(dpy, nullptr);
     const std::string glx = glXQueryExtensionsString(dpy, DefaultScreen(dpy));
-    const bool swapControl = (" " + glx + " ").find(" GLX_EXT_swap_control ") != std::string::npos ||
-                             (" " + glx + " ").find(" GLX_MESA_swap_control ") != std::string::npos ||
-                             (" " + glx + " ").find(" GLX_SGI_swap_control ") != std::string::npos;
+    const bool swapControl =
+        (" " + glx + " ").find(" GLX_EXT_swap_control ") != std::string::npos ||
+        (" " + glx + " ").find(" GLX_MESA_swap_control ") != std::string::npos ||
+        (" " + glx + " ").find(" GLX_SGI_swap_control ") != std::string::npos;
     EXPECT_EQ(GL_SwapIntervalAvailable(), swapControl ? 1 : 0);
     EXPECT_EQ(GL_SetSwapInterval(1), swapControl ? 0 : -1);
 
     testing::internal::CaptureStdout();
     GL_CheckErrors();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    glEnable(0xFFFF);  // not an enum: GL_INVALID_ENUM
+    glEnable(0xFFFF); // not an enum: GL_INVALID_ENUM
     testing::internal::CaptureStdout();
     GL_CheckErrors();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "GL_ERROR:invalid enumerant\n");
@@ -146,7 +160,9 @@ TEST_F(GlDriverTest, GluBesideOurTablesCallsTheRealDriver) {
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     std::vector<unsigned char> pixels(8 * 8 * 4, 200);
-    EXPECT_EQ(gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, 8, 8, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data()), 0);
+    EXPECT_EQ(
+        gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, 8, 8, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data()),
+        0);
     GLint width = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 3, GL_TEXTURE_WIDTH, &width);
     EXPECT_EQ(width, 1);
@@ -154,4 +170,4 @@ TEST_F(GlDriverTest, GluBesideOurTablesCallsTheRealDriver) {
     glDeleteTextures(1, &texture);
 }
 
-}  // namespace
+} // namespace

@@ -17,7 +17,7 @@
 namespace {
 
 class WmModesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         wmtest::StartBase();
         mark = wmtest::LogMark();
@@ -44,7 +44,8 @@ std::vector<RandrMode> ServerModes(Display* dpy) {
     for (int i = 0; info && i < info->nmode; ++i)
         for (int m = 0; m < res->nmode; ++m)
             if (res->modes[m].id == info->modes[i])
-                out.push_back({static_cast<int>(res->modes[m].width), static_cast<int>(res->modes[m].height)});
+                out.push_back({static_cast<int>(res->modes[m].width),
+                               static_cast<int>(res->modes[m].height)});
     if (info) XRRFreeOutputInfo(info);
     XRRFreeScreenResources(res);
     return out;
@@ -65,7 +66,8 @@ TEST_F(WmModesTest, ModeListIsTheServersList) {
         EXPECT_GE(mode->hz, 0.0f);
     }
     EXPECT_EQ(i, expected.size());
-    for (SYS_List_t* node = list; node; node = node->next) SYS_MemFree(&node->data);
+    for (SYS_List_t* node = list; node; node = node->next)
+        SYS_MemFree(&node->data);
     SYS_ListRemove(list);
 }
 
@@ -128,7 +130,7 @@ TEST_F(WmModesDeathTest, ChangedModeIsRestoredOnTerminatingSignals) {
             {
                 wmSetVideoMode(1920, 1080, 24, 0.0f);
                 raise(sig);
-                std::exit(0);  // never reached
+                std::exit(0); // never reached
             },
             ::testing::KilledBySignal(sig), "desktop mode restored \\(signal [0-9]+\\)")
             << "signal " << sig;
@@ -163,7 +165,7 @@ TEST_F(WmModesTest, ScreenSaverAndPowerOffAreQueriedAndSwitched) {
     // The server's screen-saver state does not show a client's suspension,
     // so the module's own account in the log is what can be checked here.
     EXPECT_EQ(wmtest::LogLines("] ScreenSaver: 1 (1)", mark).size(), 1u);
-    EXPECT_EQ(wmtest::LogLines("] DPMS: 0 (0)", mark).size(), 1u);  // the virtual server has no DPMS
+    EXPECT_EQ(wmtest::LogLines("] DPMS: 0 (0)", mark).size(), 1u); // the virtual server has no DPMS
     EXPECT_EQ(wmtest::LogLines("] ScreenSaver & DPMS disabled.", mark).size(), 1u);
     const size_t before = wmtest::LogMark();
     dpmsEnable(1);
@@ -171,4 +173,4 @@ TEST_F(WmModesTest, ScreenSaverAndPowerOffAreQueriedAndSwitched) {
     EXPECT_EQ(dpmsDone(), 0);
 }
 
-}  // namespace
+} // namespace

@@ -24,7 +24,7 @@ int Record(WmEvent* event) {
 }
 
 class WmWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         wmtest::StartBase();
         mark = wmtest::LogMark();
@@ -82,20 +82,28 @@ TEST_F(WmWindowTest, WindowHasRequestedGeometryAndCurrentContext) {
 
     // The context's strings and limits are in the log, each on a line of its
     // own (the long extension list must not swallow the next line), in order.
-    const char* names[] = {"GL_VENDOR: ", "GL_RENDERER: ", "GL_VERSION: ", "GL_SHADING_LANGUAGE_VERSION: ",
-                           "GL_EXTENSIONS: ", "GL_MAX_TEXTURE_UNITS: ", "GL_MAX_VERTEX_ATTRIBS_ARB: ",
+    const char* names[] = {"GL_VENDOR: ",
+                           "GL_RENDERER: ",
+                           "GL_VERSION: ",
+                           "GL_SHADING_LANGUAGE_VERSION: ",
+                           "GL_EXTENSIONS: ",
+                           "GL_MAX_TEXTURE_UNITS: ",
+                           "GL_MAX_VERTEX_ATTRIBS_ARB: ",
                            "GL_MAX_FRAGMENT_UNIFORM_COMPONENTS_ARB: "};
     std::vector<std::string> lines = wmtest::LogLines("[wm][glx_context.cpp:", mark);
     size_t at = 0;
     for (const char* name : names) {
-        while (at < lines.size() && lines[at].find(std::string("()]  - ") + name) == std::string::npos) ++at;
+        while (at < lines.size() &&
+               lines[at].find(std::string("()]  - ") + name) == std::string::npos)
+            ++at;
         ASSERT_LT(at, lines.size()) << name;
         EXPECT_EQ(lines[at].rfind("[wm][glx_context.cpp:", 0), 0u) << lines[at].substr(0, 80);
         ++at;
     }
     const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     EXPECT_EQ(wmtest::LogLines("GL_RENDERER: " + renderer, mark).size(), 1u);
-    EXPECT_EQ(wmtest::LogLines("[wm][gl][glx_context.cpp:", mark).size(), 2u);  // loading ..., ... loaded.
+    EXPECT_EQ(wmtest::LogLines("[wm][gl][glx_context.cpp:", mark).size(),
+              2u); // loading ..., ... loaded.
 }
 
 TEST_F(WmWindowTest, KeysArriveWithTableCodes) {
@@ -108,11 +116,11 @@ TEST_F(WmWindowTest, KeysArriveWithTableCodes) {
     // Escape, the keys the show and the dialog read, one of each row, and a
     // key outside the table.
     const Case cases[] = {
-        {XK_Escape, 1}, {XK_F1, 2},        {XK_F12, 13}, {XK_grave, 17}, {XK_1, 18},     {XK_0, 27},
-        {XK_Tab, 38},   {XK_q, 39},        {XK_p, 48},   {XK_Return, 51}, {XK_Home, 32}, {XK_Prior, 33},
-        {XK_Next, 54},  {XK_a, 60},        {XK_l, 68},   {XK_Shift_L, 75}, {XK_z, 77},   {XK_slash, 86},
-        {XK_Up, 88},    {XK_space, 95},    {XK_Left, 98}, {XK_Down, 99},  {XK_Right, 100},
-        {XK_Control_L, 107}, {XK_Print, 0},
+        {XK_Escape, 1},   {XK_F1, 2},     {XK_F12, 13},    {XK_grave, 17},      {XK_1, 18},
+        {XK_0, 27},       {XK_Tab, 38},   {XK_q, 39},      {XK_p, 48},          {XK_Return, 51},
+        {XK_Home, 32},    {XK_Prior, 33}, {XK_Next, 54},   {XK_a, 60},          {XK_l, 68},
+        {XK_Shift_L, 75}, {XK_z, 77},     {XK_slash, 86},  {XK_Up, 88},         {XK_space, 95},
+        {XK_Left, 98},    {XK_Down, 99},  {XK_Right, 100}, {XK_Control_L, 107}, {XK_Print, 0},
     };
     for (const Case& c : cases) {
         ASSERT_NE(XKeysymToKeycode(user.dpy, c.sym), 0) << "no key for keysym " << c.sym;
@@ -246,13 +254,15 @@ TEST_F(WmWindowTest, OptionsWithoutWindow) {
     EXPECT_EQ(wmOptions(nullptr, WMOPT_DRIVER_NAME, 0), 0);
     EXPECT_EQ(wmOptions(nullptr, WMOPT_VIDEO_MEMORY, 0), 0);
     // Every option that needs a window fails the same way without one.
-    for (unsigned option : {3u, 4u, 9u, 10u, 11u, 12u, 13u, 100u, 101u, 102u, 104u, 105u, 106u, 108u}) {
+    for (unsigned option :
+         {3u, 4u, 9u, 10u, 11u, 12u, 13u, 100u, 101u, 102u, 104u, 105u, 106u, 108u}) {
         errClear();
         EXPECT_EQ(wmOptions(nullptr, option, 0), -1) << option;
         EXPECT_EQ(errGetLastError(), WM_ERR_NO_WINDOW) << option;
     }
     // Unknown options are accepted and ignored.
-    for (unsigned option : {200u, 109u, 2u, 999u}) EXPECT_EQ(wmOptions(nullptr, option, 1), 0) << option;
+    for (unsigned option : {200u, 109u, 2u, 999u})
+        EXPECT_EQ(wmOptions(nullptr, option, 1), 0) << option;
     EXPECT_EQ(wmHideWindow(nullptr), -1);
     EXPECT_EQ(errGetLastError(), SYS_ERR_ARGUMENT);
     EXPECT_EQ(wmDeleteWindow(nullptr), -1);
@@ -301,8 +311,8 @@ TEST_F(WmWindowTest, RecordOptionsAndStyle) {
         unsigned long count, after;
         unsigned char* data = nullptr;
         long result = -1;
-        if (XGetWindowProperty(user.dpy, window->hwnd, motif, 0, 5, False, AnyPropertyType, &type, &format, &count,
-                               &after, &data) == Success &&
+        if (XGetWindowProperty(user.dpy, window->hwnd, motif, 0, 5, False, AnyPropertyType, &type,
+                               &format, &count, &after, &data) == Success &&
             data && count >= 3)
             result = reinterpret_cast<long*>(data)[2];
         if (data) XFree(data);
@@ -325,7 +335,8 @@ TEST_F(WmWindowTest, RecordOptionsAndStyle) {
     WmRect moved = {0, 600, 500, 120, 90};
     wmOptions(window, WMOPT_SET_RECT, reinterpret_cast<intptr_t>(&moved));
     int x = 0, y = 0, w = 0, h = 0;
-    EXPECT_TRUE(PumpUntil([&] { return user.Geometry(window->hwnd, &x, &y, &w, &h) && x == 600 && w == 120; }));
+    EXPECT_TRUE(PumpUntil(
+        [&] { return user.Geometry(window->hwnd, &x, &y, &w, &h) && x == 600 && w == 120; }));
     EXPECT_EQ(y, 500);
     EXPECT_EQ(h, 90);
 }
@@ -359,7 +370,8 @@ TEST_F(WmWindowTest, DeletedWindowLeavesTheListAndItsEventsAreDropped) {
     EXPECT_EQ(wm_FindWindow(window->hwnd), window);
     // The DestroyNotify of the deleted window reaches no record and no callback.
     wmtest::PumpFor(50);
-    for (const WmEvent& e : g_events) EXPECT_EQ(e.window, window);
+    for (const WmEvent& e : g_events)
+        EXPECT_EQ(e.window, window);
 }
 
 TEST_F(WmWindowTest, ZeroSizedWindowCannotBeCreated) {
@@ -391,18 +403,55 @@ TEST(WmKeyTable, KeysymsOfEveryRow) {
         int code;
     };
     const Case cases[] = {
-        {XK_Scroll_Lock, 15}, {XK_Pause, 16},      {XK_9, 26},         {XK_minus, 28},    {XK_equal, 29},
-        {XK_BackSpace, 30},   {XK_Insert, 31},     {XK_Num_Lock, 34},  {XK_KP_Divide, 35}, {XK_KP_Multiply, 36},
-        {XK_KP_Subtract, 37}, {XK_bracketleft, 49}, {XK_bracketright, 50}, {XK_Delete, 52}, {XK_End, 53},
-        {XK_KP_7, 55},        {XK_KP_9, 57},       {XK_KP_Add, 58},    {XK_Caps_Lock, 59}, {XK_semicolon, 69},
-        {XK_apostrophe, 70},  {XK_less, 71},       {XK_KP_4, 72},      {XK_KP_6, 74},     {XK_backslash, 76},
-        {XK_m, 83},           {XK_comma, 84},      {XK_period, 85},    {XK_Shift_R, 87},  {XK_KP_1, 89},
-        {XK_KP_3, 91},        {XK_KP_0, 101},      {XK_KP_Decimal, 102}, {XK_Super_L, 108}, {XK_Alt_L, 109},
-        {XK_KP_Enter, 51},    {XK_KP_Home, 32},    {XK_KP_Left, 98},   {XK_A, 60},        {XK_Q, 39},
+        {XK_Scroll_Lock, 15},
+        {XK_Pause, 16},
+        {XK_9, 26},
+        {XK_minus, 28},
+        {XK_equal, 29},
+        {XK_BackSpace, 30},
+        {XK_Insert, 31},
+        {XK_Num_Lock, 34},
+        {XK_KP_Divide, 35},
+        {XK_KP_Multiply, 36},
+        {XK_KP_Subtract, 37},
+        {XK_bracketleft, 49},
+        {XK_bracketright, 50},
+        {XK_Delete, 52},
+        {XK_End, 53},
+        {XK_KP_7, 55},
+        {XK_KP_9, 57},
+        {XK_KP_Add, 58},
+        {XK_Caps_Lock, 59},
+        {XK_semicolon, 69},
+        {XK_apostrophe, 70},
+        {XK_less, 71},
+        {XK_KP_4, 72},
+        {XK_KP_6, 74},
+        {XK_backslash, 76},
+        {XK_m, 83},
+        {XK_comma, 84},
+        {XK_period, 85},
+        {XK_Shift_R, 87},
+        {XK_KP_1, 89},
+        {XK_KP_3, 91},
+        {XK_KP_0, 101},
+        {XK_KP_Decimal, 102},
+        {XK_Super_L, 108},
+        {XK_Alt_L, 109},
+        {XK_KP_Enter, 51},
+        {XK_KP_Home, 32},
+        {XK_KP_Left, 98},
+        {XK_A, 60},
+        {XK_Q, 39},
         // Keys the table has no row for.
-        {XK_Print, 0},        {XK_Menu, 0},        {XK_F13, 0},        {XK_KP_Begin, 0},  {0, 0},
+        {XK_Print, 0},
+        {XK_Menu, 0},
+        {XK_F13, 0},
+        {XK_KP_Begin, 0},
+        {0, 0},
     };
-    for (const Case& c : cases) EXPECT_EQ(wmKeyCode(c.sym), c.code) << "keysym 0x" << std::hex << c.sym;
+    for (const Case& c : cases)
+        EXPECT_EQ(wmKeyCode(c.sym), c.code) << "keysym 0x" << std::hex << c.sym;
 }
 
-}  // namespace
+} // namespace

@@ -54,7 +54,8 @@ inline void StartBase(std::vector<std::string> words = {}) {
     storage.insert(storage.end(), words.begin(), words.end());
     static std::vector<char*> argv;
     argv.clear();
-    for (std::string& s : storage) argv.push_back(s.data());
+    for (std::string& s : storage)
+        argv.push_back(s.data());
     SYS_CPU_t* cpu = nullptr;
     SYS_BaseInit(nullptr, static_cast<int>(argv.size()), argv.data(), &cpu);
 }
@@ -67,7 +68,9 @@ inline std::string ReadFile(const std::string& path) {
 }
 
 // The log written since `mark` (a size returned by LogMark).
-inline size_t LogMark() { return ReadFile(LogPath()).size(); }
+inline size_t LogMark() {
+    return ReadFile(LogPath()).size();
+}
 inline std::string ReadLog(size_t mark = 0) {
     std::string all = ReadFile(LogPath());
     return mark < all.size() ? all.substr(mark) : std::string();
@@ -141,4 +144,4 @@ struct User {
     }
 };
 
-}  // namespace wmtest
+} // namespace wmtest
