@@ -352,6 +352,29 @@ TEST_F(DemoWindowTest, ErrorBoxWithoutADisplayDoesNotWait) {
         ::testing::ExitedWithCode(1), "^Nothing to show on\\.\n$");
 }
 
+void ReleaseTwice() {
+    void* block = SYS_MemGet(16, "released twice");
+    void* copy = block;
+    SYS_MemFree(&block);
+    SYS_MemFree(&copy);
+}
+
+TEST_F(DemoWindowTest, MemoryManagersFatalBoxIsOurs) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // With "debug-dfree" a bad release ends the program through the message
+    // box the window module installed (it prints the bare text; the base
+    // library's own stand-in would print the caption in front).
+    EXPECT_EXIT(
+        {
+            DemoSetBatch(1);
+            DemoWindowModuleStart();
+            SYS_CfgAdd("-debug-dfree");
+            SYS_MemInit();
+            ReleaseTwice();
+        },
+        ::testing::ExitedWithCode(1), "^Memory handler already released, or corrupted\\.\n$");
+}
+
 // Start-table entries on machines that lack something.
 TEST_F(DemoWindowTest, MissingPiecesEndThroughTheErrorBox) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

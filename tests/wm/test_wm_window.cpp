@@ -137,6 +137,27 @@ TEST_F(WmWindowTest, KeysArriveWithTableCodes) {
     }
 }
 
+TEST_F(WmWindowTest, HeldKeyRepeatsPressesWithOneRelease) {
+    Open(220, 620, 120, 80);
+    user.Focus(window->hwnd);
+    XKeyboardControl control;
+    control.auto_repeat_mode = AutoRepeatModeOn;
+    XChangeKeyboardControl(user.dpy, KBAutoRepeatMode, &control);
+    user.Key(XK_Right, true);
+    // The server's repeat starts after its delay (660 ms by default).
+    const bool repeated = PumpUntil([&] { return Of(WMEV_KEY).size() >= 3; }, 3000);
+    user.Key(XK_Right, false);
+    ASSERT_TRUE(repeated);
+    ASSERT_TRUE(PumpUntil([&] { return Of(WMEV_KEY).back().key_action == WM_KEY_UP; }));
+    wmtest::PumpFor(50);
+    std::vector<WmEvent> keys = Of(WMEV_KEY);
+    for (size_t i = 0; i + 1 < keys.size(); ++i) {
+        EXPECT_EQ(keys[i].key_action, WM_KEY_DOWN) << i;
+        EXPECT_EQ(keys[i].key_code, WMKEY_RIGHT) << i;
+    }
+    EXPECT_EQ(keys.back().key_action, WM_KEY_UP);
+}
+
 TEST_F(WmWindowTest, MouseMovesButtonsAndWheel) {
     Open(300, 100, 200, 200);
     // Park the pointer outside, then enter: the first event's deltas are
