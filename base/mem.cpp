@@ -14,6 +14,10 @@
 // without touching that memory; only live records are ever read. The set
 // keeps a release O(1) where walking the list would not.
 //
+// Small released blocks are kept in a per-thread cache by size and handed
+// out again to the next allocation of that size on the same thread, so the
+// common allocate-use-release pattern rarely reaches the system allocator.
+//
 // The list and the set share one small spin lock, because the music player
 // and other worker threads allocate too; while the process has a single
 // thread the lock is skipped. Nothing that logs or reports runs while the
@@ -37,6 +41,7 @@
 #include <string>
 #include <thread>
 
+#include <pthread.h>
 #include <sys/sysinfo.h>
 #if __has_include(<sys/single_threaded.h>)
 #include <sys/single_threaded.h>
@@ -291,6 +296,77 @@ void* SystemAlloc(size_t bytes, bool& zeroed) {
     }
 }
 
+// ---- Per-thread cache of released small blocks ----
+//
+// A released block of at most 256 user bytes is kept in a small per-thread
+// cache by its size rounded to 16, and the next allocation of that size on
+// the same thread takes it back without a round trip through the system
+// allocator. A cached block is no longer live (guard 0, out of the list and
+// the set), so releasing it again is reported like any other bad release.
+// The cache holds at most kCachePerClass blocks per size and is emptied when
+// its thread ends and, for the calling thread, at shut-down. Builds with the
+// address checker leave it out, so that a use after release stays visible.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUseCache = false;
+#else
+constexpr bool kUseCache = true;
+#endif
+constexpr size_t kCachedMax = 256;
+constexpr int kCacheClasses = kCachedMax / 16;
+constexpr int kCachePerClass = 8;
+
+struct BlockCache {
+    MemRecord* blocks[kCacheClasses][kCachePerClass];
+    unsigned char count[kCacheClasses];
+    bool registered;
+};
+thread_local BlockCache t_cache; // zero-initialised, so no per-access set-up
+
+pthread_key_t s_cacheKey;
+pthread_once_t s_cacheKeyOnce = PTHREAD_ONCE_INIT;
+
+void EmptyCache(BlockCache* cache) {
+    for (int c = 0; c < kCacheClasses; ++c) {
+        while (cache->count[c])
+            free(cache->blocks[c][--cache->count[c]]);
+    }
+}
+
+void EmptyCacheAtThreadEnd(void* cache) {
+    EmptyCache((BlockCache*)cache);
+}
+
+void CreateCacheKey() {
+    pthread_key_create(&s_cacheKey, EmptyCacheAtThreadEnd);
+}
+
+// The cache class of a rounded size, or -1 for blocks that are not cached.
+inline int CacheClass(size_t rounded) {
+    return kUseCache && rounded <= kCachedMax ? (int)(rounded / 16) - 1 : -1;
+}
+
+inline MemRecord* CacheTake(int cls) {
+    if (cls < 0 || !t_cache.count[cls]) return nullptr;
+    return t_cache.blocks[cls][--t_cache.count[cls]];
+}
+
+// Keeps a released block; false when the cache for its size is full.
+inline bool CacheKeep(int cls, MemRecord* r) {
+    if (cls < 0 || t_cache.count[cls] == kCachePerClass) return false;
+    if (!t_cache.registered) {
+        // The key's destructor empties the cache when the thread ends.
+        pthread_once(&s_cacheKeyOnce, CreateCacheKey);
+        if (pthread_setspecific(s_cacheKey, &t_cache) != 0) return false;
+        t_cache.registered = true;
+    }
+    t_cache.blocks[cls][t_cache.count[cls]++] = r;
+    return true;
+}
+
+inline size_t Rounded(int size) {
+    return ((size_t)size + 15) & ~(size_t)15;
+}
+
 // The report of a release that found no live block. `guard` is the word in
 // the guard position when it could be read safely; a block that is not in the
 // live set is never read, so it shows 0, the value a released block carries.
@@ -317,11 +393,13 @@ inline bool Release(void* block, const char* file, int line) {
     char info[kInfoSize];
     info[0] = 0;
     bool released = false;
+    int size = 0;
     {
         LockGuard g(s_lock);
         size_t slot = s_live.Find((uintptr_t)r);
         if (slot != LiveSet::kMissing) {
             if (r->guard == kGuardLive) {
+                size = r->size;
                 r->guard = 0;
                 Unlink(r);
                 s_live.EraseAt(slot);
@@ -336,7 +414,7 @@ inline bool Release(void* block, const char* file, int line) {
         }
     }
     if (released) {
-        free(r);
+        if (!CacheKeep(CacheClass(Rounded(size)), r)) free(r);
         return true;
     }
     ReportBadRelease(r, guard, file, line, info);
@@ -356,9 +434,10 @@ MemRecord* LiveRecord(void* block) {
 
 void* _SYS_MemGet(int size, const char* file, int line, const char* info) {
     if (size <= 0) return nullptr;
-    bool zeroed;
-    auto* r =
-        (MemRecord*)SystemAlloc(sizeof(MemRecord) + (((size_t)size + 15) & ~(size_t)15), zeroed);
+    size_t rounded = Rounded(size);
+    bool zeroed = false;
+    auto* r = CacheTake(CacheClass(rounded));
+    if (!r) r = (MemRecord*)SystemAlloc(sizeof(MemRecord) + rounded, zeroed);
     if (!r) return nullptr;
     // Record and user part are cleared separately: a memset over the whole
     // fresh block would be turned into calloc, which bypasses the allocator's
@@ -565,5 +644,6 @@ void SYS_MemDone() {
         free(r);
     }
     s_live.Clear();
+    EmptyCache(&t_cache);
     s_logAlloc = s_writeLeaks = s_fatalFree = false;
 }

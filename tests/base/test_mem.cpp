@@ -46,6 +46,22 @@ TEST_F(MemTest, BlocksAreZeroFilledAlignedAndSized) {
     EXPECT_FALSE(hasLine("sized"));
 }
 
+TEST_F(MemTest, ReusedBlocksAreZeroFilledAgain) {
+    // Released small blocks come back for the next allocation of their size;
+    // whatever the last owner wrote must not show through.
+    for (int size : {1, 16, 40, 64, 255, 256, 257, 1000}) {
+        for (int round = 0; round < 3; ++round) {
+            auto* p = (unsigned char*)SYS_MemGet(size, "reuse");
+            ASSERT_NE(p, nullptr);
+            for (int i = 0; i < size; ++i)
+                ASSERT_EQ(p[i], 0) << size << " byte " << i;
+            memset(p, 0xCD, (size_t)size);
+            SYS_MemFree(&p);
+        }
+    }
+    EXPECT_FALSE(hasLine("reuse"));
+}
+
 TEST_F(MemTest, SizeZeroAndNegativeGiveNullAndLinkNothing) {
     size_t before = memLines(dir).size();
     EXPECT_EQ(SYS_MemGet(0, "zero"), nullptr);
