@@ -332,8 +332,11 @@ void EmptyCache(BlockCache* cache) {
     }
 }
 
+// A release that comes later in the thread's end (another destructor)
+// registers again, and the C library runs this once more.
 void EmptyCacheAtThreadEnd(void* cache) {
     EmptyCache((BlockCache*)cache);
+    ((BlockCache*)cache)->registered = false;
 }
 
 void CreateCacheKey() {
