@@ -131,6 +131,8 @@ int SYS_MutexUnlock(SYS_Thread_Mutex_p m) {
 
 // ---- Threads --------------------------------------------------------------------
 
+// Nothing to choose or create on POSIX: there is one mutex kind, and the
+// thread-list lock is a static mutex that is ready before the first call.
 void SYS_ThreadInit() {}
 
 void SYS_ThreadDone() {
