@@ -2,7 +2,7 @@
 // why (and, where the file is at fault, the file and the line), and exit
 // code 1. Each case runs in a death-test child; GL is stubbed, since none of
 // these failures gets as far as the driver.
-#include <regex>
+#include <cstring>
 
 #include "layers/ife.h"
 #include "tests/layers/layers_test_util.h"
@@ -11,9 +11,14 @@ using namespace layerstest;
 
 namespace {
 
+// The text as a death-test pattern that matches it literally.
 std::string Escaped(const std::string& text) {
-    static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-    return std::regex_replace(text, special, R"(\$&)");
+    std::string out;
+    for (char c : text) {
+        if (std::strchr(".^$|()[]{}*+?\\", c)) out += '\\';
+        out += c;
+    }
+    return out;
 }
 
 class IfeFatal : public ::testing::Test {

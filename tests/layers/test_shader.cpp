@@ -30,7 +30,13 @@ const char* const kFailures[] = {" - unable to compile vertex shader.",
 
 class Shader : public ::testing::Test {
   protected:
-    void SetUp() override { StartGL(); }
+    void SetUp() override {
+        // The driver's shader cache skips compiling a source it has seen, and
+        // with it the warnings of that source.
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+        setenv("MESA_GLSL_CACHE_DISABLE", "true", 1);
+        StartGL();
+    }
     // Builds the pair and returns what the build logged.
     std::string Build(const std::string& vertex, const std::string& fragment) {
         WriteFile(dir / "envmap.vs", vertex);
