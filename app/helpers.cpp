@@ -28,7 +28,9 @@ void NearestClamped() {
 
 void CreateFrameTextures() {
     const int w = g_demo.width, h = LetterboxHeight(g_demo.width);
-    std::vector<uint8_t> scratch((size_t)w * h * 4, 0);
+    // One scratch buffer serves both uploads; it must also hold the retro
+    // texture's 320 x 200 x 3 bytes when the window is small.
+    std::vector<uint8_t> scratch(std::max((size_t)w * h * 4, (size_t)320 * 200 * 3), 0);
     glGenTextures(1, &g_screenCopyTexture);
     glBindTexture(GL_TEXTURE_2D, g_screenCopyTexture);
     NearestClamped();
