@@ -246,7 +246,8 @@ void wmx_DestroyWindow(WmWindow* window) {
         SYS_MemFree(&window->platform);
     }
     window->hwnd = 0;
-    if (s_display) XFlush(s_display);
+    // Gone from the screen when the call returns, not some time later.
+    if (s_display) XSync(s_display, False);
 }
 
 void wmx_ShowWindow(WmWindow* window) {
@@ -290,7 +291,7 @@ void wmx_SetTitle(WmWindow* window) {
     XChangeProperty(s_display, window->hwnd, s_netName, s_utf8, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(title),
                     static_cast<int>(std::strlen(title)));
-    XFlush(s_display);
+    XSync(s_display, False); // other clients see it once we return
 }
 
 void wmx_ApplyStyle(WmWindow* window) {
@@ -318,7 +319,7 @@ void wmx_ApplyStyle(WmWindow* window) {
         XSetWMNormalHints(s_display, window->hwnd, hints);
         XFree(hints);
     }
-    XFlush(s_display);
+    XSync(s_display, False); // other clients see it once we return
 }
 
 void wmx_MoveResize(WmWindow* window) {

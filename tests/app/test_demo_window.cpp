@@ -153,8 +153,9 @@ TEST_F(DemoWindowTest, WindowedDemoWindowIsCentredWithBlackBuffers) {
     EXPECT_EQ(full, 0);
     int x, y, gw, gh;
     ASSERT_TRUE(user.Geometry(window->hwnd, &x, &y, &gw, &gh));
-    EXPECT_EQ(x, 448);
-    EXPECT_EQ(y, 252);
+    // Centred on the screen: (448, 252) on the 1920 x 1080 test screen.
+    EXPECT_EQ(x, (DisplayWidth(user.dpy, DefaultScreen(user.dpy)) - 1024) / 2);
+    EXPECT_EQ(y, (DisplayHeight(user.dpy, DefaultScreen(user.dpy)) - 576) / 2);
     EXPECT_EQ(gw, 1024);
     EXPECT_EQ(gh, 576);
     EXPECT_TRUE(user.Viewable(window->hwnd));
@@ -201,7 +202,9 @@ TEST_F(DemoWindowTest, RealInputReachesTheHandler) {
     ASSERT_TRUE(PumpUntil([] { return DemoLastKey() == WMKEY_RIGHT; }));
     user.Key(XK_Right, false);
     EXPECT_EQ(DemoQuitFlag(), 0);
-    user.Move(448 + 30, 252 + 40);
+    int wx = 0, wy = 0, ww = 0, wh = 0;
+    ASSERT_TRUE(user.Geometry(window->hwnd, &wx, &wy, &ww, &wh));
+    user.Move(wx + 30, wy + 40);
     ASSERT_TRUE(PumpUntil([] {
         int x, y;
         DemoLastMouse(&x, &y);
@@ -264,6 +267,9 @@ int FullScreenSetup(int* w, int* h, int* full, int* vsync) {
 }
 
 TEST_F(DemoWindowTest, FullScreenDemoWindowOnADisplayThatKeepsItsMode) {
+    if (!wmtest::VirtualScreen())
+        GTEST_SKIP() << "switches display modes: run under scripts/with-display.sh with "
+                        "VARLINGS_FORCE_XVFB=1";
     StartUnits();
     DemoSetSetup(FullScreenSetup);
     const int cursor = wmCursorCounter();
@@ -480,8 +486,8 @@ TEST(DemoMessageBoxInteractive, WaitsUntilClosedByEnterEscapeOrTheButton) {
         int x, y, w, h;
         ASSERT_TRUE(user.Geometry(box, &x, &y, &w, &h));
         // Centred on the screen.
-        EXPECT_EQ(x, (1920 - w) / 2);
-        EXPECT_EQ(y, (1080 - h) / 2);
+        EXPECT_EQ(x, (DisplayWidth(user.dpy, DefaultScreen(user.dpy)) - w) / 2);
+        EXPECT_EQ(y, (DisplayHeight(user.dpy, DefaultScreen(user.dpy)) - h) / 2);
         switch (how) {
         case ENTER:
             user.Focus(box);

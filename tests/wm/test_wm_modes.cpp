@@ -19,11 +19,16 @@ namespace {
 class WmModesTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        if (!wmtest::VirtualScreen())
+            GTEST_SKIP() << "switches display modes: run under scripts/with-display.sh with "
+                            "VARLINGS_FORCE_XVFB=1";
         wmtest::StartBase();
         mark = wmtest::LogMark();
         ASSERT_EQ(wmInit(), 0);
     }
-    void TearDown() override { wmDone(); }
+    void TearDown() override {
+        if (wmtest::VirtualScreen()) wmDone();
+    }
     size_t mark = 0;
     wmtest::User user;
 };

@@ -268,8 +268,10 @@ TEST_F(WmWindowTest, ResizeReportsNewClientSize) {
 
 TEST_F(WmWindowTest, OptionsWithoutWindow) {
     // Desktop options work before any window exists.
-    EXPECT_EQ(wmOptions(nullptr, WMOPT_DESKTOP_WIDTH, 0), 1920);
-    EXPECT_EQ(wmOptions(nullptr, WMOPT_DESKTOP_HEIGHT, 0), 1080);
+    EXPECT_EQ(wmOptions(nullptr, WMOPT_DESKTOP_WIDTH, 0),
+              DisplayWidth(user.dpy, DefaultScreen(user.dpy)));
+    EXPECT_EQ(wmOptions(nullptr, WMOPT_DESKTOP_HEIGHT, 0),
+              DisplayHeight(user.dpy, DefaultScreen(user.dpy)));
     EXPECT_EQ(wmOptions(nullptr, WMOPT_DESKTOP_BITS, 0), 32);
     // No probe on X: no adapter name and no memory figure.
     EXPECT_EQ(wmOptions(nullptr, WMOPT_DRIVER_NAME, 0), 0);

@@ -144,4 +144,24 @@ struct User {
     }
 };
 
+// True on the virtual server scripts/with-display.sh starts (a 1920 x 1080
+// screen whose only RandR mode is its size). Tests that switch display modes
+// run only there, never on a developer's real monitor.
+bool VirtualScreen();
+
 } // namespace wmtest
+
+#include <X11/extensions/Xrandr.h>
+
+inline bool wmtest::VirtualScreen() {
+    User user;
+    if (!user.dpy) return false;
+    const int screen = DefaultScreen(user.dpy);
+    if (DisplayWidth(user.dpy, screen) != 1920 || DisplayHeight(user.dpy, screen) != 1080)
+        return false;
+    XRRScreenResources* res = XRRGetScreenResourcesCurrent(user.dpy, DefaultRootWindow(user.dpy));
+    if (!res) return false;
+    const bool single = res->nmode == 1;
+    XRRFreeScreenResources(res);
+    return single;
+}
