@@ -35,7 +35,7 @@ bool ParseSize(const char* text, int* w, int* h) {
         ++x;
     if (!*x) return false;
     std::string left(text, x - text);
-    return ParseInt(left.c_str(), 16, 16384, w) && ParseInt(x + 1, 16, 16384, h);
+    return ParseInt(left.c_str(), 16, 8192, w) && ParseInt(x + 1, 16, 8192, h);
 }
 
 long long g_virtualNow = 0;
@@ -79,7 +79,7 @@ bool ParseCaptureOptions(int argc, char** argv, CaptureOptions* options, std::st
             ++i;
         } else if (SwitchIs(word, "size")) {
             if (!ParseSize(next, &options->width, &options->height)) {
-                *error = std::string("-size needs WIDTHxHEIGHT (16 to 16384 each), not \"") +
+                *error = std::string("-size needs WIDTHxHEIGHT (16 to 8192 each), not \"") +
                          (next ? next : "") + "\"";
                 return false;
             }
