@@ -394,6 +394,13 @@ TEST_F(DemoWindowTest, MissingPiecesEndThroughTheErrorBox) {
         },
         ::testing::ExitedWithCode(1), "^WM initialization error\\.\n$");
     EXPECT_EQ(wmtest::LogLines("[exit] call : Uninit GL unit ...", mark).size(), 1u);
+    // A display nobody serves refuses the connection: the same message, no wait.
+    EXPECT_EXIT(
+        {
+            setenv("DISPLAY", ":1999", 1);
+            DemoWmInit();
+        },
+        ::testing::ExitedWithCode(1), "^WM initialization error\\.\n$");
     EXPECT_EQ(wmtest::LogLines("[exit] call : Uninit window manager ...", mark).size(), 1u);
 
     // The others on a machine with a display, in a run that must not wait.
