@@ -198,7 +198,7 @@ TEST_F(IfeLoad, WithoutPrefixTexturesAreLoadedByTheirBareNames) {
     ASSERT_EQ(chdir(cwd), 0);
 }
 
-TEST_F(IfeLoad, LayerWithoutKeysAndFileWithoutLayers) {
+TEST_F(IfeLoad, LayerWithoutKeysAndFileWithoutLayersLoadAndDrawNothing) {
     ife_interface ife = Load("1\n0\nwhite.tga\n\n\n0\n2\n");
     ASSERT_EQ(ife.layer_count, 1);
     EXPECT_EQ(ife.layers[0].key_count, 0);
@@ -209,6 +209,17 @@ TEST_F(IfeLoad, LayerWithoutKeysAndFileWithoutLayers) {
     EXPECT_EQ(empty.layer_count, 0);
     EXPECT_EQ(empty.layers, nullptr);
     ife_Free(&empty);
+
+    // Negative counts are kept as written and mean nothing to draw.
+    ife_interface negative = Load("1\n0\nwhite.tga\n\n\n-2\n0\n");
+    EXPECT_EQ(negative.layers[0].key_count, -2);
+    EXPECT_EQ(negative.layers[0].keys, nullptr);
+    ife_Draw(&negative, 0);
+    ife_Free(&negative);
+    ife_interface none = Load("-3\n0\n");
+    EXPECT_EQ(none.layers, nullptr);
+    ife_Draw(&none, 0);
+    ife_Free(&none);
 }
 
 TEST_F(IfeLoad, CarriageReturnsAndLongLinesAreTrimmed) {
