@@ -91,6 +91,8 @@ const ExtensionCheck kExtensionChecks[] = {
     {"GL_ARB_vertex_shader", &GL_Caps_t::vertex_shader},
 };
 
+void ResetSwapControl();
+
 void Line(const std::string& text) {
     SYS_DbgLog((text + "\n").c_str());
 }
@@ -294,6 +296,7 @@ void GL_CheckExtensions(void) {
     Fill(GL_Application, kExtensionGL, GL_GetProcAddress);
     Fill(GL_Application, kApplicationLate, GL_GetProcAddress);
     Fill(GLX_Application, kExtensionGLX, GL_GetProcAddress);
+    ResetSwapControl();
     FillMissing(GL_Framework, kFrameworkGL, GL_GetProcAddress);
 }
 
@@ -321,13 +324,27 @@ void GL_CheckErrors(void) {
 namespace {
 enum SwapKind { SWAP_NONE, SWAP_EXT, SWAP_MESA, SWAP_SGI };
 
+// The main loop applies the vsync setting every frame; what the display
+// offers and what was last set are remembered, so a frame costs no more
+// than two pointer compares.
+struct SwapState {
+    Display* display = nullptr; // the display `kind` was read for
+    SwapKind kind = SWAP_NONE;
+    GLXDrawable drawable = 0; // where `interval` was last set
+    int interval = 0;
+    bool set = false;
+};
+SwapState s_swap;
+
+void ResetSwapControl() {
+    s_swap = SwapState{};
+}
+
 // The GLX extension string decides: glXGetProcAddressARB answers for any
 // name, even one the driver cannot serve.
-SwapKind SwapControl() {
+SwapKind ReadSwapControl(Display* dpy) {
     GLX_Table_t& glx = GLX_Application;
-    if (!glx.pglXGetCurrentDisplay || !glx.pglXQueryExtensionsString) return SWAP_NONE;
-    Display* dpy = glx.pglXGetCurrentDisplay();
-    if (!dpy) return SWAP_NONE;
+    if (!glx.pglXQueryExtensionsString) return SWAP_NONE;
     const char* list = glx.pglXQueryExtensionsString(dpy, DefaultScreen(dpy));
     auto listed = [&](const char* name) {
         if (!list) return false;
@@ -342,6 +359,18 @@ SwapKind SwapControl() {
     if (glx.pglXSwapIntervalSGI && listed("GLX_SGI_swap_control")) return SWAP_SGI;
     return SWAP_NONE;
 }
+
+SwapKind SwapControl() {
+    GLX_Table_t& glx = GLX_Application;
+    Display* dpy = glx.pglXGetCurrentDisplay ? glx.pglXGetCurrentDisplay() : nullptr;
+    if (!dpy) return SWAP_NONE;
+    if (dpy != s_swap.display) {
+        s_swap = SwapState{};
+        s_swap.display = dpy;
+        s_swap.kind = ReadSwapControl(dpy);
+    }
+    return s_swap.kind;
+}
 } // namespace
 
 int GL_SwapIntervalAvailable(void) {
@@ -350,23 +379,34 @@ int GL_SwapIntervalAvailable(void) {
 
 int GL_SetSwapInterval(int interval) {
     GLX_Table_t& glx = GLX_Application;
-    switch (SwapControl()) {
+    const SwapKind kind = SwapControl();
+    if (kind == SWAP_NONE) return -1;
+    const GLXDrawable drawable = glx.pglXGetCurrentDrawable ? glx.pglXGetCurrentDrawable() : 0;
+    if (s_swap.set && s_swap.drawable == drawable && s_swap.interval == interval) return 0;
+    int result = -1;
+    switch (kind) {
     case SWAP_EXT:
-        glx.pglXSwapIntervalEXT(glx.pglXGetCurrentDisplay(), glx.pglXGetCurrentDrawable(),
-                                interval);
-        return 0;
+        glx.pglXSwapIntervalEXT(s_swap.display, drawable, interval);
+        result = 0;
+        break;
     case SWAP_MESA:
-        return glx.pglXSwapIntervalMESA(static_cast<unsigned>(interval < 0 ? 0 : interval)) == 0
-                   ? 0
-                   : -1;
+        result = glx.pglXSwapIntervalMESA(static_cast<unsigned>(interval < 0 ? 0 : interval)) == 0
+                     ? 0
+                     : -1;
+        break;
     case SWAP_SGI:
         // GLX_SGI_swap_control cannot switch synchronisation off.
-        if (interval <= 0) return -1;
-        return glx.pglXSwapIntervalSGI(interval) == 0 ? 0 : -1;
+        result = interval > 0 && glx.pglXSwapIntervalSGI(interval) == 0 ? 0 : -1;
+        break;
     case SWAP_NONE:
         break;
     }
-    return -1;
+    if (result == 0) {
+        s_swap.set = true;
+        s_swap.drawable = drawable;
+        s_swap.interval = interval;
+    }
+    return result;
 }
 
 // ---- Everything at once -----------------------------------------------------------------
