@@ -98,6 +98,22 @@ TEST_F(Ifeview, RelativePathsAreTakenFromTheStartingDirectory) {
     txFree(&image);
 }
 
+TEST_F(Ifeview, FileAndTexturesComeFromThePackBesideIt) {
+    TempDir packed;
+    std::string layers = kFile, picture = ReadFile(dir / "pic.tga");
+    SYS_PackItem_t items[] = {{"show.ife", layers.data(), (int)layers.size()},
+                              {"pic.tga", picture.data(), (int)picture.size()}};
+    ASSERT_EQ(SYS_PackWrite((packed / "data.dat").c_str(), items, 2), 0);
+    ToolRun r =
+        RunIfeview(packed / "show.ife" + " -t 1000 -o " + (packed / "out.png") + " -size 320x180");
+    ASSERT_EQ(r.code, 0) << r.output;
+    txBitmap* image = txLoad((packed / "out.png").c_str());
+    ASSERT_NE(image, nullptr);
+    EXPECT_RGB_NEAR(At(image, 80, 135), 255, 255, 255, 0);
+    EXPECT_RGB_NEAR(At(image, 310, 90), 255, 255, 0, 0);
+    txFree(&image);
+}
+
 TEST_F(Ifeview, BadCommandLinesAndFiles) {
     WriteFile(dir / "notex.ife", "1\n0\nnothere.tga\n\n\n1\n0\n0 0 0 0 0 0 0 0 0 0 0\n");
     WriteFile(dir / "badint.ife", "one\n0\n");

@@ -10,7 +10,9 @@
 // writes what the frame holds to the PNG, top row first. Textures are found
 // the way the demo finds its own: loose files in the directory of the layer
 // file first, then the pack "data.dat" in that directory, then the pack
-// beside the program. Log switches of the framework ("-v", "-c", ...) work
+// beside the program. A layer file that is not on disk is taken from those
+// packs by its bare name, so "ifeview data/loading.ife ..." shows a packed
+// file when data/data.dat holds it. Log switches of the framework ("-v", "-c", ...) work
 // as everywhere.
 //
 // Exit codes: 0 written; 1 a file that cannot be loaded, drawn or written
@@ -140,6 +142,11 @@ std::string DirectoryOf(const std::string& path) {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+std::string BaseName(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // The frame as an image record, top row first.
 txBitmap* ReadFrame(int width, int height) {
     txBitmap* image = txCreateDummy(1, width, height);
@@ -195,8 +202,13 @@ int main(int argc, char** argv) {
     if (GL_LoadAll() != 0) Fail("no OpenGL");
     InitTextures();
 
+    // A name that is no file on disk is taken from a pack that holds its bare
+    // name, as the demo would; otherwise the message names the path given.
     ife_interface ife{};
-    ife_Load(&ife, file.c_str(), "");
+    const std::string bare = BaseName(file);
+    const bool packed = access(file.c_str(), F_OK) != 0 && SYS_FindPack(bare.c_str());
+    const std::string loadName = packed ? bare : file;
+    ife_Load(&ife, loadName.c_str(), "");
 
     glViewport(0, 0, o.width, o.height);
     glClearColor(o.bg[0] / 255.0f, o.bg[1] / 255.0f, o.bg[2] / 255.0f, 1.0f);
