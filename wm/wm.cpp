@@ -247,6 +247,12 @@ int wmShowWindow(WmWindow* window) {
         errSetLastError(SYS_ERR_ARGUMENT);
         return -1;
     }
+    if (window->hwnd) {
+        // Already made: show it again rather than make a second one.
+        wmx_ShowWindow(window);
+        glxMakeCurrent(window);
+        return 0;
+    }
     wmOptions(window, WMOPT_RESIZABLE, window->resizable);
     // X needs the GL configuration before the window exists: its visual
     // decides the window's pixel layout.

@@ -362,6 +362,13 @@ TEST_F(WmWindowTest, RecordOptionsAndStyle) {
         [&] { return user.Geometry(window->hwnd, &x, &y, &w, &h) && x == 600 && w == 120; }));
     EXPECT_EQ(y, 500);
     EXPECT_EQ(h, 90);
+
+    // Showing a window that is already on screen keeps its one X window.
+    const unsigned long handle = window->hwnd;
+    wmHideWindow(window);
+    EXPECT_EQ(wmShowWindow(window), 0);
+    EXPECT_EQ(window->hwnd, handle);
+    EXPECT_TRUE(PumpUntil([&] { return user.Viewable(handle); }));
 }
 
 TEST_F(WmWindowTest, CursorCounterFollowsTheDesignsCounts) {
