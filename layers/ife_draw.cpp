@@ -15,7 +15,9 @@
 //
 // Frame copies ("RT", "BUF0.JPG", "BUF2.JPG") are images read back from the
 // frame buffer, bottom row first, so their texture coordinates run upside
-// down relative to ordinary textures, which are stored top row first.
+// down relative to ordinary textures, which are stored top row first. Both
+// kinds come out upright: an ordinary texture puts t = 0 (its first, top
+// row) at the top edge, a frame copy t = 1 (the frame's top row).
 //
 // State left behind: lighting, depth test, alpha test and culling off; the
 // texture and modelview matrices identity, the modelview matrix selected;
@@ -116,7 +118,7 @@ void DrawLayer(const ife_layer& layer, float t) {
         glEnable(GL_TEXTURE_2D);
 
     const bool flip = IsFrameCopy(layer.texture_name);
-    const float top = flip ? 0.0f : 1.0f, bottom = flip ? 1.0f : 0.0f;
+    const float top = flip ? 1.0f : 0.0f, bottom = flip ? 0.0f : 1.0f;
     glBegin(GL_QUADS);
     glTexCoord2f(1, top);
     glVertex2f(w, h);

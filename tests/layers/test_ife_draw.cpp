@@ -228,7 +228,9 @@ TEST_F(IfeDraw, FrameCopiesAreDrawnUpsideDownRelativeToLoadedTextures) {
         return std::pair{Pixel(kWidth / 2, kHeight - 10), Pixel(kWidth / 2, 10)};
     };
     auto [ordinaryTop, ordinaryBottom] = topAndBottom("halves.tga");
-    EXPECT_NE(ordinaryTop.r, ordinaryBottom.r);
+    // A picture stored top row first is drawn upright.
+    EXPECT_RGB_NEAR(ordinaryTop, 255, 0, 0, 0);
+    EXPECT_RGB_NEAR(ordinaryBottom, 0, 255, 0, 0);
     struct {
         const char* name;
         bool flipped;
@@ -242,6 +244,31 @@ TEST_F(IfeDraw, FrameCopiesAreDrawnUpsideDownRelativeToLoadedTextures) {
         EXPECT_RGB_NEAR(bottom, expectBottom.r, expectBottom.g, expectBottom.b, 0) << c.name;
     }
     ReleaseTexture(texture);
+}
+
+TEST_F(IfeDraw, FrameCopyIsDrawnUpright) {
+    // Red over the top half of the frame, green below, copied like the
+    // screen-copy texture, then drawn back full screen over a black frame.
+    ClearTo({0, 255, 0});
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, kHeight / 2, kWidth, kHeight / 2);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    GLuint copy = 0;
+    glGenTextures(1, &copy);
+    glBindTexture(GL_TEXTURE_2D, copy);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, kWidth, kHeight, 0);
+
+    ClearTo({0, 0, 0});
+    Doc d;
+    d.Add("BUF0.JPG", 0, {Full(0, 255, 255, 255)}, (int)copy);
+    ife_Draw(d.Get(), 0);
+    EXPECT_RGB_NEAR(Pixel(kWidth / 2, kHeight - 10), 255, 0, 0, 0);
+    EXPECT_RGB_NEAR(Pixel(kWidth / 2, 10), 0, 255, 0, 0);
+    glDeleteTextures(1, &copy);
 }
 
 TEST_F(IfeDraw, LayerWithoutKeysDrawsNothingAndTheNextLayerStillDraws) {
