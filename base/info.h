@@ -47,5 +47,8 @@ typedef struct SYS_DlModule_s {
     int opens;  // SYS_DlOpen calls not yet matched by SYS_DlClose
 } SYS_DlModule_t;
 SYS_List_t* SYS_DlGetList();
+// Forgets every registered module (part of SYS_BaseDone). The libraries
+// stay loaded: code of the process may still run from them.
+void SYS_DlDone();
 // The lookup over the framework's public function table.
 void* SYS_DlLookup(const char* name);

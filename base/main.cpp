@@ -40,6 +40,7 @@ void SYS_BaseDone() {
     errClear();
     SYS_ThreadDone();
     SYS_InfoDone();
+    SYS_DlDone();
     SYS_SocketCleanup();
     SYS_CfgRelease();
     SYS_FileDone();

@@ -350,6 +350,17 @@ int SYS_DlClose(void* handle) {
     return 0;
 }
 
+void SYS_DlDone() {
+    std::lock_guard<std::recursive_mutex> lock(dl_mutex);
+    for (SYS_List_t* n = modules; n; n = n->next) {
+        SYS_DlModule_t* m = (SYS_DlModule_t*)n->data;
+        SYS_MemFree(&m->name);
+        SYS_MemFree(&m);
+    }
+    SYS_ListRemove(modules);
+    modules = nullptr;
+}
+
 // The module list, newest first (nodes hold SYS_DlModule_t records).
 SYS_List_t* SYS_DlGetList() {
     return modules;

@@ -7,17 +7,23 @@ export LIBGL_ALWAYS_SOFTWARE=1
 if [ -n "${DISPLAY:-}" ] && [ -z "${VARLINGS_FORCE_XVFB:-}" ]; then
   exec "$@"
 fi
-num=99
-while [ -e "/tmp/.X${num}-lock" ] || [ -e "/tmp/.X11-unix/X${num}" ]; do num=$((num + 1)); done
+# The server picks a free display number itself and writes it to the pipe
+# (-displayfd), so two runs started at the same moment never share one.
 # -noreset: without it the server resets whenever its last client leaves, and a
 # test that connects in that moment is refused.
-Xvfb ":${num}" -screen 0 1920x1080x24 -nolisten tcp -noreset +extension GLX +extension RANDR >/tmp/xvfb-${num}.log 2>&1 &
+work=$(mktemp -d)
+mkfifo "$work/fd"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset +extension GLX +extension RANDR \
+  3>"$work/fd" >"$work/xvfb.log" 2>&1 &
 xpid=$!
-trap 'kill $xpid 2>/dev/null; wait $xpid 2>/dev/null' EXIT
-for _ in $(seq 1 100); do
-  [ -e "/tmp/.X11-unix/X${num}" ] && break
-  sleep 0.05
-done
+trap 'kill $xpid 2>/dev/null; wait $xpid 2>/dev/null; rm -rf "$work"' EXIT
+num=""
+read -r -t 30 num <"$work/fd" || true
+if [ -z "$num" ]; then
+  echo "with-display: the virtual X server did not start" >&2
+  cat "$work/xvfb.log" >&2
+  exit 1
+fi
 export DISPLAY=":${num}"
 "$@"
 exit $?

@@ -137,6 +137,26 @@ TEST_F(InPluginDir, ANameHoldingTheSuffixIsTheFileItself) {
 
 // System libraries such as "libGL.so.1" are found under their plain name
 // after the plug-in file name failed.
+// A second start of the base library begins with an empty module list and
+// loads libraries again (the first shut-down released the records).
+TEST(Dl, RestartedBaseLibraryStartsWithAnEmptyModuleList) {
+    void* h = SYS_DlOpen("libz.so.1");
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(CountModules("libz.so.1"), 1);
+    SYS_BaseDone();
+    std::string words[] = {"test", "-v", "-debug-dl", "-debug-log", log_path};
+    char* argv[5];
+    for (int i = 0; i < 5; ++i)
+        argv[i] = words[i].data();
+    SYS_BaseInit(nullptr, 5, argv, nullptr);
+    EXPECT_EQ(SYS_DlGetList(), nullptr);
+    void* again = SYS_DlOpen("libz.so.1");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(CountModules("libz.so.1"), 1);
+    EXPECT_EQ(SYS_DlClose(again), 0);
+    EXPECT_EQ(SYS_DlGetList(), nullptr);
+}
+
 TEST(Dl, PlainNameFallback) {
     void* h = SYS_DlOpen("libz.so.1");
     ASSERT_NE(h, nullptr);
