@@ -1,5 +1,5 @@
 // GLX side of the GL binding: the GLX functions that stand in for the WGL
-// entry points of the design (context functions of the application table,
+// entry points of the original platform (context functions of the application table,
 // swap control, pbuffers, FBConfig attributes, OML sync ...), as pointers
 // filled by GL_UnitInit and GL_CheckExtensions.
 //

@@ -11,8 +11,8 @@
 // platform layer calls wm_Emit* with what it saw; those build the event on
 // the stack and call the window's callback.
 //
-// The show-cursor counter behaves like the desktop counter the design was
-// written for: hiding moves it down by two, showing up by two, and the
+// The show-cursor counter behaves like the desktop counter of the platform
+// the framework first ran on: hiding moves it down by two, showing up by two, and the
 // pointer is visible over our windows while it is 0 or more.
 #include "wm/wm_internal.h"
 
@@ -29,7 +29,7 @@ WmDesktop s_desktop = {0, 0, 0, 0};
 char* s_driverName = nullptr;
 int s_videoMemory = 0;
 
-// Style bits of the design: the decorated window, and the sizing frame.
+// Window style bits: the decorated window, and the sizing frame.
 constexpr uint32_t kDecorated = WM_STYLE_DEFAULT;
 
 void Dispatch(WmEvent& event) {

@@ -38,7 +38,7 @@ typedef struct WmEvent_s WmEvent;
 // Called for every translated event; the result is ignored.
 typedef int (*WmEventCallback)(WmEvent* event);
 
-// Style bits kept in WmWindow.style (the design's values; the X side maps
+// Style bits kept in WmWindow.style (the framework's own values; the X side maps
 // them onto window-manager hints).
 enum {
     WM_STYLE_DEFAULT =

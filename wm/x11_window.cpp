@@ -2,7 +2,7 @@
 //
 // One display connection serves every window of the module. A window is an
 // ordinary top-level X window created with the visual of its GL
-// configuration; the design's style bits become window-manager hints
+// configuration; the framework's style bits become window-manager hints
 // (_MOTIF_WM_HINTS for the caption and frame, WM_NORMAL_HINTS for position
 // and a fixed size), a close click arrives as WM_DELETE_WINDOW, full screen
 // is asked for with _NET_WM_STATE_FULLSCREEN. Without a window manager (a
@@ -12,8 +12,8 @@
 // windows to the shared translation (wm_Emit*): keys by keysym through the
 // key code table, buttons 1-3 as left, middle, right, buttons 4 and 5 as the
 // wheel, ConfigureNotify as a size/position change. Key auto-repeat is
-// reported as repeated presses without releases, like the desktop the
-// design was written for.
+// reported as repeated presses without releases, like the desktop
+// the framework first ran on.
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/keysym.h>

@@ -371,7 +371,7 @@ TEST_F(WmWindowTest, RecordOptionsAndStyle) {
     EXPECT_TRUE(PumpUntil([&] { return user.Viewable(handle); }));
 }
 
-TEST_F(WmWindowTest, CursorCounterFollowsTheDesignsCounts) {
+TEST_F(WmWindowTest, CursorCounterHidesBelowZero) {
     const int start = wmCursorCounter();
     window = wmNewWindow(700, 700, 100, 100);
     ASSERT_NE(window, nullptr);
