@@ -36,7 +36,7 @@ SYS_FileHandler_t* const handlers[] = {&SYS_FileRegularHandler, &SYS_FileDirHand
                                        &SYS_FilePackHandler};
 
 // Open files, oldest first (the newest is at the back).
-std::vector<SYS_File_t*> open_files;
+std::vector<SYS_File_t*>& open_files = *new std::vector<SYS_File_t*>; // lives for the whole process
 
 int debugLevel() {
     return SYS_DbgModuleLevel(SYS_DBG_FILE);

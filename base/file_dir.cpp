@@ -31,7 +31,7 @@ struct DirMount {
 };
 
 // Newest mount at the back.
-std::vector<DirMount*> mounts;
+std::vector<DirMount*>& mounts = *new std::vector<DirMount*>; // lives for the whole process
 
 int debugLevel() {
     return SYS_DbgModuleLevel(SYS_DBG_FILE);

@@ -74,7 +74,9 @@ struct Cursor {
 
 // ---- Module state ------------------------------------------------------------
 
-std::vector<Pack*> packs;           // newest mount at the back
+// The mount lists live for the whole process (mounts are never removed while
+// it runs), so they are never destroyed at exit: a pack stays reachable.
+std::vector<Pack*>& packs = *new std::vector<Pack*>; // newest mount at the back
 std::vector<unsigned char> scratch; // stored bytes of the entry being opened
 unsigned char* spare = nullptr;     // a released entry buffer, kept for the next open
 
