@@ -278,15 +278,16 @@ inline void ClearBlock(void* block, size_t size) {
 }
 
 // A block of at least 16-byte alignment; `zeroed` when the system cleared it.
-// Large blocks come from calloc, which gets fresh pages from the kernel
-// already cleared instead of touching every page; small ones from malloc,
-// whose per-thread cache calloc bypasses.
+// Large blocks that must be cleared come from calloc, which gets fresh pages
+// from the kernel already cleared instead of touching every page; small ones
+// (and those the caller fills itself) from malloc, whose per-thread cache
+// calloc bypasses.
 constexpr size_t kCallocFrom = 64 * 1024;
 
-void* SystemAlloc(size_t bytes, bool& zeroed) {
+void* SystemAlloc(size_t bytes, bool& zeroed, bool clear) {
     zeroed = false;
     if constexpr (alignof(std::max_align_t) >= 16) {
-        if (bytes >= kCallocFrom) {
+        if (clear && bytes >= kCallocFrom) {
             zeroed = true;
             return calloc(1, bytes);
         }
@@ -431,21 +432,18 @@ MemRecord* LiveRecord(void* block) {
     return r;
 }
 
-} // namespace
-
-// ---- Public functions -------------------------------------------------------------
-
-void* _SYS_MemGet(int size, const char* file, int line, const char* info) {
+// The shared body of _SYS_MemGet and _SYS_MemGetNoClear.
+inline void* Allocate(int size, const char* file, int line, const char* info, bool clear) {
     if (size <= 0) return nullptr;
     size_t rounded = Rounded(size);
     bool zeroed = false;
     auto* r = CacheTake(CacheClass(rounded));
-    if (!r) r = (MemRecord*)SystemAlloc(sizeof(MemRecord) + rounded, zeroed);
+    if (!r) r = (MemRecord*)SystemAlloc(sizeof(MemRecord) + rounded, zeroed, clear);
     if (!r) return nullptr;
     // Record and user part are cleared separately: a memset over the whole
     // fresh block would be turned into calloc, which bypasses the allocator's
     // fast per-thread cache and costs several times as much.
-    if (!zeroed) ClearBlock(BlockOf(r), (size_t)size);
+    if (clear && !zeroed) ClearBlock(BlockOf(r), (size_t)size);
     r->guard = kGuardLive;
     r->size = size;
     r->newer = r->older = nullptr;
@@ -462,6 +460,18 @@ void* _SYS_MemGet(int size, const char* file, int line, const char* info) {
         Link(r);
     }
     return BlockOf(r);
+}
+
+} // namespace
+
+// ---- Public functions -------------------------------------------------------------
+
+void* _SYS_MemGet(int size, const char* file, int line, const char* info) {
+    return Allocate(size, file, line, info, true);
+}
+
+void* _SYS_MemGetNoClear(int size, const char* file, int line, const char* info) {
+    return Allocate(size, file, line, info, false);
 }
 
 int _SYS_MemFree(void** pointer, const char* file, int line) {

@@ -19,6 +19,9 @@
 // A zero-filled block of `size` bytes, or null for size 0 or when the system
 // allocator fails. User blocks are 16-byte aligned.
 void* _SYS_MemGet(int size, const char* file, int line, const char* info);
+// A tracked block exactly like _SYS_MemGet's whose contents are not cleared,
+// for buffers the caller overwrites entirely at once (a file read whole).
+void* _SYS_MemGetNoClear(int size, const char* file, int line, const char* info);
 // Releases *pointer and sets it to null; a null argument or variable is a
 // no-op. A block that is not live is reported and left alone. Returns 0.
 int _SYS_MemFree(void** pointer, const char* file, int line);
@@ -38,6 +41,8 @@ int SYS_MemInfo(const char* path);
 int SYS_MemDump(void* block);
 
 #define SYS_MemGet(size, info) _SYS_MemGet((int)(size), __FILE__, __LINE__, (info))
+#define SYS_MemGetNoClear(size, info) \
+    _SYS_MemGetNoClear((int)(size), __FILE__, __LINE__, (info))
 #define SYS_MemFree(pointer) _SYS_MemFree((void**)(pointer), __FILE__, __LINE__)
 #define SYS_MemRealloc(pointer, size, info) \
     _SYS_MemRealloc((void**)(pointer), (int)(size), __FILE__, __LINE__, (info))

@@ -62,6 +62,38 @@ TEST_F(MemTest, ReusedBlocksAreZeroFilledAgain) {
     EXPECT_FALSE(hasLine("reuse"));
 }
 
+TEST_F(MemTest, UnclearedBlocksAreTrackedAlignedAndReleasedLikeAnyOther) {
+    std::string log = startLogFile();
+    // Small sizes may come back from the cache of released blocks, large ones
+    // straight from the system; both must be whole, listed blocks.
+    for (int size : {1, 16, 200, 4096, 100000}) {
+        void* dirty = SYS_MemGet(size, "dirty");
+        memset(dirty, 0xEE, (size_t)size);
+        SYS_MemFree(&dirty);
+
+        auto* p = (unsigned char*)SYS_MemGetNoClear(size, "noclear");
+        int line = __LINE__ - 1;
+        ASSERT_NE(p, nullptr) << size;
+        EXPECT_EQ((uintptr_t)p % 16, 0u) << size;
+        EXPECT_EQ(SYS_MemSize(p), size);
+        memset(p, 0x5A, (size_t)size); // the whole block is writable (ASan checks the bounds)
+        std::string entry =
+            "[test_mem.cpp:" + std::to_string(line) + "] noclear -> " + std::to_string(size);
+        EXPECT_TRUE(hasLine(entry)) << memReport(dir);
+
+        void* copy = p;
+        SYS_MemFree(&p);
+        EXPECT_EQ(p, nullptr);
+        EXPECT_FALSE(hasLine("noclear"));
+        size_t logSize = readFile(log).size();
+        SYS_MemFree(&copy); // a second release is caught like any other
+        EXPECT_NE(readFile(log).find("Already released or corrupted memory area", logSize),
+                  std::string::npos)
+            << size;
+    }
+    EXPECT_EQ(SYS_MemGetNoClear(0, "zero"), nullptr);
+}
+
 TEST_F(MemTest, SizeZeroAndNegativeGiveNullAndLinkNothing) {
     size_t before = memLines(dir).size();
     EXPECT_EQ(SYS_MemGet(0, "zero"), nullptr);
