@@ -6,6 +6,8 @@
 // driver accepts, and one upload routine turns it into GL levels by the
 // filter mode. LoadTexture and ReloadAllTextures share that routine, so a
 // texture made again after a lost context is the texture made the first time.
+// The hand-over to the driver (filters, S3TC blocks, pixel levels) is
+// tm_upload's, the same the framework's texture manager uses.
 //
 // Pixel formats: three channels upload as RGB, colour with alpha as RGBA, one
 // luminance channel as LUMINANCE; palette images are expanded to RGB through
@@ -22,6 +24,7 @@
 #include "base/sys.h"
 #include "gl/gl.h"
 #include "tl/tl.h"
+#include "tm/tm_upload.h"
 
 // ---- Module state ----------------------------------------------------------
 
@@ -107,65 +110,20 @@ GLenum PixelFormat(txBitmap* image) {
     }
 }
 
-int Halve(int size) {
-    return size > 1 ? size / 2 : 1;
-}
-
-void SetFilters(int mode) {
-    static const GLint mag[4] = {GL_NEAREST, GL_LINEAR, GL_NEAREST, GL_LINEAR};
-    static const GLint min[4] = {GL_NEAREST, GL_LINEAR, GL_NEAREST_MIPMAP_NEAREST,
-                                 GL_LINEAR_MIPMAP_LINEAR};
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag[mode]);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min[mode]);
-}
-
 // Uploads the image into the bound texture by the filter mode: one level for
 // modes 0 and 1, mipmaps (the image's own, or built) for 2 and 3. A mode
 // outside 0..3 sets no filter and uploads nothing. False when the image's
 // layout has no GL format.
 bool Upload(txBitmap* image, int mode) {
     if (mode < 0 || mode > 3) return true;
-    SetFilters(mode);
-    const bool singleLevel = mode < 2;
-
+    tmSetFilters(&GL_TABLE, mode);
     if (image->type == TX_TYPE_S3TC) {
-        glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_FALSE);
-        int w = image->width, h = image->height;
-        for (int i = 0; i < image->levels && i < TX_MAX_LEVELS; ++i) {
-            if (glCompressedTexImage2DARB)
-                glCompressedTexImage2DARB(GL_TEXTURE_2D, i, image->subtype, w, h, 0,
-                                          (GLsizei)image->size[i], image->data[i]);
-            w = Halve(w);
-            h = Halve(h);
-        }
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, image->levels - 1);
+        tmUploadBlocks(&GL_TABLE, image, glCompressedTexImage2DARB, nullptr, nullptr);
         return true;
     }
-
     const GLenum format = PixelFormat(image);
     if (!format) return false;
-    const GLint components = image->bpp / 8;
-    GLint alignment = 4;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (image->levels > 1) {
-        glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_FALSE);
-        int w = image->width, h = image->height;
-        for (int i = 0; i < image->levels && i < TX_MAX_LEVELS; ++i) {
-            glTexImage2D(GL_TEXTURE_2D, i, components, w, h, 0, format, GL_UNSIGNED_BYTE,
-                         image->data[i]);
-            w = Halve(w);
-            h = Halve(h);
-        }
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, image->levels - 1);
-    } else if (singleLevel) {
-        glTexImage2D(GL_TEXTURE_2D, 0, components, image->width, image->height, 0, format,
-                     GL_UNSIGNED_BYTE, image->data[0]);
-    } else {
-        gluBuild2DMipmaps(GL_TEXTURE_2D, components, image->width, image->height, format,
-                          GL_UNSIGNED_BYTE, image->data[0]);
-    }
-    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+    tmUploadPixels(&GL_TABLE, &GLU_TABLE, image, format, mode);
     return true;
 }
 

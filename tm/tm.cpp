@@ -10,7 +10,8 @@
 // generated and bound, the filters of the mode and clamp wrapping set, and
 // the image handed over as S3TC blocks level by level, as its own mipmap
 // levels, or as one level that is either uploaded alone (modes 0 and 1) or
-// turned into mipmaps. The pixel format follows the image's channel layout;
+// turned into mipmaps (tm_upload.cpp, shared with the demo's texture cache,
+// does the hand-over to the driver). The pixel format follows the image's channel layout;
 // a layout whose bytes per pixel do not match its depth is taken by its
 // depth instead, so the driver never reads past the image's pixels, and
 // palette images go up as their expanded colours.
@@ -21,6 +22,7 @@
 
 #include "base/sys.h"
 #include "gl/gl.h"
+#include "tm/tm_upload.h"
 
 // ---- Module state ----------------------------------------------------------
 
@@ -127,19 +129,6 @@ GLenum ExpandPalette(txBitmap* image) {
     return image->subtype == 1 ? GL_BGR : GL_RGB;
 }
 
-int Halve(int size) {
-    return size > 1 ? size / 2 : 1;
-}
-
-void SetFilters(int mode) {
-    static const GLint mag[4] = {GL_NEAREST, GL_LINEAR, GL_NEAREST, GL_LINEAR};
-    static const GLint min[4] = {GL_NEAREST, GL_LINEAR, GL_NEAREST_MIPMAP_NEAREST,
-                                 GL_LINEAR_MIPMAP_LINEAR};
-    if (mode < 0 || mode > 3) return;
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag[mode]);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min[mode]);
-}
-
 // The compressed upload of the framework table, resolved through the
 // context when the library's export table did not have it.
 PFNGLCOMPRESSEDTEXIMAGE2DARBPROC CompressedUpload() {
@@ -149,24 +138,34 @@ PFNGLCOMPRESSEDTEXIMAGE2DARBPROC CompressedUpload() {
     return GL_TABLE.pglCompressedTexImage2DARB;
 }
 
-void UploadCompressed(tmNode* node) {
-    txBitmap* image = node->image;
-    PFNGLCOMPRESSEDTEXIMAGE2DARBPROC upload = CompressedUpload();
-    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_FALSE);
-    int w = image->width, h = image->height;
-    for (int i = 0; i < image->levels && i < TX_MAX_LEVELS; ++i) {
-        if (upload)
-            upload(GL_TEXTURE_2D, i, (GLenum)image->subtype, w, h, 0, (GLsizei)image->size[i],
-                   image->data[i]);
-        GLenum error = glGetError();
-        if (!upload) error = GL_INVALID_OPERATION;
-        if (error != GL_NO_ERROR) {
-            TM_LOG("Texture upload error: %d (0x%04x)\n", (int)error, (unsigned)error);
-            TM_LOG(" - node's name: %s\n", node->name);
-        }
-        w = Halve(w);
-        h = Halve(h);
+void ReportBlockError(GLenum error, void* context) {
+    TM_LOG("Texture upload error: %d (0x%04x)\n", (int)error, (unsigned)error);
+    TM_LOG(" - node's name: %s\n", ((const tmNode*)context)->name);
+}
+
+// The node of that name, or null with error 14.
+tmNode* Named(const char* name) {
+    tmNode* node = Find(name);
+    if (!node) errSetLastError(SYS_ERR_NO_ITEM);
+    return node;
+}
+
+// The node owns its image: one it held before is released, unless the
+// caller hands the same record in again.
+void Adopt(tmNode* node, txBitmap* image) {
+    if (node->image && node->image != image) txFree(&node->image);
+    node->image = image;
+}
+
+// Deletes the node's texture, if it has one, and uploads its image anew.
+void Reupload(tmNode* node) {
+    glEnable(GL_TEXTURE_2D);
+    if (node->uploaded) {
+        glDeleteTextures(1, &node->texture);
+        node->texture = 0;
+        node->uploaded = 0;
     }
+    tmUpload(node);
 }
 
 } // namespace
@@ -197,13 +196,12 @@ int tmUpload(tmNode* node) {
     glBindTexture(GL_TEXTURE_2D, node->texture);
     TM_VERBOSE("Upload texture: %s\n", node->name);
 
-    SetFilters(node->mode);
+    tmSetFilters(&GL_TABLE, node->mode);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
 
     if (image->type == TX_TYPE_S3TC) {
-        UploadCompressed(node);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, image->levels - 1);
+        tmUploadBlocks(&GL_TABLE, image, CompressedUpload(), ReportBlockError, node);
         node->uploaded = 1;
         return 0;
     }
@@ -216,37 +214,7 @@ int tmUpload(tmNode* node) {
         errSetLastError(TX_ERR_DEPTH);
         return -1;
     }
-    const GLint components = image->bpp / 8;
-    GLint alignment = 4;
-    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (image->levels <= 1) {
-        if (node->mode == 0 || node->mode == 1) {
-            glTexImage2D(GL_TEXTURE_2D, 0, components, image->width, image->height, 0, format,
-                         GL_UNSIGNED_BYTE, image->data[0]);
-        } else if (gluBuild2DMipmaps) {
-            gluBuild2DMipmaps(GL_TEXTURE_2D, components, image->width, image->height, format,
-                              GL_UNSIGNED_BYTE, image->data[0]);
-        } else {
-            // Without GLU the driver builds the levels itself.
-            glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
-            glTexImage2D(GL_TEXTURE_2D, 0, components, image->width, image->height, 0, format,
-                         GL_UNSIGNED_BYTE, image->data[0]);
-        }
-        glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-        node->uploaded = 1;
-        return 0;
-    }
-    glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_FALSE);
-    int w = image->width, h = image->height;
-    for (int i = 0; i < image->levels && i < TX_MAX_LEVELS; ++i) {
-        glTexImage2D(GL_TEXTURE_2D, i, components, w, h, 0, format, GL_UNSIGNED_BYTE,
-                     image->data[i]);
-        w = Halve(w);
-        h = Halve(h);
-    }
-    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, image->levels - 1);
+    tmUploadPixels(&GL_TABLE, &GLU_TABLE, image, format, node->mode);
     node->uploaded = 1;
     return 0;
 }
@@ -310,10 +278,7 @@ int tmLoadFromBitmap(const char* name, txBitmap* image, int mode) {
         }
     }
     node->count++;
-    // The node owns its image: one it held before is released, unless the
-    // caller hands the same record in again.
-    if (node->image && node->image != image) txFree(&node->image);
-    node->image = image;
+    Adopt(node, image);
     node->mode = mode;
     tmUpload(node);
     errClear();
@@ -322,52 +287,30 @@ int tmLoadFromBitmap(const char* name, txBitmap* image, int mode) {
 
 int tmReload(const char* name) {
     errClear();
-    tmNode* node = Find(name);
-    if (!node) {
-        errSetLastError(SYS_ERR_NO_ITEM);
-        return -1;
-    }
+    tmNode* node = Named(name);
+    if (!node) return -1;
     TM_VERBOSE("Reload texture: %s\n", name);
-    glEnable(GL_TEXTURE_2D);
-    if (node->uploaded) {
-        glDeleteTextures(1, &node->texture);
-        node->texture = 0;
-        node->uploaded = 0;
-    }
-    tmUpload(node);
+    Reupload(node);
     errClear();
     return 0;
 }
 
 int tmReloadFromBitmap(const char* name, txBitmap* image) {
     errClear();
-    tmNode* node = Find(name);
-    if (!node) {
-        errSetLastError(SYS_ERR_NO_ITEM);
-        return -1;
-    }
+    tmNode* node = Named(name);
+    if (!node) return -1;
     TM_VERBOSE("Reload texture from bitmap: %s\n", name);
     glDisable(GL_TEXTURE_2D);
-    if (node->image && node->image != image) txFree(&node->image);
-    node->image = image;
-    glEnable(GL_TEXTURE_2D);
-    if (node->uploaded) {
-        glDeleteTextures(1, &node->texture);
-        node->texture = 0;
-        node->uploaded = 0;
-    }
-    tmUpload(node);
+    Adopt(node, image);
+    Reupload(node);
     errClear();
     return 0;
 }
 
 int tmUnload(const char* name) {
     errClear();
-    tmNode* node = Find(name);
-    if (!node) {
-        errSetLastError(SYS_ERR_NO_ITEM);
-        return -1;
-    }
+    tmNode* node = Named(name);
+    if (!node) return -1;
     TM_VERBOSE("Remove texture: '%s'\n", name);
     s_nodes = SYS_ListDelItem(s_nodes, node);
     FreeNode(node);
@@ -377,11 +320,8 @@ int tmUnload(const char* name) {
 
 int tmBind(const char* name) {
     errClear();
-    tmNode* node = Find(name);
-    if (!node) {
-        errSetLastError(SYS_ERR_NO_ITEM);
-        return -1;
-    }
+    tmNode* node = Named(name);
+    if (!node) return -1;
     if (node->uploaded) {
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, node->texture);
@@ -391,29 +331,21 @@ int tmBind(const char* name) {
 
 int tmGetTexture(const char* name) {
     errClear();
-    tmNode* node = Find(name);
-    if (!node) {
-        errSetLastError(SYS_ERR_NO_ITEM);
-        return -1;
-    }
+    tmNode* node = Named(name);
+    if (!node) return -1;
     return (int)node->texture;
 }
 
 txBitmap* tmGetBitmap(const char* name) {
     errClear();
-    tmNode* node = Find(name);
-    if (!node) {
-        errSetLastError(SYS_ERR_NO_ITEM);
-        return nullptr;
-    }
+    tmNode* node = Named(name);
+    if (!node) return nullptr;
     return node->image;
 }
 
 tmNode* tmFind(const char* name) {
     errClear();
-    tmNode* node = Find(name);
-    if (!node) errSetLastError(SYS_ERR_NO_ITEM);
-    return node;
+    return Named(name);
 }
 
 void tmDone() {
