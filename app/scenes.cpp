@@ -12,6 +12,7 @@
 #include "app/random.h"
 #include "app/tables.h"
 #include "gl/gl.h"
+#include "layers/ife.h"
 
 namespace {
 ife_interface* Ife(IfeId id) {
@@ -69,13 +70,7 @@ void Flash(float t) {
 }
 
 void Pass2D() {
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluOrtho2D(0, 1280, 0, 720);
+    ife_LayerSpace();
     glMatrixMode(GL_MODELVIEW);
 }
 

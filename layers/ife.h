@@ -51,5 +51,9 @@ void ife_Load(ife_interface* ife, const char* name, const char* prefix);
 void ife_Free(ife_interface* ife);
 // Draws every layer of ife as it looks at time t into the current viewport.
 void ife_Draw(ife_interface* ife, float t);
+// Resets the texture and modelview matrices and maps the projection onto
+// layer space; the projection matrix is left current. Demo passes that draw
+// in layer space start from the same matrices.
+void ife_LayerSpace();
 // Curve from p to q at fraction a (0 linear, 1 ease-out, 2 ease-in, other: 0).
 float ife_Interpolate(int type, float p, float q, float a);

@@ -68,13 +68,7 @@ bool IsFrameCopy(const char* name) {
 }
 
 void DrawLayer(const ife_layer& layer, float t) {
-    glMatrixMode(GL_TEXTURE);
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluOrtho2D(0, 1280, 0, 720);
+    ife_LayerSpace();
 
     SetBlend(layer.blend);
     glEnable(GL_TEXTURE_2D);
@@ -145,6 +139,16 @@ float ife_Interpolate(int type, float p, float q, float a) {
     default:
         return 0.0f;
     }
+}
+
+void ife_LayerSpace() {
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(0, 1280, 0, 720);
 }
 
 void ife_Draw(ife_interface* ife, float t) {
