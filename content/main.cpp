@@ -97,6 +97,9 @@ int main(int argc, char** argv) {
                 setFontDir(outDir);
                 outDir.clear();
             }
+        } else if (a == "--help" || a == "-h") {
+            std::printf("usage: varlings-data [--fonts DIR] [--sheet SHEET.png] OUTPUT_DIR PACK_FILE\n");
+            return 0;
         } else if (!a.empty() && a[0] == '-') {
             usage();
             return 2;

@@ -100,6 +100,10 @@ Options ParseCommandLine(int argc, char** argv) {
             if (i + 1 >= argc) Usage(word + " needs a value");
             return argv[++i];
         };
+        if (word == "--help" || word == "-h") {
+            std::fputs(kUsage, stdout);
+            std::exit(0);
+        }
         if (word == "-t") {
             const char* v = value();
             if (!ParseFloat(v, &o.time)) Usage(std::string("\"") + v + "\" is not a time");
