@@ -4,7 +4,6 @@
 // fixture that leaves switches, log and working directory as it found them.
 #pragma once
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,53 +16,25 @@
 
 #include "base/base_internal.h"
 #include "base/sys.h"
+#include "tests/common/scratch.h"
 
 namespace testcore {
 
 inline std::string makeTempDir() {
-    const char* tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/varlings-core-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back(0);
-    if (!mkdtemp(buf.data())) ADD_FAILURE() << "mkdtemp failed";
-    return buf.data();
+    return testcommon::MakeTempDir("varlings-core");
 }
 
 inline void removeTree(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return;
-    if (S_ISDIR(st.st_mode)) {
-        if (DIR* d = opendir(path.c_str())) {
-            while (dirent* e = readdir(d)) {
-                std::string n = e->d_name;
-                if (n != "." && n != "..") removeTree(path + "/" + n);
-            }
-            closedir(d);
-        }
-        rmdir(path.c_str());
-    } else {
-        unlink(path.c_str());
-    }
+    testcommon::RemoveTree(path);
 }
 
 // Whole files through plain stdio, independent of the code under test.
 inline bool writeFile(const std::string& path, const std::string& bytes) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return fclose(f) == 0 && ok;
+    return testcommon::WriteFile(path, bytes);
 }
 
 inline std::string readFile(const std::string& path) {
-    std::string out;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return out;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    fclose(f);
-    return out;
+    return testcommon::ReadFile(path);
 }
 
 // The text with every decimal digit turned into '9', so that texts carrying
@@ -109,14 +80,12 @@ inline std::vector<std::string> memLines(const std::string& dir) {
     return lines;
 }
 
-class CoreTest : public ::testing::Test {
+class CoreTest : public testcommon::ScratchDirTest {
   protected:
+    CoreTest() : ScratchDirTest("varlings-core") {}
     void SetUp() override {
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        oldCwd = cwd;
-        dir = makeTempDir();
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        ScratchDirTest::SetUp();
+        if (HasFatalFailure()) return;
         SYS_CfgRelease();
         SYS_DbgSetFlag(0);
         errClear();
@@ -124,18 +93,14 @@ class CoreTest : public ::testing::Test {
     void TearDown() override {
         SYS_DbgDone();
         SYS_CfgRelease();
-        if (chdir(oldCwd.c_str()) != 0) ADD_FAILURE() << "chdir back failed";
-        removeTree(dir);
+        ScratchDirTest::TearDown();
     }
-    std::string path(const std::string& name) const { return dir + "/" + name; }
 
     // Starts the log with the given command line.
     void startLog(std::initializer_list<const char*> words) {
         setArgs(words);
         SYS_DbgInit();
     }
-
-    std::string oldCwd, dir;
 };
 
 } // namespace testcore

@@ -18,54 +18,24 @@
 #include <vector>
 
 #include "base/sys.h"
+#include "tests/common/scratch.h"
 
 namespace testfs {
 
 inline std::string makeTempDir() {
-    std::string pattern =
-        std::string(getenv("TMPDIR") ? getenv("TMPDIR") : "/tmp") + "/varlings-fs-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back(0);
-    if (!mkdtemp(buf.data())) ADD_FAILURE() << "mkdtemp failed";
-    return buf.data();
+    return testcommon::MakeTempDir("varlings-fs");
 }
 
 inline void removeTree(const std::string& path) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return;
-    if (S_ISDIR(st.st_mode)) {
-        if (DIR* d = opendir(path.c_str())) {
-            while (dirent* e = readdir(d)) {
-                std::string n = e->d_name;
-                if (n != "." && n != "..") removeTree(path + "/" + n);
-            }
-            closedir(d);
-        }
-        rmdir(path.c_str());
-    } else {
-        unlink(path.c_str());
-    }
+    testcommon::RemoveTree(path);
 }
 
 inline void writeFile(const std::string& path, const std::string& bytes) {
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    if (!bytes.empty()) {
-        ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-    }
-    fclose(f);
+    ASSERT_TRUE(testcommon::WriteFile(path, bytes)) << path;
 }
 
 inline std::string readFile(const std::string& path) {
-    std::string out;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return out;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    fclose(f);
-    return out;
+    return testcommon::ReadFile(path);
 }
 
 // Bytes that zlib cannot shrink.
@@ -143,24 +113,18 @@ inline std::string readAll(SYS_File_t* file, int chunk = 4096) {
 }
 
 // Each test gets its own folder as working directory and a clean file system.
-class FsTest : public ::testing::Test {
+class FsTest : public testcommon::ScratchDirTest {
   protected:
+    FsTest() : ScratchDirTest("varlings-fs") {}
     void SetUp() override {
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        oldCwd = cwd;
-        dir = makeTempDir();
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        ScratchDirTest::SetUp();
+        if (HasFatalFailure()) return;
         errClear();
     }
     void TearDown() override {
         SYS_FileDone();
-        if (chdir(oldCwd.c_str()) != 0) ADD_FAILURE() << "chdir back failed";
-        removeTree(dir);
+        ScratchDirTest::TearDown();
     }
-    std::string path(const std::string& name) const { return dir + "/" + name; }
-
-    std::string oldCwd, dir;
 };
 
 } // namespace testfs
