@@ -26,36 +26,24 @@
 #include "base/sys.h"
 #include "gl/gl.h"
 #include "tl/tl.h"
+#include "tests/common/process_log.h"
 #include "wm/wm.h"
 
 namespace layerstest {
 
 inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
+    return testcommon::ReadFile(path);
 }
 
 inline void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
+    EXPECT_TRUE(testcommon::WriteFile(path, bytes)) << path;
 }
 
 // The log of this process; a death-test child re-run for "threadsafe" death
 // tests finds the parent's file through the environment and appends to it.
 inline std::string LogPath() {
-    static std::string path;
-    if (path.empty()) {
-        const char* inherited = getenv("VARLINGS_LAYERS_TEST_LOG");
-        if (inherited && *inherited) {
-            path = inherited;
-        } else {
-            path = "/tmp/varlings-layers-test-" + std::to_string(getpid()) + ".log";
-            std::remove(path.c_str());
-            setenv("VARLINGS_LAYERS_TEST_LOG", path.c_str(), 1);
-        }
-    }
+    static const std::string path =
+        testcommon::ProcessLogPath("VARLINGS_LAYERS_TEST_LOG", "varlings-layers-test");
     return path;
 }
 
@@ -66,14 +54,7 @@ inline void StartBase(std::vector<std::string> words = {}) {
     static bool started = false;
     if (started) return;
     started = true;
-    static std::vector<std::string> storage;
-    storage = {"layers-test", "-v", "-debug-log", LogPath(), "-debug-append"};
-    storage.insert(storage.end(), words.begin(), words.end());
-    static std::vector<char*> argv;
-    for (std::string& s : storage)
-        argv.push_back(s.data());
-    SYS_CPU_t* cpu = nullptr;
-    SYS_BaseInit(nullptr, (int)argv.size(), argv.data(), &cpu);
+    testcommon::StartBaseLogged("layers-test", LogPath(), words);
     errSetCallback(DemoErrorCallback);
     DemoSetBatch(1);
     txInit(nullptr);
@@ -84,8 +65,7 @@ inline size_t LogMark() {
     return ReadFile(LogPath()).size();
 }
 inline std::string LogSince(size_t mark) {
-    std::string all = ReadFile(LogPath());
-    return mark < all.size() ? all.substr(mark) : std::string();
+    return testcommon::ReadSince(LogPath(), mark);
 }
 
 // Size of the test window; layer space (1280 x 720) maps onto it.
@@ -106,15 +86,9 @@ inline void StartGL() {
     glViewport(0, 0, kWidth, kHeight);
 }
 
-// A fresh directory under /tmp, removed with the object.
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char pattern[] = "/tmp/varlings-layers-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
+// A fresh directory, removed with the object.
+struct TempDir : testcommon::TempDir {
+    TempDir() : testcommon::TempDir("varlings-layers") {}
 };
 
 struct RGB {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/sys.h"
+#include "tests/common/process_log.h"
 #include "wm/wm.h"
 
 namespace wmtest {
@@ -28,17 +29,8 @@ namespace wmtest {
 // program again) inherits the parent's through the environment and appends
 // to it, so the parent can read what the child logged.
 inline std::string LogPath() {
-    static std::string path;
-    if (path.empty()) {
-        const char* inherited = getenv("VARLINGS_WINDOW_TEST_LOG");
-        if (inherited && *inherited) {
-            path = inherited;
-        } else {
-            path = "/tmp/varlings-window-test-" + std::to_string(getpid()) + ".log";
-            std::remove(path.c_str());
-            setenv("VARLINGS_WINDOW_TEST_LOG", path.c_str(), 1);
-        }
-    }
+    static const std::string path =
+        testcommon::ProcessLogPath("VARLINGS_WINDOW_TEST_LOG", "varlings-window-test");
     return path;
 }
 
@@ -49,22 +41,11 @@ inline void StartBase(std::vector<std::string> words = {}) {
     static bool started = false;
     if (started) return;
     started = true;
-    static std::vector<std::string> storage;
-    storage = {"window-test", "-v", "-debug-log", LogPath(), "-debug-append"};
-    storage.insert(storage.end(), words.begin(), words.end());
-    static std::vector<char*> argv;
-    argv.clear();
-    for (std::string& s : storage)
-        argv.push_back(s.data());
-    SYS_CPU_t* cpu = nullptr;
-    SYS_BaseInit(nullptr, static_cast<int>(argv.size()), argv.data(), &cpu);
+    testcommon::StartBaseLogged("window-test", LogPath(), words);
 }
 
 inline std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
+    return testcommon::ReadFile(path);
 }
 
 // The log written since `mark` (a size returned by LogMark).
@@ -72,8 +53,7 @@ inline size_t LogMark() {
     return ReadFile(LogPath()).size();
 }
 inline std::string ReadLog(size_t mark = 0) {
-    std::string all = ReadFile(LogPath());
-    return mark < all.size() ? all.substr(mark) : std::string();
+    return testcommon::ReadSince(LogPath(), mark);
 }
 
 // Lines of the log since `mark` that contain `part`.
