@@ -4,9 +4,14 @@
 // and the fatal ends of a bad file and a full table.
 #include <cstring>
 
+#include "tests/common/texture_util.h"
 #include "tests/layers/layers_test_util.h"
 
 using namespace layerstest;
+using testcommon::RedDxt1;
+using testcommon::TexLevel;
+using testcommon::TexParam;
+using testcommon::TexTexels;
 
 namespace {
 
@@ -24,26 +29,6 @@ class Textures : public ::testing::Test {
     std::string Put(const std::string& name, const std::string& bytes) {
         WriteFile(dir / name, bytes);
         return dir / name;
-    }
-    GLint Param(GLuint texture, GLenum which) {
-        glBindTexture(GL_TEXTURE_2D, texture);
-        GLint v = 0;
-        glGetTexParameteriv(GL_TEXTURE_2D, which, &v);
-        return v;
-    }
-    GLint Level(GLuint texture, int level, GLenum which) {
-        glBindTexture(GL_TEXTURE_2D, texture);
-        GLint v = 0;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, which, &v);
-        return v;
-    }
-    std::vector<unsigned char> Read(GLuint texture, GLenum format, int bytes) {
-        std::vector<unsigned char> out(bytes + 64, 0xEE);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glGetTexImage(GL_TEXTURE_2D, 0, format, GL_UNSIGNED_BYTE, out.data());
-        out.resize(bytes);
-        return out;
     }
     TempDir dir;
     int savedMax = 0;
@@ -101,10 +86,26 @@ TEST_F(Textures, EachModeHasItsOwnTextureAndFilters) {
         for (int seen : names)
             EXPECT_NE(seen, t) << "mode " << c.mode;
         names.push_back(t);
-        EXPECT_EQ(Param(t, GL_TEXTURE_MAG_FILTER), c.mag) << "mode " << c.mode;
-        EXPECT_EQ(Param(t, GL_TEXTURE_MIN_FILTER), c.min) << "mode " << c.mode;
-        EXPECT_EQ(Level(t, 3, GL_TEXTURE_WIDTH), c.mipmaps ? 1 : 0) << "mode " << c.mode;
+        EXPECT_EQ(TexParam(t, GL_TEXTURE_MAG_FILTER), c.mag) << "mode " << c.mode;
+        EXPECT_EQ(TexParam(t, GL_TEXTURE_MIN_FILTER), c.min) << "mode " << c.mode;
+        EXPECT_EQ(TexLevel(t, 3, GL_TEXTURE_WIDTH), c.mipmaps ? 1 : 0) << "mode " << c.mode;
     }
+}
+
+// A GLU without gluBuild2DMipmaps leaves the mipmaps to the driver instead of
+// calling through a null pointer.
+TEST_F(Textures, MipmapsWithoutGluAreBuiltByTheDriver) {
+    std::string pic = Put("pic.tga", FlatTga(8, 8, {200, 100, 50}));
+    auto* saved = GLU_TABLE.pgluBuild2DMipmaps;
+    GLU_TABLE.pgluBuild2DMipmaps = nullptr;
+    int t = LoadTexture(pic.c_str(), 3);
+    GLU_TABLE.pgluBuild2DMipmaps = saved;
+    ASSERT_GT(t, 0);
+    EXPECT_EQ(TexParam(t, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
+    EXPECT_EQ(TexLevel(t, 3, GL_TEXTURE_WIDTH), 1);
+    std::vector<unsigned char> smallest(3, 0);
+    glGetTexImage(GL_TEXTURE_2D, 3, GL_RGB, GL_UNSIGNED_BYTE, smallest.data());
+    EXPECT_EQ(smallest, (std::vector<unsigned char>{200, 100, 50}));
 }
 
 TEST_F(Textures, ImageLargerThanTheMaximumIsScaledAndLogged) {
@@ -118,10 +119,10 @@ TEST_F(Textures, ImageLargerThanTheMaximumIsScaledAndLogged) {
     EXPECT_NE(log.find(" - scaling down " + big + "\n   - 2048x512 -> 1024x512\n"),
               std::string::npos)
         << log;
-    EXPECT_EQ(Level(t, 0, GL_TEXTURE_WIDTH), 1024);
-    EXPECT_EQ(Level(t, 0, GL_TEXTURE_HEIGHT), 512);
+    EXPECT_EQ(TexLevel(t, 0, GL_TEXTURE_WIDTH), 1024);
+    EXPECT_EQ(TexLevel(t, 0, GL_TEXTURE_HEIGHT), 512);
     // The picture is squeezed, not cut: both halves are still there.
-    std::vector<unsigned char> px = Read(t, GL_RGB, 1024 * 512 * 3);
+    std::vector<unsigned char> px = TexTexels(t, GL_RGB, 1024 * 512 * 3);
     EXPECT_EQ(px[0], 255);
     EXPECT_EQ(px[1023 * 3 + 2], 255);
 
@@ -130,7 +131,7 @@ TEST_F(Textures, ImageLargerThanTheMaximumIsScaledAndLogged) {
     mark = LogMark();
     t = LoadTexture(small.c_str(), 1);
     EXPECT_EQ(LogSince(mark).find("scaling down"), std::string::npos);
-    EXPECT_EQ(Level(t, 0, GL_TEXTURE_WIDTH), 1024);
+    EXPECT_EQ(TexLevel(t, 0, GL_TEXTURE_WIDTH), 1024);
 }
 
 TEST_F(Textures, BitsPerPixelOfTheImage) {
@@ -147,7 +148,7 @@ TEST_F(Textures, PixelsArriveIntactWhateverTheLayout) {
     std::vector<unsigned char> grey = {10, 20, 30, 40, 50, 60};
     int g = LoadTexture(Put("grey.tga", GreyTga(3, 2, grey)).c_str(), 0);
     EXPECT_EQ(TextureBpp(g), 8);
-    EXPECT_EQ(Read((GLuint)g, GL_LUMINANCE, 6), grey);
+    EXPECT_EQ(TexTexels((GLuint)g, GL_LUMINANCE, 6), grey);
 
     int rgb = LoadTexture(Put("odd.tga", Tga(3, 2,
                                              [](int x, int y) {
@@ -155,7 +156,7 @@ TEST_F(Textures, PixelsArriveIntactWhateverTheLayout) {
                                              }))
                               .c_str(),
                           1);
-    std::vector<unsigned char> px = Read((GLuint)rgb, GL_RGB, 3 * 2 * 3);
+    std::vector<unsigned char> px = TexTexels((GLuint)rgb, GL_RGB, 3 * 2 * 3);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) {
             const unsigned char* p = &px[(y * 3 + x) * 3];
@@ -165,39 +166,15 @@ TEST_F(Textures, PixelsArriveIntactWhateverTheLayout) {
         }
 }
 
-// A DXT1 DDS of 8 x 8 pixels with its four mipmap levels, all opaque red.
-std::string RedDxt1() {
-    std::string d(128, '\0');
-    auto u32 = [&d](int at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            d[at + i] = (char)(v >> (8 * i));
-    };
-    std::memcpy(&d[0], "DDS ", 4);
-    u32(4, 124);
-    u32(8, 0x000A1007); // caps, height, width, pixel format, mipmap count, linear size
-    u32(12, 8);
-    u32(16, 8);
-    u32(20, 32);
-    u32(28, 4);
-    u32(76, 32);
-    u32(80, 4);
-    std::memcpy(&d[84], "DXT1", 4);
-    u32(108, 0x401008);
-    const char block[8] = {0x00, (char)0xF8, 0, 0, 0, 0, 0, 0};
-    for (int b = 0; b < 4 + 1 + 1 + 1; ++b)
-        d.append(block, 8);
-    return d;
-}
-
 TEST_F(Textures, CompressedImagesGoUpAsTheirBlocks) {
     if (!GL_Caps.dxt1 || !glCompressedTexImage2DARB) GTEST_SKIP() << "driver without DXT1";
     int t = LoadTexture(Put("red.dds", RedDxt1()).c_str(), 3);
-    EXPECT_EQ(Level(t, 0, GL_TEXTURE_COMPRESSED), GL_TRUE);
-    EXPECT_EQ(Level(t, 0, GL_TEXTURE_INTERNAL_FORMAT), 0x83F0);
-    EXPECT_EQ(Level(t, 3, GL_TEXTURE_WIDTH), 1);
-    EXPECT_EQ(Param(t, GL_TEXTURE_MAX_LEVEL), 3);
+    EXPECT_EQ(TexLevel(t, 0, GL_TEXTURE_COMPRESSED), GL_TRUE);
+    EXPECT_EQ(TexLevel(t, 0, GL_TEXTURE_INTERNAL_FORMAT), 0x83F0);
+    EXPECT_EQ(TexLevel(t, 3, GL_TEXTURE_WIDTH), 1);
+    EXPECT_EQ(TexParam(t, GL_TEXTURE_MAX_LEVEL), 3);
     EXPECT_EQ(TextureBpp(t), 24);
-    std::vector<unsigned char> px = Read((GLuint)t, GL_RGB, 8 * 8 * 3);
+    std::vector<unsigned char> px = TexTexels((GLuint)t, GL_RGB, 8 * 8 * 3);
     // The driver widens 5-bit red its own way (248 or 255).
     EXPECT_GE(px[0], 248);
     EXPECT_EQ(px[1], 0);
@@ -233,7 +210,7 @@ TEST_F(Textures, ReloadMakesEveryTextureAgainFromItsFile) {
     const txNode* ea = TextureEntry(0);
     const txNode* eb = TextureEntry(1);
     EXPECT_TRUE(ea->uploaded);
-    std::vector<unsigned char> px = Read((GLuint)ea->glname, GL_RGB, 3);
+    std::vector<unsigned char> px = TexTexels((GLuint)ea->glname, GL_RGB, 3);
     EXPECT_EQ(px, (std::vector<unsigned char>{40, 50, 60}));
     EXPECT_EQ(eb->glname, tb); // its file is gone: the old texture stays
     EXPECT_TRUE(glIsTexture((GLuint)tb));

@@ -17,21 +17,21 @@
 #include "base/sys.h"
 #include "gl/gl.h"
 #include "tl/tl.h"
+#include "tests/common/process_log.h"
+#include "tests/common/texture_util.h"
 #include "tm/tm.h"
 #include "wm/wm.h"
 
 namespace {
 
+using testcommon::RedDxt1;
+using testcommon::TexLevel;
+using testcommon::TexParam;
+using testcommon::TexTexels;
+
 std::string LogPath() {
     static std::string path = "/tmp/varlings-tm-test-" + std::to_string(getpid()) + ".log";
     return path;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
 }
 
 int Count(const std::string& text, const std::string& part) {
@@ -66,42 +66,15 @@ class TextureManager : public ::testing::Test {
         wmDeleteWindow(window);
         wmDone();
     }
-    void SetUp() override {
-        char pattern[] = "/tmp/varlings-tm-XXXXXX";
-        dir = mkdtemp(pattern);
-    }
-    void TearDown() override {
-        tmDone();
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
+    void TearDown() override { tmDone(); }
     std::string Put(const std::string& name, const std::string& bytes) {
-        std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
-        return dir + "/" + name;
+        EXPECT_TRUE(testcommon::WriteFile(dir / name, bytes));
+        return dir / name;
     }
-    size_t Mark() { return ReadFile(LogPath()).size(); }
-    std::string Since(size_t mark) { return ReadFile(LogPath()).substr(mark); }
-    GLint Param(GLuint texture, GLenum which) {
-        glBindTexture(GL_TEXTURE_2D, texture);
-        GLint v = 0;
-        glGetTexParameteriv(GL_TEXTURE_2D, which, &v);
-        return v;
-    }
-    GLint Level(GLuint texture, int level, GLenum which) {
-        glBindTexture(GL_TEXTURE_2D, texture);
-        GLint v = 0;
-        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, which, &v);
-        return v;
-    }
-    std::vector<unsigned char> Texels(GLuint texture, GLenum format, int bytes) {
-        std::vector<unsigned char> out(bytes + 64, 0xEE);
-        glBindTexture(GL_TEXTURE_2D, texture);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glGetTexImage(GL_TEXTURE_2D, 0, format, GL_UNSIGNED_BYTE, out.data());
-        out.resize(bytes);
-        return out;
-    }
+    size_t Mark() { return testcommon::ReadFile(LogPath()).size(); }
+    std::string Since(size_t mark) { return testcommon::ReadSince(LogPath(), mark); }
     static WmWindow* window;
-    std::string dir;
+    testcommon::TempDir dir{"varlings-tm"};
 };
 WmWindow* TextureManager::window = nullptr;
 
@@ -144,7 +117,7 @@ TEST_F(TextureManager, SameNameTwiceIsOneTextureUploadedOnce) {
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->count, 2);
     EXPECT_EQ(node->mode, 1);
-    EXPECT_EQ(Param((GLuint)a, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+    EXPECT_EQ(TexParam((GLuint)a, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
     GLint bound = 0;
     glBindTexture(GL_TEXTURE_2D, 0);
     tmLoad(pic.c_str(), 1);
@@ -153,7 +126,7 @@ TEST_F(TextureManager, SameNameTwiceIsOneTextureUploadedOnce) {
 }
 
 TEST_F(TextureManager, MissingFileLeavesNoNode) {
-    std::string name = dir + "/nothere.tga";
+    std::string name = dir / "nothere.tga";
     size_t mark = Mark();
     EXPECT_EQ(tmLoad(name.c_str(), 1), -1);
     EXPECT_EQ(errGetLastError(), 1005);
@@ -181,11 +154,11 @@ TEST_F(TextureManager, FilterModesAndClampedWrapping) {
     for (auto& c : cases) {
         std::string name = "mode" + std::to_string(c.mode);
         GLuint t = (GLuint)tmLoadFromBitmap(name.c_str(), txCreateDummy(1, 8, 8), c.mode);
-        EXPECT_EQ(Param(t, GL_TEXTURE_MAG_FILTER), c.mag) << name;
-        EXPECT_EQ(Param(t, GL_TEXTURE_MIN_FILTER), c.min) << name;
-        EXPECT_EQ(Param(t, GL_TEXTURE_WRAP_S), GL_CLAMP) << name;
-        EXPECT_EQ(Param(t, GL_TEXTURE_WRAP_T), GL_CLAMP) << name;
-        EXPECT_EQ(Level(t, 3, GL_TEXTURE_WIDTH), c.mipmaps ? 1 : 0) << name;
+        EXPECT_EQ(TexParam(t, GL_TEXTURE_MAG_FILTER), c.mag) << name;
+        EXPECT_EQ(TexParam(t, GL_TEXTURE_MIN_FILTER), c.min) << name;
+        EXPECT_EQ(TexParam(t, GL_TEXTURE_WRAP_S), GL_CLAMP) << name;
+        EXPECT_EQ(TexParam(t, GL_TEXTURE_WRAP_T), GL_CLAMP) << name;
+        EXPECT_EQ(TexLevel(t, 3, GL_TEXTURE_WIDTH), c.mipmaps ? 1 : 0) << name;
     }
 }
 
@@ -194,20 +167,20 @@ TEST_F(TextureManager, PixelLayouts) {
     // its own value.
     std::vector<unsigned char> grey = {10, 20, 30, 40, 50, 60};
     GLuint g = (GLuint)tmLoadFromBitmap("grey", Image(3, 3, 2, grey), 0);
-    EXPECT_EQ(Texels(g, GL_LUMINANCE, 6), grey);
+    EXPECT_EQ(TexTexels(g, GL_LUMINANCE, 6), grey);
 
     // Kind 1 holds R,G,B; the manager's rule uploads subtype 1 as B,G,R.
     std::vector<unsigned char> bgr = {1,  2,  3,  4,  5,  6,  7,  8,  9,
                                       10, 11, 12, 13, 14, 15, 16, 17, 18};
     GLuint c = (GLuint)tmLoadFromBitmap("bgr", Image(1, 3, 2, bgr), 0);
-    std::vector<unsigned char> asBgr = Texels(c, GL_BGR, 18);
+    std::vector<unsigned char> asBgr = TexTexels(c, GL_BGR, 18);
     EXPECT_EQ(asBgr, bgr);
 
     std::vector<unsigned char> rgba(2 * 2 * 4);
     for (size_t i = 0; i < rgba.size(); ++i)
         rgba[i] = (unsigned char)(i * 9);
     GLuint a = (GLuint)tmLoadFromBitmap("rgba", Image(2, 2, 2, rgba), 1);
-    EXPECT_EQ(Texels(a, GL_RGBA, 16), rgba);
+    EXPECT_EQ(TexTexels(a, GL_RGBA, 16), rgba);
 
     // Palette indices go up as the palette's colours (R,G,B for type 1).
     txBitmap* indexed = Image(3, 2, 1, {0, 1});
@@ -217,30 +190,30 @@ TEST_F(TextureManager, PixelLayouts) {
     const unsigned char entries[8] = {200, 100, 50, 0, 5, 6, 7, 0};
     std::memcpy(indexed->palette, entries, 8);
     GLuint p = (GLuint)tmLoadFromBitmap("indexed", indexed, 0);
-    EXPECT_EQ(Texels(p, GL_RGB, 6), (std::vector<unsigned char>{200, 100, 50, 5, 6, 7}));
+    EXPECT_EQ(TexTexels(p, GL_RGB, 6), (std::vector<unsigned char>{200, 100, 50, 5, 6, 7}));
 }
 
 TEST_F(TextureManager, AdoptedImagesAreReplacedAndUploadedAgain) {
     GLuint first = (GLuint)tmLoadFromBitmap("canvas", Image(1, 1, 1, {1, 2, 3}), 0);
-    EXPECT_EQ(Texels(first, GL_BGR, 3), (std::vector<unsigned char>{1, 2, 3}));
+    EXPECT_EQ(TexTexels(first, GL_BGR, 3), (std::vector<unsigned char>{1, 2, 3}));
 
     // The same name with a new image: the node takes it and uploads it.
     GLuint second = (GLuint)tmLoadFromBitmap("canvas", Image(1, 1, 1, {4, 5, 6}), 0);
-    EXPECT_EQ(Texels(second, GL_BGR, 3), (std::vector<unsigned char>{4, 5, 6}));
+    EXPECT_EQ(TexTexels(second, GL_BGR, 3), (std::vector<unsigned char>{4, 5, 6}));
     EXPECT_EQ(tmFind("canvas")->count, 2);
 
     txBitmap* replacement = Image(1, 1, 1, {7, 8, 9});
     EXPECT_EQ(tmReloadFromBitmap("canvas", replacement), 0);
     EXPECT_EQ(tmGetBitmap("canvas"), replacement);
     GLuint third = (GLuint)tmGetTexture("canvas");
-    EXPECT_EQ(Texels(third, GL_BGR, 3), (std::vector<unsigned char>{7, 8, 9}));
+    EXPECT_EQ(TexTexels(third, GL_BGR, 3), (std::vector<unsigned char>{7, 8, 9}));
 
     // A re-upload after the texture was lost makes it from the kept image.
     glDeleteTextures(1, &third);
     EXPECT_EQ(tmReload("canvas"), 0);
     GLuint fourth = (GLuint)tmGetTexture("canvas");
     EXPECT_TRUE(glIsTexture(fourth));
-    EXPECT_EQ(Texels(fourth, GL_BGR, 3), (std::vector<unsigned char>{7, 8, 9}));
+    EXPECT_EQ(TexTexels(fourth, GL_BGR, 3), (std::vector<unsigned char>{7, 8, 9}));
     EXPECT_EQ(tmFind("canvas")->uploaded, 1);
 }
 
@@ -268,30 +241,6 @@ TEST_F(TextureManager, BindSelectsTheTexture) {
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
 }
 
-// An 8 x 8 DXT1 DDS with four mipmap levels, all opaque red.
-std::string RedDxt1() {
-    std::string d(128, '\0');
-    auto u32 = [&d](int at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            d[at + i] = (char)(v >> (8 * i));
-    };
-    std::memcpy(&d[0], "DDS ", 4);
-    u32(4, 124);
-    u32(8, 0x000A1007);
-    u32(12, 8);
-    u32(16, 8);
-    u32(20, 32);
-    u32(28, 4);
-    u32(76, 32);
-    u32(80, 4);
-    std::memcpy(&d[84], "DXT1", 4);
-    u32(108, 0x401008);
-    const char block[8] = {0x00, (char)0xF8, 0, 0, 0, 0, 0, 0};
-    for (int b = 0; b < 7; ++b)
-        d.append(block, 8);
-    return d;
-}
-
 TEST_F(TextureManager, CompressedImageIsUploadedLevelByLevel) {
     if (!GL_Caps.dxt1) GTEST_SKIP() << "driver without DXT1";
     txOptions(TX_DXT1, 1);
@@ -300,12 +249,12 @@ TEST_F(TextureManager, CompressedImageIsUploadedLevelByLevel) {
     GLuint t = (GLuint)tmLoad(dds.c_str(), 3);
     txOptions(TX_DXT1, 0);
     ASSERT_EQ(tmGetBitmap(dds.c_str())->type, TX_TYPE_S3TC);
-    EXPECT_EQ(Level(t, 0, GL_TEXTURE_INTERNAL_FORMAT), 0x83F0);
-    EXPECT_EQ(Level(t, 0, GL_TEXTURE_COMPRESSED), GL_TRUE);
-    EXPECT_EQ(Level(t, 3, GL_TEXTURE_WIDTH), 1);
-    EXPECT_EQ(Param(t, GL_TEXTURE_MAX_LEVEL), 3);
+    EXPECT_EQ(TexLevel(t, 0, GL_TEXTURE_INTERNAL_FORMAT), 0x83F0);
+    EXPECT_EQ(TexLevel(t, 0, GL_TEXTURE_COMPRESSED), GL_TRUE);
+    EXPECT_EQ(TexLevel(t, 3, GL_TEXTURE_WIDTH), 1);
+    EXPECT_EQ(TexParam(t, GL_TEXTURE_MAX_LEVEL), 3);
     EXPECT_EQ(Since(mark).find("Texture upload error"), std::string::npos);
-    std::vector<unsigned char> px = Texels(t, GL_RGB, 8 * 8 * 3);
+    std::vector<unsigned char> px = TexTexels(t, GL_RGB, 8 * 8 * 3);
     EXPECT_GE(px[0], 248);
     EXPECT_EQ(px[1], 0);
 }
