@@ -1,8 +1,6 @@
 // The small data set of demo_fixture.h.
 #include "demo_fixture.h"
 
-#include <vorbis/vorbisenc.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +8,7 @@
 
 #include "app/loading.h"
 #include "base/sys.h"
+#include "tests/common/ogg_encode.h"
 
 namespace {
 using Bytes = std::vector<unsigned char>;
@@ -121,56 +120,13 @@ Bytes MeshFile(int kind) {
 // One second of near silence, encoded with libvorbisenc.
 Bytes Music() {
   Bytes out;
-  vorbis_info vi;
-  vorbis_info_init(&vi);
-  vorbis_encode_init_vbr(&vi, 1, 22050, 0.1f);
-  vorbis_comment vc;
-  vorbis_comment_init(&vc);
-  vorbis_dsp_state vd;
-  vorbis_analysis_init(&vd, &vi);
-  vorbis_block vb;
-  vorbis_block_init(&vd, &vb);
-  ogg_stream_state os;
-  ogg_stream_init(&os, 7);
-  ogg_packet header, comments, codebooks;
-  vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
-  ogg_stream_packetin(&os, &header);
-  ogg_stream_packetin(&os, &comments);
-  ogg_stream_packetin(&os, &codebooks);
-  ogg_page page;
-  auto emit = [&](ogg_page &p) {
-    out.insert(out.end(), p.header, p.header + p.header_len);
-    out.insert(out.end(), p.body, p.body + p.body_len);
-  };
-  while (ogg_stream_flush(&os, &page))
-    emit(page);
-  for (int chunk = 0; chunk <= 22; ++chunk) {
-    if (chunk < 22) {
-      float **buffer = vorbis_analysis_buffer(&vd, 1024);
-      for (int i = 0; i < 1024; ++i)
-        buffer[0][i] = 0.01f * std::sin(i * 0.05f);
-      vorbis_analysis_wrote(&vd, 1024);
-    } else {
-      vorbis_analysis_wrote(&vd, 0);
-    }
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-      vorbis_analysis(&vb, nullptr);
-      vorbis_bitrate_addblock(&vb);
-      ogg_packet packet;
-      while (vorbis_bitrate_flushpacket(&vd, &packet)) {
-        ogg_stream_packetin(&os, &packet);
-        while (ogg_stream_pageout(&os, &page))
-          emit(page);
-      }
-    }
-  }
-  while (ogg_stream_flush(&os, &page))
-    emit(page);
-  ogg_stream_clear(&os);
-  vorbis_block_clear(&vb);
-  vorbis_dsp_clear(&vd);
-  vorbis_comment_clear(&vc);
-  vorbis_info_clear(&vi);
+  testcommon::EncodeVorbis(
+      1, 22050, 0.1f, 7, 22 * 1024,
+      [](int frame, int) { return 0.01f * std::sin((frame % 1024) * 0.05f); },
+      [&out](const unsigned char *bytes, long size) {
+        out.insert(out.end(), bytes, bytes + size);
+        return true;
+      });
   return out;
 }
 } // namespace

@@ -2,8 +2,6 @@
 
 #include "tests/zss/audio_util.h"
 
-#include <vorbis/vorbisenc.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +12,8 @@
 #include <iterator>
 #include <thread>
 #include <unistd.h>
+
+#include "tests/common/ogg_encode.h"
 
 #if defined(__SANITIZE_THREAD__)
 // OpenAL Soft is not built for ThreadSanitizer: its mixer thread and the
@@ -29,16 +29,6 @@ namespace zsstest {
 
 namespace {
 
-bool WritePages(std::FILE* out, ogg_stream_state* os, bool flush) {
-    ogg_page page;
-    while (flush ? ogg_stream_flush(os, &page) : ogg_stream_pageout(os, &page)) {
-        if (std::fwrite(page.header, 1, page.header_len, out) != (size_t)page.header_len ||
-            std::fwrite(page.body, 1, page.body_len, out) != (size_t)page.body_len)
-            return false;
-    }
-    return true;
-}
-
 uint32_t U32(const unsigned char* p) {
     return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24;
 }
@@ -50,66 +40,12 @@ uint16_t U16(const unsigned char* p) {
 
 bool EncodeOgg(const std::string& path, int channels, int rate, int frames,
                const std::function<float(int, int)>& sample) {
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, channels, rate, 0.5f) != 0) {
-        vorbis_info_clear(&vi);
-        return false;
-    }
     std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) {
-        vorbis_info_clear(&vi);
-        return false;
-    }
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block vb;
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 1234);
-
-    ogg_packet header, comments, codebooks;
-    vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
-    ogg_stream_packetin(&os, &header);
-    ogg_stream_packetin(&os, &comments);
-    ogg_stream_packetin(&os, &codebooks);
-    bool ok = WritePages(out, &os, true);
-
-    const int chunk = 1024;
-    int done = 0;
-    bool eos = false;
-    while (ok && !eos) {
-        int n = frames - done < chunk ? frames - done : chunk;
-        if (n > 0) {
-            float** buffer = vorbis_analysis_buffer(&vd, n);
-            for (int c = 0; c < channels; ++c)
-                for (int i = 0; i < n; ++i)
-                    buffer[c][i] = sample(done + i, c);
-            vorbis_analysis_wrote(&vd, n);
-            done += n;
-        } else {
-            vorbis_analysis_wrote(&vd, 0);
-        }
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet packet;
-            while (vorbis_bitrate_flushpacket(&vd, &packet)) {
-                ogg_stream_packetin(&os, &packet);
-                ok = ok && WritePages(out, &os, false);
-                if (packet.e_o_s) eos = true;
-            }
-        }
-    }
-    ok = ok && WritePages(out, &os, true);
-
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
+    if (!out) return false;
+    const bool ok = testcommon::EncodeVorbis(
+        channels, rate, 0.5f, 1234, frames, sample, [out](const unsigned char* bytes, long size) {
+            return std::fwrite(bytes, 1, (size_t)size, out) == (size_t)size;
+        });
     return std::fclose(out) == 0 && ok;
 }
 
