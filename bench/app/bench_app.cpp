@@ -11,6 +11,7 @@
 #include "app/random.h"
 #include "app/tables.h"
 #include "gl/gl.h"
+#include "tests/common/demo_tables.h"
 
 static void BM_PathPoint(benchmark::State& state) {
     Path p{};
@@ -75,15 +76,7 @@ static void BM_RandomTables(benchmark::State& state) {
     for (auto _ : state) {
         DemoRandomReset();
         DemoTables& t = *new DemoTables();
-        BuildMetaballTable(t);
-        BuildCardPlacements(t);
-        BuildBreakupPaths(t);
-        BuildTriples(t);
-        BuildBootPoints(t, bootmask.data(), boot.data());
-        BuildRebootPaths(t);
-        BuildGreetingGrids(t);
-        PadGreetingGrids(t);
-        BuildRewindDots(t, tessival.data());
+        testcommon::BuildDemoTables(t, bootmask.data(), boot.data(), tessival.data());
         benchmark::DoNotOptimize(t.dots.data());
         delete &t;
     }

@@ -8,6 +8,7 @@
 
 #include "app/random.h"
 #include "app/tables.h"
+#include "tests/common/demo_tables.h"
 
 TEST(RandomStream, SeedZeroKnownOutputsAndScaling) {
     DemoRandomReset();
@@ -35,15 +36,7 @@ const uint8_t* Mask(std::vector<uint8_t>& bytes, size_t size, uint8_t fill) {
 uint64_t BuildAll(std::vector<uint8_t>& bootmask, std::vector<uint8_t>& boot,
                   std::vector<uint8_t>& tessival) {
     DemoTables& t = *new DemoTables();
-    BuildMetaballTable(t);
-    BuildCardPlacements(t);
-    BuildBreakupPaths(t);
-    BuildTriples(t);
-    BuildBootPoints(t, bootmask.data(), boot.data());
-    BuildRebootPaths(t);
-    BuildGreetingGrids(t);
-    PadGreetingGrids(t);
-    BuildRewindDots(t, tessival.data());
+    testcommon::BuildDemoTables(t, bootmask.data(), boot.data(), tessival.data());
     uint64_t sum = TablesChecksum(t);
     delete &t;
     return sum;
