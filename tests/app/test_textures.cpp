@@ -71,16 +71,8 @@ TEST_F(Textures, SameNameAndModeShareOneTextureUntilTheLastRelease) {
 
 TEST_F(Textures, EachModeHasItsOwnTextureAndFilters) {
     std::string pic = Put("pic.tga", FlatTga(8, 8, {1, 2, 3}));
-    struct {
-        int mode;
-        GLint mag, min;
-        bool mipmaps;
-    } cases[] = {{0, GL_NEAREST, GL_NEAREST, false},
-                 {1, GL_LINEAR, GL_LINEAR, false},
-                 {2, GL_NEAREST, GL_NEAREST_MIPMAP_NEAREST, true},
-                 {3, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, true}};
     std::vector<int> names;
-    for (auto& c : cases) {
+    for (const auto& c : testcommon::kFilterModes) {
         int t = LoadTexture(pic.c_str(), c.mode);
         ASSERT_GT(t, 0);
         for (int seen : names)

@@ -15,6 +15,18 @@
 
 namespace testcommon {
 
+// What each filter mode promises, the same in both stores: magnification
+// and minification filter, and whether the texture gets mipmaps.
+struct FilterModeCase {
+    int mode;
+    GLint mag, min;
+    bool mipmaps;
+};
+inline const FilterModeCase kFilterModes[] = {{0, GL_NEAREST, GL_NEAREST, false},
+                                              {1, GL_LINEAR, GL_LINEAR, false},
+                                              {2, GL_NEAREST, GL_NEAREST_MIPMAP_NEAREST, true},
+                                              {3, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, true}};
+
 // A parameter of the 2D texture (which becomes the bound one).
 inline GLint TexParam(GLuint texture, GLenum which) {
     glBindTexture(GL_TEXTURE_2D, texture);

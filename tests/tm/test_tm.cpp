@@ -143,15 +143,7 @@ TEST_F(TextureManager, MissingFileLeavesNoNode) {
 }
 
 TEST_F(TextureManager, FilterModesAndClampedWrapping) {
-    struct {
-        int mode;
-        GLint mag, min;
-        bool mipmaps;
-    } cases[] = {{0, GL_NEAREST, GL_NEAREST, false},
-                 {1, GL_LINEAR, GL_LINEAR, false},
-                 {2, GL_NEAREST, GL_NEAREST_MIPMAP_NEAREST, true},
-                 {3, GL_LINEAR, GL_LINEAR_MIPMAP_LINEAR, true}};
-    for (auto& c : cases) {
+    for (const auto& c : testcommon::kFilterModes) {
         std::string name = "mode" + std::to_string(c.mode);
         GLuint t = (GLuint)tmLoadFromBitmap(name.c_str(), txCreateDummy(1, 8, 8), c.mode);
         EXPECT_EQ(TexParam(t, GL_TEXTURE_MAG_FILTER), c.mag) << name;
