@@ -8,15 +8,18 @@
 //
 // Live records are linked newest first through newer/older, which gives the
 // report its order and lets the shut-down reclaim whatever is left. Next to
-// the list sits an open-addressing hash set of live record addresses. A
-// release first asks the set whether the block is live, so a block that was
-// already released (and whose memory went back to the system) is recognised
-// without touching that memory; only live records are ever read. The set
-// keeps a release O(1) where walking the list would not.
+// the list sits an open-addressing hash set of the record addresses we own:
+// every block taken from the system and not yet given back, live or waiting
+// in a cache. A release first asks the set whether the address is ours, so a
+// block that was already released (and whose memory may have gone back to
+// the system) is recognised without touching that memory; only owned records
+// are ever read, and the guard then tells live from released. The set keeps a
+// release O(1) where walking the list would not.
 //
-// Small released blocks are kept in a per-thread cache by size and handed
-// out again to the next allocation of that size on the same thread, so the
-// common allocate-use-release pattern rarely reaches the system allocator.
+// Released blocks up to 8 KiB are kept in a per-thread cache by size class and
+// handed out again to the next allocation of that class on the same thread,
+// so the common allocate-use-release pattern reaches neither the system
+// allocator nor the set's slots, only the list.
 //
 // The list and the set share one small spin lock, because the music player
 // and other worker threads allocate too; while the process has a single
@@ -42,6 +45,9 @@
 #include <thread>
 
 #include <pthread.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <sys/sysinfo.h>
 #if __has_include(<sys/single_threaded.h>)
 #include <sys/single_threaded.h>
@@ -63,14 +69,16 @@ struct alignas(16) MemRecord {
     MemRecord* newer;
     MemRecord* older;
     char info[kInfoSize];
+    int32_t cacheClass; // the per-thread cache class, -1 for blocks never cached
 };
 static_assert(sizeof(MemRecord) == 64, "the record must keep user blocks 16-byte aligned");
 
 // ---- Module state -------------------------------------------------------------
 
-// Live-record set: linear probing over a power-of-two table, 0 marks an empty
-// slot, deletion by backward shift so no tombstones pile up.
-struct LiveSet {
+// Set of owned record addresses (live blocks and cached ones): linear probing
+// over a power-of-two table, 0 marks an empty slot, deletion by backward
+// shift so no tombstones pile up.
+struct OwnedSet {
     uintptr_t* slots = nullptr;
     size_t capacity = 0; // power of two, or 0 before the first insert
     size_t count = 0;
@@ -117,6 +125,10 @@ struct LiveSet {
         Place(key);
         ++count;
         return true;
+    }
+    void Erase(uintptr_t key) {
+        size_t i = Find(key);
+        if (i != kMissing) EraseAt(i);
     }
     void EraseAt(size_t i) {
         size_t mask = capacity - 1;
@@ -173,14 +185,16 @@ struct LockGuard {
     explicit LockGuard(SpinLock& lock) : l(lock), locked(!SingleThreaded()) {
         if (locked) l.lock();
     }
-    ~LockGuard() {
+    void unlock() {
         if (locked) l.unlock();
+        locked = false;
     }
+    ~LockGuard() { unlock(); }
 };
 
 SpinLock s_lock;
 MemRecord* s_head = nullptr; // newest live record
-LiveSet s_live;
+OwnedSet s_owned;
 
 bool s_logAlloc = false;   // "debug-memalloc"
 bool s_writeLeaks = false; // "debug-memleak"
@@ -259,19 +273,47 @@ void Unlink(MemRecord* r) {
     r->newer = r->older = nullptr;
 }
 
-// Clears a fresh user block. The block is allocated with its length rounded
-// up to 16, so a small block is cleared with whole 16-byte stores inline; a
-// call into the C library's memset costs as much as the rest of a small
-// allocation. (The empty asm keeps the compiler from turning the loop back
-// into that call.)
+// The C library's memset, called through a pointer so that the compiler
+// cannot put an inline "rep stos" in its place, which is several times
+// slower on blocks of a few KiB.
+void* (*volatile s_memset)(void*, int, size_t) = memset;
+
+#if defined(__x86_64__)
+// Clears n bytes (at least 32, a multiple of 16) from a 16-byte aligned
+// address with 32-byte stores, all but the first and last aligned.
+__attribute__((target("avx2"))) void ClearAvx2(char* p, size_t n) {
+    char* end = p + n;
+    __m256i zero = _mm256_setzero_si256();
+    _mm256_storeu_si256((__m256i*)p, zero);
+    for (char* q = (char*)(((uintptr_t)p + 32) & ~(uintptr_t)31); q + 32 <= end; q += 32)
+        _mm256_store_si256((__m256i*)q, zero);
+    _mm256_storeu_si256((__m256i*)(end - 32), zero);
+}
+#endif
+
+// Clears a user block up to its size rounded to 16 (every block holds at
+// least that much). A small block is cleared with whole 16-byte stores
+// inline, because a call into the C library's memset costs as much as the
+// rest of a small allocation (the empty asm keeps the compiler from turning
+// the loop back into that call); blocks up to a few KiB with an AVX2 loop
+// where the processor has one, larger ones by memset, which switches to
+// stores that bypass the cache when that pays.
 inline void ClearBlock(void* block, size_t size) {
-    if (size > 256) {
-        memset(block, 0, size);
+    size_t n = (size + 15) & ~(size_t)15;
+    if (n > 256) {
+#if defined(__x86_64__)
+        static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+        if (n <= 16384 && avx2) {
+            ClearAvx2((char*)block, n);
+            return;
+        }
+#endif
+        s_memset(block, 0, n);
         return;
     }
     typedef long long Chunk __attribute__((vector_size(16), aligned(16)));
     auto* c = (Chunk*)block;
-    for (size_t i = 0, n = (size + 15) / 16; i < n; ++i) {
+    for (size_t i = 0; i < n / 16; ++i) {
         c[i] = Chunk{0, 0};
         asm volatile("" : : "r"(c + i));
     }
@@ -297,28 +339,73 @@ void* SystemAlloc(size_t bytes, bool& zeroed, bool clear) {
     }
 }
 
-// ---- Per-thread cache of released small blocks ----
+// ---- Per-thread cache of released blocks ----
 //
-// A released block of at most 256 user bytes is kept in a small per-thread
-// cache by its size rounded to 16, and the next allocation of that size on
-// the same thread takes it back without a round trip through the system
-// allocator. A cached block is no longer live (guard 0, out of the list and
-// the set), so releasing it again is reported like any other bad release.
-// The cache holds at most kCachePerClass blocks per size and is emptied when
-// its thread ends and, for the calling thread, at shut-down. Builds with the
-// address checker leave it out, so that a use after release stays visible.
+// A released block of at most kCachedMax user bytes is kept in a per-thread
+// cache by size class and handed out again to the next allocation of that
+// class on the same thread, without a round trip through the system
+// allocator. Classes are 16 bytes apart up to 256 and four per doubling above
+// (320, 384, 448, 512, 640, ...); a block that may be cached is taken from
+// the system with the full capacity of its class, so any block of the class
+// can serve any size in it.
+//
+// A cached block is not live (guard 0, out of the list) but stays in the set
+// of owned blocks, because its memory has not gone back to the system: the
+// common allocate-release pair then touches neither the set's slots nor the
+// system allocator, and releasing a cached block again still reads only
+// memory we own and is reported like any other bad release.
+//
+// Each class keeps a bounded number of blocks and the whole cache at most
+// kCacheBytes, so a burst of releases cannot pin much memory. The cache is
+// emptied when its thread ends; SYS_MemDone empties the calling thread's
+// cache, while other threads' caches stay owned until their threads end.
+// Builds with the address checker leave the cache out, so that a use after
+// release stays visible.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kUseCache = false;
 #else
 constexpr bool kUseCache = true;
 #endif
-constexpr size_t kCachedMax = 256;
-constexpr int kCacheClasses = kCachedMax / 16;
-constexpr int kCachePerClass = 8;
+constexpr int kCachedMax = 8192;
+constexpr int kCacheClasses = 16 + 4 * 5; // 16..256 by 16, then 257..8192
+constexpr size_t kCacheBytes = 256 * 1024;
 
+// The class of a user size (1..kCachedMax).
+inline int SizeClass(int size) {
+    if (size <= 256) return (size + 15) / 16 - 1;
+    int b = 31 - __builtin_clz((unsigned)(size - 1)); // 2^b < size <= 2^(b+1)
+    return 16 + (b - 8) * 4 + ((size - 1 - (1 << b)) >> (b - 2));
+}
+
+struct ClassTable {
+    size_t capacity[kCacheClasses];     // user bytes of every block of the class
+    unsigned char limit[kCacheClasses]; // cached blocks kept at most
+};
+// Plenty of small blocks, and about 16 KiB worth of the larger ones.
+constexpr ClassTable MakeClassTable() {
+    ClassTable t{};
+    for (int c = 0; c < kCacheClasses; ++c) {
+        int k = c - 16, b = 8 + k / 4;
+        t.capacity[c] = c < 16 ? (size_t)(c + 1) * 16
+                               : ((size_t)1 << b) + (size_t)(k % 4 + 1) * ((size_t)1 << (b - 2));
+        size_t n = 16 * 1024 / t.capacity[c];
+        t.limit[c] = (unsigned char)(n > 32 ? 32 : n < 2 ? 2 : n);
+    }
+    return t;
+}
+constexpr ClassTable kClasses = MakeClassTable();
+static_assert(kClasses.capacity[kCacheClasses - 1] == kCachedMax, "the classes end at kCachedMax");
+
+// The cache class of a block of `size` user bytes, or -1 when it is not cached.
+inline int CacheClass(int size) {
+    return kUseCache && size <= kCachedMax ? SizeClass(size) : -1;
+}
+
+// Cached blocks of one class are chained through their `older` link.
 struct BlockCache {
-    MemRecord* blocks[kCacheClasses][kCachePerClass];
+    MemRecord* head[kCacheClasses];
     unsigned char count[kCacheClasses];
+    size_t bytes;
     bool registered;
 };
 thread_local BlockCache t_cache; // zero-initialised, so no per-access set-up
@@ -326,11 +413,24 @@ thread_local BlockCache t_cache; // zero-initialised, so no per-access set-up
 pthread_key_t s_cacheKey;
 pthread_once_t s_cacheKeyOnce = PTHREAD_ONCE_INIT;
 
+// Takes every cached block out of the set and gives it back to the system.
 void EmptyCache(BlockCache* cache) {
-    for (int c = 0; c < kCacheClasses; ++c) {
-        while (cache->count[c])
-            free(cache->blocks[c][--cache->count[c]]);
+    {
+        LockGuard g(s_lock);
+        for (int c = 0; c < kCacheClasses; ++c)
+            for (MemRecord* r = cache->head[c]; r; r = r->older)
+                s_owned.Erase((uintptr_t)r);
     }
+    for (int c = 0; c < kCacheClasses; ++c) {
+        for (MemRecord* r = cache->head[c]; r;) {
+            MemRecord* older = r->older;
+            free(r);
+            r = older;
+        }
+        cache->head[c] = nullptr;
+        cache->count[c] = 0;
+    }
+    cache->bytes = 0;
 }
 
 // A release that comes later in the thread's end (another destructor)
@@ -344,38 +444,49 @@ void CreateCacheKey() {
     pthread_key_create(&s_cacheKey, EmptyCacheAtThreadEnd);
 }
 
-// The cache class of a rounded size, or -1 for blocks that are not cached.
-inline int CacheClass(size_t rounded) {
-    return kUseCache && rounded <= kCachedMax ? (int)(rounded / 16) - 1 : -1;
-}
-
 inline MemRecord* CacheTake(int cls) {
-    if (cls < 0 || !t_cache.count[cls]) return nullptr;
-    return t_cache.blocks[cls][--t_cache.count[cls]];
+    MemRecord* r = t_cache.head[cls];
+    if (!r) return nullptr;
+    t_cache.head[cls] = r->older;
+    --t_cache.count[cls];
+    t_cache.bytes -= kClasses.capacity[cls];
+    return r;
 }
 
-// Keeps a released block; false when the cache for its size is full.
+// Keeps a released block when its class and the cache have room.
 inline bool CacheKeep(int cls, MemRecord* r) {
-    if (cls < 0 || t_cache.count[cls] == kCachePerClass) return false;
-    if (!t_cache.registered) {
+    if (cls < 0 || t_cache.count[cls] >= kClasses.limit[cls] ||
+        t_cache.bytes + kClasses.capacity[cls] > kCacheBytes)
+        return false;
+    if (__builtin_expect(!t_cache.registered, 0)) {
         // The key's destructor empties the cache when the thread ends.
         pthread_once(&s_cacheKeyOnce, CreateCacheKey);
         if (pthread_setspecific(s_cacheKey, &t_cache) != 0) return false;
         t_cache.registered = true;
     }
-    t_cache.blocks[cls][t_cache.count[cls]++] = r;
+    r->older = t_cache.head[cls];
+    t_cache.head[cls] = r;
+    ++t_cache.count[cls];
+    t_cache.bytes += kClasses.capacity[cls];
     return true;
 }
 
-inline size_t Rounded(int size) {
-    return ((size_t)size + 15) & ~(size_t)15;
-}
-
-// The report of a release that found no live block. `guard` is the word in
-// the guard position when it could be read safely; a block that is not in the
-// live set is never read, so it shows 0, the value a released block carries.
-__attribute__((noinline, cold)) void
-ReportBadRelease(MemRecord* r, uint32_t guard, const char* file, int line, const char* info) {
+// Reports a release that found no live block. The word in the guard position
+// and the info text are shown only when the record could be read safely and
+// is not simply a released block waiting in a cache (guard 0, stale text); a
+// block that is not in the set is never read.
+__attribute__((noinline, cold)) void ReportBadRelease(MemRecord* r, const char* file, int line) {
+    uint32_t guard = 0;
+    char info[kInfoSize];
+    info[0] = 0;
+    {
+        LockGuard g(s_lock);
+        if (s_owned.Contains((uintptr_t)r) && r->guard != 0) {
+            guard = r->guard;
+            memcpy(info, r->info, kInfoSize);
+            info[kInfoSize - 1] = 0;
+        }
+    }
     SYS_DbgPrintf(0,
                   "\n!!! Already released or corrupted memory area: 0x%llx\n"
                   "!!!  - data: 0x%08x\n"
@@ -389,76 +500,82 @@ ReportBadRelease(MemRecord* r, uint32_t guard, const char* file, int line, const
     }
 }
 
-// Unlinks and frees a live block; reports (and frees nothing) otherwise.
-// Returns true when the block was released.
+// Unlinks a live block and caches it or gives it back to the system; reports
+// (and releases nothing) otherwise. Returns true when the block was released.
 inline bool Release(void* block, const char* file, int line) {
     MemRecord* r = RecordOf(block);
-    uint32_t guard = 0;
-    char info[kInfoSize];
-    info[0] = 0;
-    bool released = false;
-    int size = 0;
     {
         LockGuard g(s_lock);
-        size_t slot = s_live.Find((uintptr_t)r);
-        if (slot != LiveSet::kMissing) {
-            if (r->guard == kGuardLive) {
-                size = r->size;
-                r->guard = 0;
-                Unlink(r);
-                s_live.EraseAt(slot);
-                released = true;
-            } else {
-                // Live in the set but the header was overwritten: readable,
-                // so the report shows what is there.
-                guard = r->guard;
-                memcpy(info, r->info, kInfoSize);
-                info[kInfoSize - 1] = 0;
-            }
+        size_t slot = s_owned.Find((uintptr_t)r);
+        if (__builtin_expect(slot == OwnedSet::kMissing || r->guard != kGuardLive, 0)) {
+            g.unlock();
+            ReportBadRelease(r, file, line);
+            return false;
         }
+        r->guard = 0;
+        Unlink(r);
+        // The cache is the thread's own; deciding under the lock lets a block
+        // that goes back to the system leave the set in the same step.
+        if (CacheKeep(r->cacheClass, r)) return true;
+        s_owned.EraseAt(slot);
     }
-    if (released) {
-        if (!CacheKeep(CacheClass(Rounded(size)), r)) free(r);
-        return true;
-    }
-    ReportBadRelease(r, guard, file, line, info);
-    return false;
+    free(r);
+    return true;
 }
 
 // The live record of a block, or null; the caller holds the lock.
 MemRecord* LiveRecord(void* block) {
     MemRecord* r = RecordOf(block);
-    if (!s_live.Contains((uintptr_t)r) || r->guard != kGuardLive) return nullptr;
+    if (!s_owned.Contains((uintptr_t)r) || r->guard != kGuardLive) return nullptr;
     return r;
 }
 
-// The shared body of _SYS_MemGet and _SYS_MemGetNoClear.
-inline void* Allocate(int size, const char* file, int line, const char* info, bool clear) {
-    if (size <= 0) return nullptr;
-    size_t rounded = Rounded(size);
+// Fills the record of a block about to be handed out and links it, entering
+// a block fresh from the system into the set. False when the set cannot grow.
+inline bool Enter(MemRecord* r, bool fresh, int size, int cls, const char* file, int line,
+                  const char* info) {
+    r->guard = kGuardLive;
+    r->size = size;
+    r->newer = r->older = nullptr;
+    r->cacheClass = cls;
+    FormatInfo(r->info, file, line, info);
+    if (__builtin_expect(s_logAlloc, 0))
+        SYS_LOG(2, "[mem]", " - allocated: 0x%llx '%s'\n", (unsigned long long)(uintptr_t)r,
+                r->info);
+    LockGuard g(s_lock);
+    if (fresh && !s_owned.Insert((uintptr_t)r)) return false;
+    Link(r);
+    return true;
+}
+
+// An allocation the cache cannot serve: a block from the system with the
+// full capacity of its class.
+__attribute__((noinline)) void* AllocateFresh(int size, int cls, bool clear, const char* file,
+                                              int line, const char* info) {
+    size_t capacity = cls >= 0 ? kClasses.capacity[cls] : ((size_t)size + 15) & ~(size_t)15;
     bool zeroed = false;
-    auto* r = CacheTake(CacheClass(rounded));
-    if (!r) r = (MemRecord*)SystemAlloc(sizeof(MemRecord) + rounded, zeroed, clear);
+    auto* r = (MemRecord*)SystemAlloc(sizeof(MemRecord) + capacity, zeroed, clear);
     if (!r) return nullptr;
     // Record and user part are cleared separately: a memset over the whole
     // fresh block would be turned into calloc, which bypasses the allocator's
     // fast per-thread cache and costs several times as much.
     if (clear && !zeroed) ClearBlock(BlockOf(r), (size_t)size);
-    r->guard = kGuardLive;
-    r->size = size;
-    r->newer = r->older = nullptr;
-    FormatInfo(r->info, file, line, info);
-    if (__builtin_expect(s_logAlloc, 0))
-        SYS_LOG(2, "[mem]", " - allocated: 0x%llx '%s'\n", (unsigned long long)(uintptr_t)r,
-                r->info);
-    {
-        LockGuard g(s_lock);
-        if (!s_live.Insert((uintptr_t)r)) {
-            free(r);
-            return nullptr;
-        }
-        Link(r);
+    if (!Enter(r, true, size, cls, file, line, info)) {
+        free(r);
+        return nullptr;
     }
+    return BlockOf(r);
+}
+
+// The shared body of _SYS_MemGet and _SYS_MemGetNoClear.
+template <bool kClear>
+inline void* Allocate(int size, const char* file, int line, const char* info) {
+    if (size <= 0) return nullptr;
+    int cls = CacheClass(size);
+    MemRecord* r = cls >= 0 ? CacheTake(cls) : nullptr;
+    if (!r) return AllocateFresh(size, cls, kClear, file, line, info);
+    if (kClear) ClearBlock(BlockOf(r), (size_t)size);
+    Enter(r, false, size, cls, file, line, info); // a cached block is in the set already
     return BlockOf(r);
 }
 
@@ -467,11 +584,11 @@ inline void* Allocate(int size, const char* file, int line, const char* info, bo
 // ---- Public functions -------------------------------------------------------------
 
 void* _SYS_MemGet(int size, const char* file, int line, const char* info) {
-    return Allocate(size, file, line, info, true);
+    return Allocate<true>(size, file, line, info);
 }
 
 void* _SYS_MemGetNoClear(int size, const char* file, int line, const char* info) {
-    return Allocate(size, file, line, info, false);
+    return Allocate<false>(size, file, line, info);
 }
 
 int _SYS_MemFree(void** pointer, const char* file, int line) {
@@ -650,13 +767,16 @@ void SYS_MemInit() {
 void SYS_MemDone() {
     if (s_writeLeaks) SYS_MemInfo(s_reportName);
     SYS_MemFree(&s_reportName);
+    EmptyCache(&t_cache);
     LockGuard g(s_lock);
     while (s_head) {
         MemRecord* r = s_head;
         s_head = r->older;
+        s_owned.Erase((uintptr_t)r);
         free(r);
     }
-    s_live.Clear();
-    EmptyCache(&t_cache);
+    // Blocks in the caches of threads still running stay owned until those
+    // threads end.
+    if (!s_owned.count) s_owned.Clear();
     s_logAlloc = s_writeLeaks = s_fatalFree = false;
 }
