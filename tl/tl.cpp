@@ -106,20 +106,34 @@ txBitmap* txNewRecord() {
     return image;
 }
 
-bool txAllocLevel(txBitmap* image, int level, long long bytes, long long allocate) {
+namespace {
+
+bool txAllocLevelBlock(txBitmap* image, int level, long long bytes, long long allocate,
+                       bool clear) {
     long long total = std::max(bytes, allocate);
     if (level < 0 || level >= TX_MAX_LEVELS || bytes < 0 || total <= 0 || total > INT_MAX) {
         errSetLastError(SYS_ERR_MEMORY);
         return false;
     }
     SYS_MemFree(&image->data[level]);
-    image->data[level] = (uint8_t*)SYS_MemGet(total, "txBitmap level");
+    image->data[level] = clear ? (uint8_t*)SYS_MemGet(total, "txBitmap level")
+                               : (uint8_t*)SYS_MemGetNoClear(total, "txBitmap level");
     if (!image->data[level]) {
         errSetLastError(SYS_ERR_MEMORY);
         return false;
     }
     image->size[level] = (uint32_t)bytes;
     return true;
+}
+
+} // namespace
+
+bool txAllocLevel(txBitmap* image, int level, long long bytes, long long allocate) {
+    return txAllocLevelBlock(image, level, bytes, allocate, true);
+}
+
+bool txAllocLevelNoClear(txBitmap* image, int level, long long bytes) {
+    return txAllocLevelBlock(image, level, bytes, 0, false);
 }
 
 txBitmap* txDiscard(txBitmap* image, int code) {
@@ -244,6 +258,23 @@ txBitmap* txLoad(const char* name);
 
 namespace {
 
+// The first codec of the table that recognises the bytes, or null.
+const txCodec* txDetect(const uint8_t* bytes, int count) {
+    for (const txCodec* c = s_codecs; c->name; ++c)
+        if (c->detect(bytes, count) == 0) return c;
+    return nullptr;
+}
+
+// Ends a load whose file could not be read: closes it and keeps the read's
+// error (3 when it set none).
+txBitmap* txUnreadable(const char* name) {
+    int code = txTakeError(SYS_ERR_READ);
+    TX_LOG("[TL]", " ! unable to read texture (%s).\n", name);
+    s_functions.close();
+    errSetLastError(code);
+    return nullptr;
+}
+
 // Gives a 24- or 32-bit image the alpha bytes of its companion file, if
 // there is one. The map's pixels are matched by index and the copy stays
 // inside both buffers whatever their sizes. A missing map leaves no error.
@@ -300,36 +331,59 @@ txBitmap* txLoad(const char* name) {
         errSetLastError(code);
         return nullptr;
     }
-    auto* bytes = (uint8_t*)s_functions.read();
-    if (!bytes) {
-        int code = txTakeError(SYS_ERR_READ);
-        TX_LOG("[TL]", " ! unable to read texture (%s).\n", name);
-        s_functions.close();
-        errSetLastError(code);
-        return nullptr;
-    }
-    int count = s_functions.size();
-    s_functions.close();
-    if (count < 0) count = 0;
 
+    // The default file access is read in steps: the head picks the codec,
+    // and a PNM file's samples go straight into the image. Other file access
+    // functions hand over the whole file at once.
+    int count = 0;
+    uint8_t* bytes = nullptr;
     const txCodec* codec = nullptr;
-    for (const txCodec* c = s_codecs; c->name; ++c) {
-        if (c->detect(bytes, count) == 0) {
-            codec = c;
-            break;
-        }
-    }
-    if (!codec) {
-        SYS_MemFree(&bytes);
-        errSetLastError(TX_ERR_UNKNOWN);
-        return nullptr;
-    }
-    TX_LOG("[TL]", "type: %s\n", codec->description);
-
+    txBitmap* image = nullptr;
+    bool decoded = false;
     s_orderDelivered = false;
-    txBitmap* image = codec->read(bytes, count);
+    if (txUsesDefaultFiles(s_functions)) {
+        uint8_t head[TX_HEAD_BYTES];
+        count = std::max(0, s_functions.size());
+        const int headCount = txIReadHead(head);
+        if (headCount < 0) return txUnreadable(name);
+        codec = txDetect(head, headCount);
+        if (!codec) {
+            s_functions.close();
+            errSetLastError(TX_ERR_UNKNOWN);
+            return nullptr;
+        }
+        TX_LOG("[TL]", "type: %s\n", codec->description);
+        if (codec->id == TX_FORMAT_PNM) decoded = txPnmReadOpenFile(head, headCount, count, &image);
+        if (!decoded) {
+            bytes = (uint8_t*)txIReadRest(head, headCount);
+            if (!bytes) return txUnreadable(name);
+        }
+        s_functions.close();
+        if (decoded && !image) {
+            int code = txTakeError(TX_ERR_SHORT);
+            if (code == SYS_ERR_READ) TX_LOG("[TL]", " ! unable to read texture (%s).\n", name);
+            errSetLastError(code);
+            return nullptr;
+        }
+    } else {
+        bytes = (uint8_t*)s_functions.read();
+        if (!bytes) return txUnreadable(name);
+        count = std::max(0, s_functions.size());
+        s_functions.close();
+        codec = txDetect(bytes, count);
+        if (!codec) {
+            SYS_MemFree(&bytes);
+            errSetLastError(TX_ERR_UNKNOWN);
+            return nullptr;
+        }
+        TX_LOG("[TL]", "type: %s\n", codec->description);
+    }
+
+    if (!decoded) {
+        image = codec->read(bytes, count);
+        SYS_MemFree(&bytes);
+    }
     const bool orderDelivered = s_orderDelivered; // the alpha map's load resets it
-    SYS_MemFree(&bytes);
     if (!image) {
         errSetLastError(txTakeError(TX_ERR_SHORT));
         return nullptr;

@@ -58,6 +58,26 @@ bool txLogVisible();
 // The file access functions that go through the virtual file system.
 extern txFunctions tx_default_functions;
 
+// Bytes at the start of a file that decide its codec: every detector answers
+// from at most this many first bytes (and asks of `count` no more than that
+// it reaches that far), so detecting on a file's head gives the answer the
+// whole file would.
+constexpr int TX_HEAD_BYTES = 4096;
+
+// True when `functions` are the default set, whose open file the loader may
+// read in steps with the three functions below.
+bool txUsesDefaultFiles(const txFunctions& functions);
+// Reads the first min(size, TX_HEAD_BYTES) bytes of the open file into head;
+// their count, or -1 with error 3 on a short read.
+int txIReadHead(uint8_t head[TX_HEAD_BYTES]);
+// What read() hands out (a buffer twice the file's size holding the file),
+// for a file whose first `headCount` bytes were already read into head.
+// Null with the last error set.
+void* txIReadRest(const uint8_t* head, int headCount);
+// Reads the open file's next `bytes` bytes into destination; false with
+// error 3 when the file ends first.
+bool txIReadInto(void* destination, long long bytes);
+
 // ---- Codec entry points ----------------------------------------------------
 
 int txTgaDetect(const uint8_t* bytes, int count);
@@ -84,6 +104,12 @@ int txDdzWrite(const char* name, txBitmap* image);
 
 int txPnmDetect(const uint8_t* bytes, int count);
 txBitmap* txPnmRead(const uint8_t* bytes, int count);
+// Reads a PNM file open in the default file access whose first `headCount`
+// bytes are in head, the samples straight from the file into the image.
+// False when the header does not fit in the head or anything about it is
+// wrong: the loader then reads the file whole and txPnmRead reports it. True
+// when *image is the result (a record, or null with the last error set).
+bool txPnmReadOpenFile(const uint8_t* head, int headCount, int fileSize, txBitmap** image);
 int txPnmWrite(const char* name, txBitmap* image);
 
 int txDicomDetect(const uint8_t* bytes, int count);
@@ -105,6 +131,9 @@ txBitmap* txNewRecord();
 // Gives level `level` a zero-filled buffer of `bytes` (at least `bytes`
 // allocated, `size` set to `bytes`). False with error 5 on failure.
 bool txAllocLevel(txBitmap* image, int level, long long bytes, long long allocate = 0);
+// The same with the buffer's contents left as they come, for a reader that
+// writes every byte of the level before anyone may look at it.
+bool txAllocLevelNoClear(txBitmap* image, int level, long long bytes);
 // Releases a partly built record; always returns null so readers can
 // `return txDiscard(image, code)`. The last error becomes code, or stays
 // what it was when code is 0.

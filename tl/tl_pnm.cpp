@@ -5,11 +5,18 @@
 // in it. The samples follow the "255" line directly. Colour files are R,G,B
 // on disk and become B,G,R records (type 0), like TGA and BMP.
 //
+// The samples are stored as the file holds them, so a file the loader opened
+// itself is not read whole: its header comes from the first bytes already
+// read, and the samples are read from the file straight into the image (then
+// turned around in place when B,G,R is wanted). A file given as bytes is
+// copied out of them.
+//
 // Writing is the reverse: "P5" for grey records, "P6" for three-channel ones
 // with a one-line comment naming us.
 
 #include "tl/tl_internal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +56,53 @@ bool txPnmSize(const std::string& line, int& width, int& height) {
     return true;
 }
 
+// What the header says: the layout of the samples and where they start.
+struct txPnmHeader {
+    bool colour = false;
+    int width = 0, height = 0;
+    long long bytes = 0; // of the samples
+    long long offset = 0;
+};
+
+// Parses the header of the `count` bytes at b; 0, or the error that refuses
+// the file. Silent: the callers log what they decide.
+int txPnmParse(const uint8_t* b, int count, txPnmHeader& header) {
+    long long pos = 0;
+    std::string line;
+    if (!txPnmLine(b, count, pos, line)) return TX_ERR_SHORT;
+    if (line != "P5" && line != "P6") return TX_ERR_UNKNOWN;
+    header.colour = line == "P6";
+    if (!txPnmLine(b, count, pos, line)) return TX_ERR_SHORT;
+    if (!txPnmSize(line, header.width, header.height)) return TX_ERR_SHORT;
+    if (!txPnmLine(b, count, pos, line)) return TX_ERR_SHORT;
+    // Samples of other maximum values are not bytes.
+    if (line != "255") return TX_ERR_DEPTH;
+    header.bytes = txImageBytes(header.width, header.height, header.colour ? 24 : 8);
+    header.offset = pos;
+    return 0;
+}
+
+void txPnmLogHeader(const txPnmHeader& header) {
+    TX_LOG("[TL][pnm]", " size: %dx%d bits: %d\n", header.width, header.height,
+           header.colour ? 24 : 8);
+    TX_LOG("[TL][pnm]", " imagesize[0]: %lu\n", (unsigned long)header.bytes);
+}
+
+// A record for the header's image with level 0 allocated and not yet
+// filled; null with error 5.
+txBitmap* txPnmRecord(const txPnmHeader& header) {
+    const int bpp = header.colour ? 24 : 8;
+    txBitmap* image = txNewRecord();
+    if (!image) return nullptr;
+    image->type = TX_TYPE_BGR;
+    image->subtype = header.colour ? 0 : 3;
+    image->width = header.width;
+    image->height = header.height;
+    image->bpp = bpp;
+    if (!txAllocLevelNoClear(image, 0, header.bytes)) return txDiscard(image, SYS_ERR_MEMORY);
+    return image;
+}
+
 } // namespace
 
 int txPnmDetect(const uint8_t* b, int count) {
@@ -57,38 +111,42 @@ int txPnmDetect(const uint8_t* b, int count) {
 
 txBitmap* txPnmRead(const uint8_t* b, int count) {
     TX_LOG("[TL][pnm]", "PNM: %s\n", txCurrentName());
-    long long pos = 0;
-    std::string line;
-    if (!txPnmLine(b, count, pos, line)) return txDiscard(nullptr, TX_ERR_SHORT);
-    if (line != "P5" && line != "P6") return txDiscard(nullptr, TX_ERR_UNKNOWN);
-    const bool colour = line == "P6";
-    int width = 0, height = 0;
-    if (!txPnmLine(b, count, pos, line)) return txDiscard(nullptr, TX_ERR_SHORT);
-    if (!txPnmSize(line, width, height)) return txDiscard(nullptr, TX_ERR_SHORT);
-    if (!txPnmLine(b, count, pos, line)) return txDiscard(nullptr, TX_ERR_SHORT);
-    // Samples of other maximum values are not bytes.
-    if (line != "255") return txDiscard(nullptr, TX_ERR_DEPTH);
-
-    const int bpp = colour ? 24 : 8;
-    const long long bytes = txImageBytes(width, height, bpp);
-    TX_LOG("[TL][pnm]", " size: %dx%d bits: %d\n", width, height, bpp);
-    TX_LOG("[TL][pnm]", " imagesize[0]: %lu\n", (unsigned long)bytes);
-    if (bytes < 0 || bytes > count - pos) return txDiscard(nullptr, TX_ERR_SHORT);
-
-    txBitmap* image = txNewRecord();
+    txPnmHeader header;
+    if (int error = txPnmParse(b, count, header)) return txDiscard(nullptr, error);
+    txPnmLogHeader(header);
+    if (header.bytes < 0 || header.bytes > count - header.offset)
+        return txDiscard(nullptr, TX_ERR_SHORT);
+    txBitmap* image = txPnmRecord(header);
     if (!image) return nullptr;
-    image->type = TX_TYPE_BGR;
-    image->subtype = colour ? 0 : 3;
-    image->width = width;
-    image->height = height;
-    image->bpp = bpp;
-    if (!txAllocLevel(image, 0, bytes)) return txDiscard(image, SYS_ERR_MEMORY);
     // The file's R,G,B is what a loader wanting R,G,B keeps.
-    if (colour && !txDeliverOrder(TX_TYPE_BGR))
-        txCopySwapped(image->data[0], b + pos, bytes / 3, 3);
+    if (header.colour && !txDeliverOrder(TX_TYPE_BGR))
+        txCopySwapped(image->data[0], b + header.offset, header.bytes / 3, 3);
     else
-        memcpy(image->data[0], b + pos, bytes);
+        memcpy(image->data[0], b + header.offset, header.bytes);
     return image;
+}
+
+bool txPnmReadOpenFile(const uint8_t* head, int headCount, int fileSize, txBitmap** result) {
+    txPnmHeader header;
+    // Whatever is unusual (a header longer than the head, a wrong header, a
+    // file too short) goes the whole-file way, which reports it.
+    if (txPnmParse(head, headCount, header) != 0) return false;
+    if (header.bytes < 0 || header.bytes > fileSize - header.offset) return false;
+    TX_LOG("[TL][pnm]", "PNM: %s\n", txCurrentName());
+    txPnmLogHeader(header);
+    txBitmap* image = txPnmRecord(header);
+    *result = image;
+    if (!image) return true;
+    // The samples already in the head, then the rest from the file.
+    uint8_t* pixels = image->data[0];
+    const long long inHead = std::min<long long>(headCount - header.offset, header.bytes);
+    memcpy(pixels, head + header.offset, inHead);
+    if (!txIReadInto(pixels + inHead, header.bytes - inHead)) {
+        *result = txDiscard(image, SYS_ERR_READ);
+        return true;
+    }
+    if (header.colour && !txDeliverOrder(TX_TYPE_BGR)) txSwapPixels(pixels, header.bytes / 3, 3);
+    return true;
 }
 
 int txPnmWrite(const char* name, txBitmap* image) {
