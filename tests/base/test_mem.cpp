@@ -3,7 +3,9 @@
 
 #include "test_core_util.h"
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 using testcore::CoreTest;
@@ -92,6 +94,75 @@ TEST_F(MemTest, UnclearedBlocksAreTrackedAlignedAndReleasedLikeAnyOther) {
             << size;
     }
     EXPECT_EQ(SYS_MemGetNoClear(0, "zero"), nullptr);
+}
+
+TEST_F(MemTest, BlockReusedForAnotherSizeOfItsClassIsClearedToTheNewSize) {
+    // A released block serves later allocations of any size in its class, so
+    // the bytes the last owner wrote beyond the new size, or below it, must
+    // not show, and the new size is what the record holds.
+    struct Case {
+        int first, second;
+    } cases[] = {{300, 320}, {320, 257}, {700, 768}, {1000, 1024}, {4000, 3600}, {8192, 7169}};
+    for (const Case& c : cases) {
+        auto* p = (unsigned char*)SYS_MemGet(c.first, "first");
+        ASSERT_NE(p, nullptr);
+        memset(p, 0xA5, (size_t)c.first);
+        void* old = p;
+        SYS_MemFree(&p);
+        auto* q = (unsigned char*)SYS_MemGet(c.second, "second");
+        ASSERT_NE(q, nullptr);
+#if !defined(__SANITIZE_ADDRESS__) // that build has no cache of released blocks
+        EXPECT_EQ((void*)q, old) << c.first << " -> " << c.second << ": the class serves both";
+#else
+        (void)old;
+#endif
+        EXPECT_EQ(SYS_MemSize(q), c.second);
+        for (int i = 0; i < c.second; ++i)
+            ASSERT_EQ(q[i], 0) << c.first << " -> " << c.second << " byte " << i;
+        memset(q, 0x5A, (size_t)c.second); // ASan checks the bounds
+        SYS_MemFree(&q);
+    }
+    EXPECT_FALSE(hasLine("first"));
+    EXPECT_FALSE(hasLine("second"));
+}
+
+TEST_F(MemTest, CachedBlocksOfAnotherThreadSurviveTheShutdown) {
+    // A thread keeps released blocks for its next allocations; a shut-down of
+    // the memory manager on another thread must leave them usable, and a block
+    // taken from that cache afterwards releases cleanly.
+    std::mutex m;
+    std::condition_variable cv;
+    int stage = 0;
+    bool released = false;
+    std::string log;
+    std::thread worker([&] {
+        for (int size : {48, 2000}) {
+            void* p = SYS_MemGet(size, "worker");
+            SYS_MemFree(&p);
+        }
+        std::unique_lock<std::mutex> lock(m);
+        stage = 1;
+        cv.notify_all();
+        cv.wait(lock, [&] { return stage == 2; });
+        released = true;
+        for (int size : {48, 2000}) {
+            void* p = SYS_MemGet(size, "worker");
+            SYS_MemFree(&p);
+            released = released && p == nullptr;
+        }
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return stage == 1; });
+        SYS_MemDone();
+        log = startLogFile(); // after the shut-down, which reclaims the log's own blocks
+        stage = 2;
+        cv.notify_all();
+    }
+    worker.join();
+    EXPECT_TRUE(released);
+    EXPECT_EQ(readFile(log).find("Already released"), std::string::npos) << readFile(log);
+    EXPECT_FALSE(hasLine("worker"));
 }
 
 TEST_F(MemTest, SizeZeroAndNegativeGiveNullAndLinkNothing) {
