@@ -4,7 +4,7 @@
 // wins over a mounted directory or pack. Names arrive in the framework's form,
 // which may separate folders with "\"; on disk every "\" becomes "/" before
 // the file is stat'ed or opened. The open file's handle is the FILE*; its
-// size is taken from stat when it is opened (-1 when stat fails).
+// size is taken from the open stream when it is opened (-1 when that fails).
 //
 // The open flags map onto stdio modes: read "r", write "w+" (create or
 // truncate, then read and write), append "a" (with "+" when the write bit is
@@ -149,9 +149,10 @@ int SYS_FileRegularOpenPath(SYS_File_t* file, const char* path) {
         return -1;
     }
     file->handle = fp;
-    long long size = -1;
-    file->size =
-        (SYS_FileStat(path, &size, nullptr) != SYS_FS_NONE && size <= 0x7fffffff) ? (int)size : -1;
+    // The size comes from the open stream itself: no second path lookup, and
+    // it is the size of the file actually opened even if the name moved.
+    struct stat st;
+    file->size = (fstat(fileno(fp), &st) == 0 && st.st_size <= 0x7fffffff) ? (int)st.st_size : -1;
     return 0;
 }
 
