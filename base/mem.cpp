@@ -292,15 +292,15 @@ __attribute__((target("avx2"))) void ClearAvx2(char* p, size_t n) {
 #endif
 
 // Clears a user block up to its size rounded to 16 (every block holds at
-// least that much). A small block is cleared with whole 16-byte stores
-// inline, because a call into the C library's memset costs as much as the
-// rest of a small allocation (the empty asm keeps the compiler from turning
+// least that much). A block of up to 128 bytes is cleared with whole 16-byte
+// stores inline, because a call into the C library's memset costs as much as
+// the rest of a small allocation (the empty asm keeps the compiler from turning
 // the loop back into that call); blocks up to a few KiB with an AVX2 loop
 // where the processor has one, larger ones by memset, which switches to
 // stores that bypass the cache when that pays.
 inline void ClearBlock(void* block, size_t size) {
     size_t n = (size + 15) & ~(size_t)15;
-    if (n > 256) {
+    if (n > 128) {
 #if defined(__x86_64__)
         static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
         if (n <= 16384 && avx2) {

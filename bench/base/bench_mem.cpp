@@ -39,6 +39,31 @@ void BM_SysMemGetFree(benchmark::State& state) {
     }
 }
 
+// Both pairs again with the block written whole before it is released, as
+// a program uses its blocks: the tracked side clears every byte before the
+// caller writes it, which is what the zero-fill promise costs.
+void BM_MallocWriteFree(benchmark::State& state) {
+    size_t size = (size_t)state.range(0);
+    for (auto _ : state) {
+        void* p = malloc(size);
+        benchmark::DoNotOptimize(p);
+        memset(p, 0x5A, size);
+        benchmark::ClobberMemory();
+        free(p);
+    }
+}
+
+void BM_SysMemGetWriteFree(benchmark::State& state) {
+    int size = (int)state.range(0);
+    for (auto _ : state) {
+        void* p = _SYS_MemGet(size, __FILE__, __LINE__, "bench");
+        benchmark::DoNotOptimize(p);
+        memset(p, 0x5A, (size_t)size);
+        benchmark::ClobberMemory();
+        _SYS_MemFree(&p, __FILE__, __LINE__);
+    }
+}
+
 // The same pair while many other blocks are live, as in a loaded program:
 // the release must not get slower with the length of the allocation list.
 void BM_SysMemGetFreeWithLiveBlocks(benchmark::State& state) {
@@ -107,6 +132,8 @@ void BM_SysMemGetFreeAfterThread(benchmark::State& state) {
 
 BENCHMARK(BM_MallocFree)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Arg(4096);
 BENCHMARK(BM_SysMemGetFree)->Arg(16)->Arg(64)->Arg(256)->Arg(1024)->Arg(4096);
+BENCHMARK(BM_MallocWriteFree)->Arg(256)->Arg(1024)->Arg(4096);
+BENCHMARK(BM_SysMemGetWriteFree)->Arg(256)->Arg(1024)->Arg(4096);
 BENCHMARK(BM_SysMemGetFreeWithLiveBlocks)->Arg(64);
 BENCHMARK(BM_DbgMessageOff);
 BENCHMARK(BM_LogMacroOff);
