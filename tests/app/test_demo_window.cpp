@@ -236,15 +236,7 @@ TEST_F(DemoWindowTest, RealInputReachesTheHandler) {
 
     // The close box quits and the window stays until DemoCloseWindow.
     DemoSetQuitFlag(0);
-    XEvent ev;
-    std::memset(&ev, 0, sizeof ev);
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = window->hwnd;
-    ev.xclient.message_type = XInternAtom(user.dpy, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(user.dpy, "WM_DELETE_WINDOW", False));
-    XSendEvent(user.dpy, window->hwnd, False, NoEventMask, &ev);
-    XSync(user.dpy, False);
+    user.CloseBox(window->hwnd);
     ASSERT_TRUE(PumpUntil([] { return DemoQuitFlag() == -1; }));
     EXPECT_TRUE(user.Viewable(window->hwnd));
     const Window handle = window->hwnd;
@@ -516,16 +508,7 @@ TEST(DemoMessageBoxInteractive, WaitsUntilClosedByEnterEscapeOrTheButton) {
             user.Button(Button1, false);
             break;
         case CLOSE_BOX: {
-            XEvent ev;
-            std::memset(&ev, 0, sizeof ev);
-            ev.xclient.type = ClientMessage;
-            ev.xclient.window = box;
-            ev.xclient.message_type = XInternAtom(user.dpy, "WM_PROTOCOLS", False);
-            ev.xclient.format = 32;
-            ev.xclient.data.l[0] =
-                static_cast<long>(XInternAtom(user.dpy, "WM_DELETE_WINDOW", False));
-            XSendEvent(user.dpy, box, False, NoEventMask, &ev);
-            XSync(user.dpy, False);
+            user.CloseBox(box);
             break;
         }
         }

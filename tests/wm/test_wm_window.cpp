@@ -235,16 +235,7 @@ TEST_F(WmWindowTest, MouseMovesButtonsAndWheel) {
 
 TEST_F(WmWindowTest, CloseRequestKeepsWindowOpen) {
     Open(150, 400, 160, 120);
-    XEvent ev;
-    std::memset(&ev, 0, sizeof ev);
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = window->hwnd;
-    ev.xclient.message_type = XInternAtom(user.dpy, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(user.dpy, "WM_DELETE_WINDOW", False));
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(user.dpy, window->hwnd, False, NoEventMask, &ev);
-    XSync(user.dpy, False);
+    user.CloseBox(window->hwnd);
     ASSERT_TRUE(PumpUntil([&] { return !Of(WMEV_WINDOW).empty(); }));
     EXPECT_EQ(Of(WMEV_WINDOW).front().window_action, WM_WINDOW_CLOSE);
     EXPECT_EQ(Of(WMEV_WINDOW).front().window, window);

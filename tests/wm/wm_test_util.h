@@ -4,6 +4,8 @@
 // pump that runs wmProcessMessages until the expected events have arrived.
 #pragma once
 
+#include <cstring>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -117,6 +119,19 @@ struct User {
         *width = a.width;
         *height = a.height;
         return true;
+    }
+    // A click on the close box, as a window manager sends it.
+    void CloseBox(Window w) {
+        XEvent ev;
+        std::memset(&ev, 0, sizeof ev);
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = w;
+        ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+        ev.xclient.data.l[1] = CurrentTime;
+        XSendEvent(dpy, w, False, NoEventMask, &ev);
+        XSync(dpy, False);
     }
     bool Viewable(Window w) {
         XWindowAttributes a;

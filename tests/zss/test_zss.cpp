@@ -64,6 +64,15 @@ class ZssTest : public ::testing::Test {
         ZSS_Done();
     }
 
+    // Opens the device and a stream of the file; null (with the test failed)
+    // when either step fails.
+    static ZSS_Music_t* OpenMusic(const std::string& path) {
+        EXPECT_EQ(ZSS_Init(0x203), 0);
+        ZSS_Music_t* music = ZSS_NewMusic(0, path.c_str(), 0);
+        EXPECT_NE(music, nullptr) << "last error " << errGetLastError();
+        return music;
+    }
+
     // An encoded tone file in the test directory.
     static std::string Tone(const std::string& name, int channels, double seconds,
                             std::vector<double> hz = {440}) {
@@ -131,9 +140,8 @@ TEST_F(ZssTest, InitChecksTheModeAndConfiguresTheContext) {
 
 TEST_F(ZssTest, StereoToneComesOutWholeAtItsFrequencies) {
     std::string path = Tone("stereo.ogg", 2, 1.5, {440, 660});
-    ASSERT_EQ(ZSS_Init(0x203), 0);
-    ZSS_Music_t* music = ZSS_NewMusic(0, path.c_str(), 0);
-    ASSERT_NE(music, nullptr) << errGetLastError();
+    ZSS_Music_t* music = OpenMusic(path);
+    ASSERT_NE(music, nullptr);
     EXPECT_EQ(music->format, 0x1103);
     EXPECT_EQ(ZSS_GetMusicState(music), 0);
     EXPECT_EQ(ZSS_GetMusicLoop(music), 0);
@@ -162,9 +170,8 @@ TEST_F(ZssTest, StereoToneComesOutWholeAtItsFrequencies) {
 TEST_F(ZssTest, MonoStreamPlaysOnBothOutputChannels) {
     // A mono fill holds 16384 frames: 2 s is more than four fills.
     std::string path = Tone("mono.ogg", 1, 2.0);
-    ASSERT_EQ(ZSS_Init(0x203), 0);
-    ZSS_Music_t* music = ZSS_NewMusic(0, path.c_str(), 0);
-    ASSERT_NE(music, nullptr) << errGetLastError();
+    ZSS_Music_t* music = OpenMusic(path);
+    ASSERT_NE(music, nullptr);
     EXPECT_EQ(music->format, 0x1101);
     ASSERT_EQ(ZSS_PlayMusic(music), 0);
     ASSERT_TRUE(WaitState(music, 3, 5.0));
@@ -232,8 +239,7 @@ TEST_F(ZssTest, RefusedStreams) {
 
 TEST_F(ZssTest, LoopRestartsAtTheEndWithoutStopping) {
     std::string path = Tone("loop.ogg", 2, 0.8);
-    ASSERT_EQ(ZSS_Init(0x203), 0);
-    ZSS_Music_t* music = ZSS_NewMusic(0, path.c_str(), 0);
+    ZSS_Music_t* music = OpenMusic(path);
     ASSERT_NE(music, nullptr);
     ASSERT_EQ(ZSS_SetMusicLoop(music, 1), 0);
     EXPECT_EQ(ZSS_GetMusicLoop(music), 1);
@@ -274,8 +280,7 @@ TEST_F(ZssTest, StreamTooShortForFourFillsNeverStarts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
         std::string path = Tone("short.ogg", 2, c.seconds);
-        ASSERT_EQ(ZSS_Init(0x203), 0);
-        ZSS_Music_t* music = ZSS_NewMusic(0, path.c_str(), 0);
+        ZSS_Music_t* music = OpenMusic(path);
         ASSERT_NE(music, nullptr);
         ASSERT_EQ(ZSS_PlayMusic(music), 0);
         EXPECT_TRUE(WaitState(music, 3, 3.0));
@@ -295,8 +300,7 @@ TEST_F(ZssTest, StreamTooShortForFourFillsNeverStarts) {
 
 TEST_F(ZssTest, SeeksMoveTheDecoderAtTheNextFill) {
     std::string path = Tone("seek.ogg", 2, 3.0);
-    ASSERT_EQ(ZSS_Init(0x203), 0);
-    ZSS_Music_t* music = ZSS_NewMusic(0, path.c_str(), 0);
+    ZSS_Music_t* music = OpenMusic(path);
     ASSERT_NE(music, nullptr);
 
     // Requested while stopped: pending until the player's first fill.
@@ -343,8 +347,7 @@ TEST_F(ZssTest, SeeksMoveTheDecoderAtTheNextFill) {
 
 TEST_F(ZssTest, PauseHoldsTheStreamAndPlayOrPauseResumesIt) {
     std::string path = Tone("pause.ogg", 2, 3.0);
-    ASSERT_EQ(ZSS_Init(0x203), 0);
-    ZSS_Music_t* music = ZSS_NewMusic(0, path.c_str(), 0);
+    ZSS_Music_t* music = OpenMusic(path);
     ASSERT_NE(music, nullptr);
     ASSERT_EQ(ZSS_SetMusicLoop(music, 1), 0);
     ASSERT_EQ(ZSS_PlayMusic(music), 0);
@@ -389,8 +392,7 @@ TEST_F(ZssTest, PauseHoldsTheStreamAndPlayOrPauseResumesIt) {
 
 TEST_F(ZssTest, PlayerRestartsASourceThatRanDry) {
     std::string path = Tone("starve.ogg", 2, 3.0);
-    ASSERT_EQ(ZSS_Init(0x203), 0);
-    ZSS_Music_t* music = ZSS_NewMusic(0, path.c_str(), 0);
+    ZSS_Music_t* music = OpenMusic(path);
     ASSERT_NE(music, nullptr);
     ASSERT_EQ(ZSS_SetMusicLoop(music, 1), 0);
     ASSERT_EQ(ZSS_PlayMusic(music), 0);
@@ -418,8 +420,7 @@ TEST_F(ZssTest, PlayerRestartsASourceThatRanDry) {
 
 TEST_F(ZssTest, EndedStreamPlaysAgainFromAPendingSeekAtTheNewGain) {
     std::string path = Tone("again.ogg", 2, 0.8);
-    ASSERT_EQ(ZSS_Init(0x203), 0);
-    ZSS_Music_t* music = ZSS_NewMusic(0, path.c_str(), 0);
+    ZSS_Music_t* music = OpenMusic(path);
     ASSERT_NE(music, nullptr);
     EXPECT_FLOAT_EQ(ZSS_GetMusicVolume(music), 1.0f);
     ASSERT_EQ(ZSS_PlayMusic(music), 0);
@@ -468,8 +469,7 @@ TEST_F(ZssTest, EndedStreamPlaysAgainFromAPendingSeekAtTheNewGain) {
 
 TEST_F(ZssTest, VolumeOutsideZeroToOneIsRefused) {
     std::string path = Tone("volume.ogg", 2, 0.2);
-    ASSERT_EQ(ZSS_Init(0x203), 0);
-    ZSS_Music_t* music = ZSS_NewMusic(0, path.c_str(), 0);
+    ZSS_Music_t* music = OpenMusic(path);
     ASSERT_NE(music, nullptr);
     ASSERT_EQ(ZSS_SetMusicVolume(music, 0.25f), 0);
     const float gains[] = {0.0f, 1.0f, 0.6f, 1.5f, -0.1f, std::numeric_limits<float>::quiet_NaN()};
@@ -487,8 +487,7 @@ TEST_F(ZssTest, VolumeOutsideZeroToOneIsRefused) {
 
 TEST_F(ZssTest, StoppingAStreamThatNeverPlayed) {
     std::string path = Tone("idle.ogg", 2, 0.2);
-    ASSERT_EQ(ZSS_Init(0x203), 0);
-    ZSS_Music_t* music = ZSS_NewMusic(0, path.c_str(), 0);
+    ZSS_Music_t* music = OpenMusic(path);
     ASSERT_NE(music, nullptr);
     EXPECT_EQ(ZSS_StopMusic(music), 0);
     EXPECT_EQ(errGetLastError(), 10) << "the kill of the absent player thread";
