@@ -1,11 +1,12 @@
 # The two set-up commands of the project (run as root on a fresh Debian 12):
 #   make play   installs, builds, plays the show
 #   make test   installs, builds, runs every test
+#   make fuzz / make sanitize: see scripts/fuzz.sh and scripts/sanitize.sh
 BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build test play clean
+.PHONY: all deps configure build test play fuzz sanitize clean
 
 all: build
 
@@ -23,6 +24,14 @@ test: build
 
 play: build
 	@./scripts/play.sh $(BUILD)
+
+# Every fuzz target for FUZZ_TIME seconds each (default 180), one after another.
+fuzz: deps
+	@./scripts/fuzz.sh
+
+# The suite and a whole-show capture under ASan/UBSan, the sound under TSan.
+sanitize: deps
+	@./scripts/sanitize.sh
 
 clean:
 	rm -rf $(BUILD)

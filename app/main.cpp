@@ -12,9 +12,11 @@
 // therefore made absolute against the starting directory first: the capture
 // directory here, the log and the memory report by the base library, which
 // starts before the change.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,10 +116,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "varlings: %s\n", error.c_str());
         return 2;
     }
+    // A write past a file-size limit fails like a full disk (and the capture
+    // says so) instead of the signal ending the program without a word.
+    signal(SIGXFSZ, SIG_IGN);
     if (g_demo.capture.enabled) {
         g_demo.capture.dir = Absolute(g_demo.capture.dir);
         SYS_MkDir(g_demo.capture.dir.c_str());
-        if (access(g_demo.capture.dir.c_str(), W_OK) != 0) {
+        struct stat st;
+        if (stat(g_demo.capture.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            access(g_demo.capture.dir.c_str(), W_OK) != 0) {
             std::fprintf(stderr, "varlings: cannot write frames into %s\n",
                          g_demo.capture.dir.c_str());
             return 2;
@@ -128,8 +135,8 @@ int main(int argc, char** argv) {
     SYS_RunInits();
 
     char* pack = SYS_PathGet(1, "data.dat");
-    SYS_FilePackOpen(pack); // without the pack every asset is read as a loose file
-    errClear();
+    // Without the pack every asset is read as a loose file; a damaged one is said.
+    PasMountPack(pack, "varlings");
     SYS_MemFree(&pack);
 
     OpenWindow();

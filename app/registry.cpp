@@ -99,6 +99,17 @@ void SYS_LogText(const char* text) {
     SYS_DbgLog(text ? text : "");
 }
 
+int PasMountPack(const char* path, const char* program) {
+    if (SYS_FilePackOpen(path) == 0) return 0;
+    const int code = errGetLastError();
+    errClear();
+    if (code == SYS_ERR_NOT_FOUND || !path) return -1;
+    std::fprintf(stderr, "%s: warning: %s is not a usable pack (error %d); its files are not used\n",
+                 program, path, code);
+    SYS_LOG(1 /* warning */, "[file]", "%s is not a usable pack (error %d)\n", path, code);
+    return -1;
+}
+
 void* PasMemGet(int size, const char* info) {
     return _SYS_MemGet(size, "[pas]", 0, info);
 }

@@ -52,6 +52,11 @@ void PasMemFree(void** pointer);
 // Base-library bridge start-up: SYS_BaseInit, exit slot 0, home path and
 // system directory, change into the system directory (a failure is ignored).
 void PasBaseInit(int argc, char** argv);
+// Mounts the pack at path when there is one. A file that is there but is no
+// usable pack is said on standard error ("PROGRAM: warning: PATH is not a
+// usable pack (error N); its files are not used") and in the log, and the
+// run goes on without it. 0 mounted, -1 not.
+int PasMountPack(const char* path, const char* program);
 // Home path ("/tmp" before start-up) and system directory ("./" before).
 const char* PasHomePath();
 const char* PasSystemDir();

@@ -30,6 +30,7 @@
 
 #include "app/demo_window.h"
 #include "app/error.h"
+#include "app/registry.h"
 #include "app/textures.h"
 #include "base/sys.h"
 #include "gl/gl.h"
@@ -186,10 +187,10 @@ int main(int argc, char** argv) {
     char* beside = SYS_PathGet(1, "data.dat");
     if (chdir(dir.c_str()) != 0) Fail("cannot enter " + dir);
     if (beside) {
-        SYS_FilePackOpen(beside);
+        PasMountPack(beside, "ifeview");
         SYS_MemFree(&beside);
     }
-    SYS_FilePackOpen((dir + "/data.dat").c_str());
+    PasMountPack((dir + "/data.dat").c_str(), "ifeview");
     errClear();
 
     if (wmInit() != 0) Fail("no display to draw on");
