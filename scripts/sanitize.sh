@@ -73,8 +73,10 @@ tsan_play() {
     ALSOFT_DRIVERS=null build-tsan/bin/varlings -windowed -default -batch 2>build-tsan/play.err &
     pid=$!
     sleep "$1"
+    # No window manager: the key goes to the window under the pointer, and
+    # the windowed show sits in the middle of the screen.
     for i in 1 2 3 4 5; do
-      xdotool search --pid $pid key Escape >/dev/null 2>&1 || xdotool key Escape >/dev/null 2>&1
+      xdotool mousemove 960 540 key Escape >/dev/null 2>&1
       sleep 2
       kill -0 $pid 2>/dev/null || break
     done
@@ -95,7 +97,10 @@ if wants asan-tests || wants asan-capture; then
 fi
 if wants tsan-sound || wants tsan-play; then
   configure build-tsan -DVARLINGS_TSAN=ON
-  step tsan-build cmake --build build-tsan -j "$JOBS"
+  # Only the program and the sound tests: the other threads of the project
+  # are the sound system's.
+  step tsan-build cmake --build build-tsan -j "$JOBS" --target varlings \
+    $(cd tests/zss && ls test_*.cpp | sed 's/^/zss_/; s/\.cpp$//')
   wants tsan-sound && step tsan-sound tsan_sound
   wants tsan-play && step tsan-play tsan_play
 fi
