@@ -207,14 +207,19 @@ TEST(DemoRun, StartsLoadsInOrderAndCapturesIdenticalFrames) {
   EXPECT_EQ(log.find("[exit]"),
             std::string::npos); // the normal end runs no exit table
 
-  // 100 ms at 50 frames per second: five frames, numbered from 0.
+  // 100 ms at 50 frames per second: five frames, numbered from 0, and the
+  // span's audio beside them: 4410 stereo samples after a 44-byte head.
   std::vector<std::string> frames;
   for (const auto &e : fs::directory_iterator(run.path() / "frames"))
-    frames.push_back(e.path().filename());
+    if (e.path().extension() == ".png")
+      frames.push_back(e.path().filename());
   std::sort(frames.begin(), frames.end());
   EXPECT_EQ(frames,
             (std::vector<std::string>{"000000.png", "000001.png", "000002.png",
                                       "000003.png", "000004.png"}));
+  const std::string wav = ReadFile(run.path() / "frames" / "audio.wav");
+  EXPECT_EQ(wav.size(), 44u + 4410u * 4u);
+  EXPECT_EQ(wav.substr(0, 4), "RIFF");
 
   // A second run: the same tables, the same bytes in every frame.
   DemoDir again;
