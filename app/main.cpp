@@ -71,6 +71,20 @@ bool PrepareCapture(CaptureOptions* capture) {
     return true;
 }
 
+// Mounts "data.dat" beside the program. Without the pack every asset is read
+// as a loose file; a pack that is there but cannot be read is fatal, rather
+// than every asset being reported missing one after the other.
+void MountPack() {
+    char* pack = SYS_PathGet(1, "data.dat");
+    const bool mounted = SYS_FilePackOpen(pack) == 0;
+    const bool present = pack && access(pack, F_OK) == 0;
+    SYS_MemFree(&pack);
+    errClear();
+    if (!mounted && present)
+        DemoErrorBox("Damaged data: data.dat cannot be read, its header or catalog is damaged or "
+                     "cut short.");
+}
+
 void TextureLoaderInit() {
     txInit(nullptr);
 }
@@ -150,10 +164,7 @@ int main(int argc, char** argv) {
     ModuleStartups(argc, argv);
     SYS_RunInits();
 
-    char* pack = SYS_PathGet(1, "data.dat");
-    SYS_FilePackOpen(pack); // without the pack every asset is read as a loose file
-    errClear();
-    SYS_MemFree(&pack);
+    MountPack();
 
     OpenWindow();
     g_demo.debug = SYS_CfgGet("debug", 0) ? 1 : 0;
