@@ -115,6 +115,11 @@ bool ParseCaptureOptions(int argc, char** argv, CaptureOptions* options, std::st
                  std::to_string(options->from);
         return false;
     }
+    if (options->enabled && options->kind != CAPTURE_FRAMES && options->to == options->from) {
+        *error = "-to " + std::to_string(options->to) +
+                 " leaves no frame between -from and -to for a video file";
+        return false;
+    }
     // The video codecs keep colour at half resolution in both directions.
     if (options->enabled && options->kind != CAPTURE_FRAMES &&
         (options->width % 2 || options->height % 2)) {

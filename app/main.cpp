@@ -131,7 +131,7 @@ void OpenWindow() {
     DemoCreateWindow("varlings", &g_demo.width, &g_demo.height, &g_demo.fullScreen);
     // A capture plays no sound: its audio is written apart from the show.
     // "nosound" is the set-up's "no sound" box on the command line.
-    g_demo.soundOff = g_demo.capture.enabled || SYS_CfgGet("nosound", 0) ? 1 : 0;
+    if (g_demo.capture.enabled || SYS_CfgGet("nosound", 0)) g_demo.soundOff = 1;
 }
 
 void StartMusic() {

@@ -75,6 +75,7 @@ TEST(CaptureOptions, BadValuesAreRefusedWithOneLine) {
         {{"-to", "210001"}, "-to"},
         {{"-from", "210001"}, "-from"},
         {{"-capture", "show.mp4", "-size", "641x360"}, "even"},
+        {{"-capture", "show.mkv", "-from", "5000", "-to", "5000"}, "-to"},
         {{"-capture", "show.webm", "-size", "640x361"}, "even"},
     };
     for (const Case& c : cases) {
