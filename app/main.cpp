@@ -28,6 +28,7 @@
 #include "app/loading.h"
 #include "app/mainloop.h"
 #include "app/registry.h"
+#include "app/video_pipe.h"
 #include "base/sys.h"
 #include "gl/gl.h"
 #include "texcache/texcache.h"
@@ -41,6 +42,47 @@ std::string Absolute(const std::string& path) {
     char cwd[PATH_MAX];
     if (!getcwd(cwd, sizeof cwd)) return path;
     return std::string(cwd) + "/" + path;
+}
+
+// Checks a capture's target before anything starts: the directory of frames
+// is made, a video file's directory must be writable and the encoder must be
+// there. Returns false after one line on standard error; a missing encoder
+// ends the program with code 1 at once.
+bool PrepareCapture(CaptureOptions* capture) {
+    capture->target = Absolute(capture->target);
+    const size_t slash = capture->target.rfind('/');
+    const std::string directory = capture->kind == CAPTURE_FRAMES ? capture->target
+                                  : slash == 0                    ? std::string("/")
+                                               : capture->target.substr(0, slash);
+    if (capture->kind == CAPTURE_FRAMES) {
+        SYS_MkDir(directory.c_str());
+    } else {
+        capture->encoder = VideoPipeFindEncoder();
+        if (capture->encoder.empty()) {
+            std::fprintf(stderr, "varlings: ffmpeg not found; a video capture needs it "
+                                 "(install the package \"ffmpeg\": apt-get install ffmpeg)\n");
+            std::exit(1);
+        }
+    }
+    if (access(directory.c_str(), W_OK) != 0) {
+        std::fprintf(stderr, "varlings: cannot write into %s\n", directory.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Mounts "data.dat" beside the program. Without the pack every asset is read
+// as a loose file; a pack that is there but cannot be read is fatal, rather
+// than every asset being reported missing one after the other.
+void MountPack() {
+    char* pack = SYS_PathGet(1, "data.dat");
+    const bool mounted = SYS_FilePackOpen(pack) == 0;
+    const bool present = pack && access(pack, F_OK) == 0;
+    SYS_MemFree(&pack);
+    errClear();
+    if (!mounted && present)
+        DemoErrorBox("Damaged data: data.dat cannot be read, its header or catalog is damaged or "
+                     "cut short.");
 }
 
 void TextureLoaderInit() {
@@ -88,12 +130,15 @@ void OpenWindow() {
     DemoSetSetup(Setup);
     DemoCreateWindow("varlings", &g_demo.width, &g_demo.height, &g_demo.fullScreen);
     // A capture plays no sound: its audio is written apart from the show.
-    g_demo.soundOff = g_demo.capture.enabled ? 1 : 0;
+    // "nosound" is the set-up's "no sound" box on the command line.
+    if (g_demo.capture.enabled || SYS_CfgGet("nosound", 0)) g_demo.soundOff = 1;
 }
 
 void StartMusic() {
     if (g_demo.soundOff) return;
-    if (ZSS_Init(515) != 0) DemoErrorBox("Unable to initialise sound system.");
+    if (ZSS_Init(515) != 0)
+        DemoErrorBox("Unable to initialise sound system. "
+                     "Start with -nosound to play the show without sound.");
     g_music = ZSS_NewMusic(0, "music.ogg", 0);
     if (!g_music) DemoErrorBox("Unable to load music.");
     ZSS_PlayMusic(g_music);
@@ -114,23 +159,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "varlings: %s\n", error.c_str());
         return 2;
     }
-    if (g_demo.capture.enabled) {
-        g_demo.capture.dir = Absolute(g_demo.capture.dir);
-        SYS_MkDir(g_demo.capture.dir.c_str());
-        if (access(g_demo.capture.dir.c_str(), W_OK) != 0) {
-            std::fprintf(stderr, "varlings: cannot write frames into %s\n",
-                         g_demo.capture.dir.c_str());
-            return 2;
-        }
-    }
+    if (g_demo.capture.enabled && !PrepareCapture(&g_demo.capture)) return 2;
 
     ModuleStartups(argc, argv);
     SYS_RunInits();
 
-    char* pack = SYS_PathGet(1, "data.dat");
-    SYS_FilePackOpen(pack); // without the pack every asset is read as a loose file
-    errClear();
-    SYS_MemFree(&pack);
+    MountPack();
 
     OpenWindow();
     g_demo.debug = SYS_CfgGet("debug", 0) ? 1 : 0;
