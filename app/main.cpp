@@ -1,14 +1,14 @@
 // varlings: start-up, loading, the show, and the end.
 //
 // The order is fixed: module start-ups (base library, registry slots, error
-// callback, texture cache), the start table, the pack "data.dat" beside the
-// program, the demo window, the debug switch, the texture-loader options,
-// asset loading behind the loading screen, the music, the clock reset, the
-// main loop, and the normal end (music off, window closed, exit code 0; the
-// exit table runs only on the fatal paths, which end with code 1).
+// callback, texture cache), the start table, the pack "data.dat" in the data
+// directory (beside the program, else the installed share/varlings), the demo window, the debug
+// switch, the texture-loader options, asset loading behind the loading screen, the music, the clock
+// reset, the main loop, and the normal end (music off, window closed, exit code 0; the exit table
+// runs only on the fatal paths, which end with code 1).
 //
-// The start-up changes into the program's directory so that loose data
-// files beside the program are found. Paths the command line gives are
+// The start-up changes into the data directory so that loose data files
+// there are found. Paths the command line gives are
 // therefore made absolute against the starting directory first: the capture
 // directory here, the log and the memory report by the base library, which
 // starts before the change.
@@ -30,12 +30,39 @@
 #include "app/registry.h"
 #include "app/textures.h"
 #include "base/sys.h"
+#include "base/version.h"
 #include "gl/gl.h"
 #include "tl/tl.h"
 #include "wm/wm.h"
 #include "zss/zss.h"
 
 namespace {
+const char kUsage[] =
+    "usage: varlings [-default] [-windowed] [-debug] [-batch] [-v | -c]\n"
+    "       varlings -capture DIR [-fps N] [-from MS] [-to MS] [-size WxH]\n"
+    "       varlings --help | --version\n"
+    "\n"
+    "Plays the 210-second show, full screen or in a window; Escape ends it.\n"
+    "  -default      skip the set-up dialog and take its defaults\n"
+    "  -windowed     a centred 1024x576 window instead of full screen\n"
+    "  -debug        status line; Right/Left, Page Down/Up and Home move the clock\n"
+    "  -batch        never wait for a person: messages go to standard error\n"
+    "  -v            write debug.log into the starting directory\n"
+    "  -c            the same, echoed to standard output\n"
+    "  -debug-all    every module's debug lines in the log (with -v or -c)\n"
+    "  -capture DIR  write each frame as a numbered PNG into DIR, then exit\n"
+    "  -fps N        frames per second of a capture (default 60)\n"
+    "  -from MS      demo time of the first frame (default 3750)\n"
+    "  -to MS        demo time where the capture stops (default 210000)\n"
+    "  -size WxH     frame size of a capture (default 1280x720)\n"
+    "Switches start with \"-\" or \"/\"; letter case does not matter.\n";
+
+bool HelpAsked(int argc, char** argv) {
+    for (int i = 1; i < argc; i++)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-help") == 0) return true;
+    return false;
+}
+
 std::string Absolute(const std::string& path) {
     if (path.empty() || path[0] == '/') return path;
     char cwd[PATH_MAX];
@@ -109,6 +136,11 @@ void StopMusic() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (SYS_VersionSwitch(argc, argv, "varlings")) return 0;
+    if (HelpAsked(argc, argv)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     std::string error;
     if (!ParseCaptureOptions(argc, argv, &g_demo.capture, &error)) {
         std::fprintf(stderr, "varlings: %s\n", error.c_str());
@@ -127,10 +159,9 @@ int main(int argc, char** argv) {
     ModuleStartups(argc, argv);
     SYS_RunInits();
 
-    char* pack = SYS_PathGet(1, "data.dat");
-    SYS_FilePackOpen(pack); // without the pack every asset is read as a loose file
+    const std::string pack = std::string(PasSystemDir()) + "data.dat";
+    SYS_FilePackOpen(pack.c_str()); // without the pack every asset is read as a loose file
     errClear();
-    SYS_MemFree(&pack);
 
     OpenWindow();
     g_demo.debug = SYS_CfgGet("debug", 0) ? 1 : 0;

@@ -9,8 +9,8 @@
 // 1 window manager, 2 GL unit, 3 GLU unit, 4 texture loader.
 //
 // The bridge starts the base library, keeps the home path and the system
-// directory (the program's own directory, which becomes the current
-// directory), writes the application's log lines and tags the application's
+// directory (where the data is: the program's own directory, else the
+// installed share/varlings; it becomes the current directory), writes the application's log lines and tags the application's
 // tracked allocations with "[pas]" so the memory report shows them apart.
 #pragma once
 

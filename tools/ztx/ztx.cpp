@@ -15,6 +15,7 @@
 // and "-debug-tl" makes the loader verbose.
 
 #include "base/sys.h"
+#include "base/version.h"
 #include "tl/tl.h"
 
 #include <strings.h>
@@ -29,7 +30,7 @@ namespace {
 const char kUsage[] =
     "usage: ztx info FILE\n"
     "       ztx convert IN OUT [-format tga|png|jpg|pnm|ddz] [-quality N]\n"
-    "       ztx --help\n"
+    "       ztx --help | --version\n"
     "\n"
     "info     prints format, width, height, bits, levels and subtype of FILE\n"
     "convert  loads IN (any format the loader recognises) and writes OUT; the\n"
@@ -185,6 +186,7 @@ int run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (SYS_VersionSwitch(argc, argv, "ztx")) return kOk;
     SYS_BaseInit(nullptr, argc, argv, nullptr);
     txInit(nullptr);
     int code = run(argc, argv);
