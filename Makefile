@@ -8,6 +8,8 @@ BUILD ?= build
 JOBS  ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
+# Switches for the program that "make play" starts, e.g. ARGS="-windowed -debug".
+ARGS ?=
 
 .PHONY: all deps configure build test play install deb clean
 
@@ -26,7 +28,7 @@ test: build
 	@./scripts/with-display.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
 
 play: build
-	@./scripts/play.sh $(BUILD)
+	@./scripts/play.sh $(BUILD) $(ARGS)
 
 install: build
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
