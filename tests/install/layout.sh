@@ -31,6 +31,8 @@ cmp -s "$build/bin/data.dat" "$prefix/share/varlings/data.dat" ||
 desktop="$prefix/share/applications/varlings.desktop"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $desktop"
+else
+  fail "desktop-file-validate is missing (scripts/install-deps.sh installs it)"
 fi
 grep -qx 'Exec=varlings' "$desktop" || fail "the desktop entry does not run varlings"
 grep -qx 'Icon=varlings' "$desktop" || fail "the desktop entry does not name the icon"
