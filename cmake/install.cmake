@@ -9,7 +9,7 @@
 #   share/man/man1/               a manual page for every installed program
 #   share/doc/varlings/           README, changelog and copyright
 # The program looks for its data beside itself first, then in share/varlings
-# (see app/data_dir.cpp), so both build/bin and an installed tree work.
+# (see base/datadir.cpp), so both build/bin and an installed tree work.
 #
 # The installed programs are found rather than listed: every executable
 # defined in app/, content/ and in a folder under tools/. Each of them needs

@@ -1,14 +1,15 @@
-// The data directory: the program looks beside itself first, then in the
+// The data directory: a program looks beside itself first, then in the
 // installed share/varlings. The installed place is found from the program's
 // own directory through the relative path the build recorded (normally
 // "../share/varlings"), so an installation under any prefix, or one that was
 // moved as a whole, finds its data without a fixed path compiled in.
-#include "app/data_dir.h"
+#include "base/datadir.h"
 
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "base/sys.h"
@@ -20,13 +21,13 @@ bool HoldsPack(const std::string& dir) {
 }
 
 char* Keep(const std::string& dir) {
-    auto* out = (char*)SYS_MemGet(dir.size() + 1, "DemoDataDir");
-    if (out) dir.copy(out, dir.size()), out[dir.size()] = 0;
+    auto* out = (char*)SYS_MemGet(dir.size() + 1, "SYS_DataDir");
+    if (out) std::memcpy(out, dir.c_str(), dir.size() + 1);
     return out;
 }
 } // namespace
 
-char* DemoDataDir() {
+char* SYS_DataDir() {
     char* own = SYS_PathGet(1, "");
     std::string beside = own ? own : "./";
     SYS_MemFree(&own);
