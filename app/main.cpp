@@ -1,14 +1,14 @@
 // varlings: start-up, loading, the show, and the end.
 //
 // The order is fixed: module start-ups (base library, registry slots, error
-// callback, texture cache), the start table, the pack "data.dat" beside the
-// program, the demo window, the debug switch, the texture-loader options,
-// asset loading behind the loading screen, the music, the clock reset, the
-// main loop, and the normal end (music off, window closed, exit code 0; the
-// exit table runs only on the fatal paths, which end with code 1).
+// callback, texture cache), the start table, the pack "data.dat" in the data
+// directory (beside the program, else the installed share/varlings), the demo window, the debug
+// switch, the texture-loader options, asset loading behind the loading screen, the music, the clock
+// reset, the main loop, and the normal end (music off, window closed, exit code 0; the exit table
+// runs only on the fatal paths, which end with code 1).
 //
-// The start-up changes into the program's directory so that loose data
-// files beside the program are found. Paths the command line gives are
+// The start-up changes into the data directory so that loose data files
+// there are found. Paths the command line gives are
 // therefore made absolute against the starting directory first: the capture
 // directory here, the log and the memory report by the base library, which
 // starts before the change.
@@ -30,6 +30,7 @@
 #include "app/registry.h"
 #include "app/video_pipe.h"
 #include "base/sys.h"
+#include "base/version.h"
 #include "gl/gl.h"
 #include "texcache/texcache.h"
 #include "tl/tl.h"
@@ -37,6 +38,32 @@
 #include "zss/zss.h"
 
 namespace {
+const char kUsage[] =
+    "usage: varlings [-default] [-windowed] [-debug] [-batch] [-v | -c]\n"
+    "       varlings -capture DIR [-fps N] [-from MS] [-to MS] [-size WxH]\n"
+    "       varlings --help | --version\n"
+    "\n"
+    "Plays the 210-second show, full screen or in a window; Escape ends it.\n"
+    "  -default      skip the set-up dialog and take its defaults\n"
+    "  -windowed     a centred 1024x576 window instead of full screen\n"
+    "  -debug        status line; Right/Left, Page Down/Up and Home move the clock\n"
+    "  -batch        never wait for a person: messages go to standard error\n"
+    "  -v            write debug.log into the starting directory\n"
+    "  -c            the same, echoed to standard output\n"
+    "  -debug-all    every module's debug lines in the log (with -v or -c)\n"
+    "  -capture DIR  write each frame as a numbered PNG into DIR, then exit\n"
+    "  -fps N        frames per second of a capture (default 60)\n"
+    "  -from MS      demo time of the first frame (default 3750)\n"
+    "  -to MS        demo time where the capture stops (default 210000)\n"
+    "  -size WxH     frame size of a capture (default 1280x720)\n"
+    "Switches start with \"-\" or \"/\"; letter case does not matter.\n";
+
+bool HelpAsked(int argc, char** argv) {
+    for (int i = 1; i < argc; i++)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-help") == 0) return true;
+    return false;
+}
+
 std::string Absolute(const std::string& path) {
     if (path.empty() || path[0] == '/') return path;
     char cwd[PATH_MAX];
@@ -75,10 +102,10 @@ bool PrepareCapture(CaptureOptions* capture) {
 // as a loose file; a pack that is there but cannot be read is fatal, rather
 // than every asset being reported missing one after the other.
 void MountPack() {
-    char* pack = SYS_PathGet(1, "data.dat");
-    const bool mounted = SYS_FilePackOpen(pack) == 0;
-    const bool present = pack && access(pack, F_OK) == 0;
-    SYS_MemFree(&pack);
+    // Beside the program first, else the installed data folder.
+    const std::string pack = std::string(PasSystemDir()) + "data.dat";
+    const bool mounted = SYS_FilePackOpen(pack.c_str()) == 0;
+    const bool present = access(pack.c_str(), F_OK) == 0;
     errClear();
     if (!mounted && present)
         DemoErrorBox("Damaged data: data.dat cannot be read, its header or catalog is damaged or "
@@ -154,6 +181,11 @@ void StopMusic() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (SYS_VersionSwitch(argc, argv, "varlings")) return 0;
+    if (HelpAsked(argc, argv)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     std::string error;
     if (!ParseCaptureOptions(argc, argv, &g_demo.capture, &error)) {
         std::fprintf(stderr, "varlings: %s\n", error.c_str());

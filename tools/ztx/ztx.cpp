@@ -19,6 +19,7 @@
 // and "-debug-tl" makes the loader verbose.
 
 #include "base/sys.h"
+#include "base/version.h"
 #include "tl/tl.h"
 #include "tools/ztx/plain.h"
 
@@ -34,7 +35,7 @@ namespace {
 const char kUsage[] =
     "usage: ztx info FILE\n"
     "       ztx convert IN OUT [-format tga|png|jpg|pnm|ddz] [-quality N]\n"
-    "       ztx --help\n"
+    "       ztx --help | --version\n"
     "\n"
     "info     prints format, width, height, bits, levels, subtype and the layout\n"
     "         in words of FILE\n"
@@ -200,6 +201,7 @@ int run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (SYS_VersionSwitch(argc, argv, "ztx")) return kOk;
     SYS_BaseInit(nullptr, argc, argv, nullptr);
     txInit(nullptr);
     int code = run(argc, argv);
