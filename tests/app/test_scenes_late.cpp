@@ -49,7 +49,7 @@ void StartScenes() {
     glEnable(GL_NORMALIZE);
 }
 
-class Scenes : public ::testing::Test {
+class LateScenes : public ::testing::Test {
   protected:
     void SetUp() override {
         StartScenes();
@@ -104,7 +104,7 @@ void PaintCorner(const std::vector<uint8_t>& corner, uint8_t outside) {
     glDrawPixels(RETRO_W, RETRO_H, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
 }
 
-TEST_F(Scenes, RetroOneBitDitherTurnsMidGreyIntoACheckerboard) {
+TEST_F(LateScenes, RetroOneBitDitherTurnsMidGreyIntoACheckerboard) {
     struct Case {
         uint8_t v;
         const char* expect; // "black", "white" or "checker"
@@ -131,7 +131,7 @@ TEST_F(Scenes, RetroOneBitDitherTurnsMidGreyIntoACheckerboard) {
 
 // Every grey 0..255 in the corner (v = (x + 160 y) mod 256), the rest of the
 // window white: each output texel must come from its own corner pixel.
-TEST_F(Scenes, RetroPalettesReadExactlyTheCornerAndGiveOnlyTheirLevels) {
+TEST_F(LateScenes, RetroPalettesReadExactlyTheCornerAndGiveOnlyTheirLevels) {
     std::vector<uint8_t> corner(RETRO_W * RETRO_H);
     for (int i = 0; i < RETRO_W * RETRO_H; ++i)
         corner[i] = (uint8_t)(i % 256);
@@ -204,7 +204,7 @@ std::vector<uint8_t> EyePicture() {
     return tga;
 }
 
-TEST_F(Scenes, EyeDrawsOnlyOpaquePixelsInRowOrder) {
+TEST_F(LateScenes, EyeDrawsOnlyOpaquePixelsInRowOrder) {
     std::vector<uint8_t> tga = EyePicture();
     EyeQuads q;
     BuildEyeQuads(q, tga.data(), Tables().triples);
@@ -238,7 +238,7 @@ TEST_F(Scenes, EyeDrawsOnlyOpaquePixelsInRowOrder) {
     }
 }
 
-TEST_F(Scenes, EyeBurstsRowAfterRowFrom90000) {
+TEST_F(LateScenes, EyeBurstsRowAfterRowFrom90000) {
     std::vector<uint8_t> tga(18 + EYE_SIZE * EYE_SIZE * 4, 255); // every pixel opaque
     EyeQuads q;
     BuildEyeQuads(q, tga.data(), Tables().triples);
@@ -273,7 +273,7 @@ TEST_F(Scenes, EyeBurstsRowAfterRowFrom90000) {
     EXPECT_EQ(moved(93496, 0, lastRow), lastRow);
 }
 
-TEST_F(Scenes, EyeZoomsFromTenTimesToItsSizeDuringPattern11) {
+TEST_F(LateScenes, EyeZoomsFromTenTimesToItsSizeDuringPattern11) {
     EXPECT_NEAR(EyeZoom(82500), 10.002f, 1e-4f);
     EXPECT_NEAR(EyeZoom(90000), 0.002f, 1e-6f);
     EXPECT_NEAR(EyeZoom(95000), 0.002f, 1e-6f);
@@ -295,7 +295,7 @@ std::vector<int> DarkRows(const std::vector<uint8_t>& p) {
     return rows;
 }
 
-TEST_F(Scenes, DigitRainGrowsOneLineEvery10msAndRestartsAfter75) {
+TEST_F(LateScenes, DigitRainGrowsOneLineEvery10msAndRestartsAfter75) {
     struct Case {
         int T, lines;
     } cases[] = {{97500, 20}, {97509, 20}, {97510, 21}, {98050, 75}, {98059, 75}, {98060, 1}, {98799, 74}};
@@ -326,7 +326,7 @@ void EyePosition(float eye[3]) {
         eye[i] = -(m[i * 4 + 0] * m[12] + m[i * 4 + 1] * m[13] + m[i * 4 + 2] * m[14]);
 }
 
-TEST_F(Scenes, ObjectsCameraRisesDuringPattern14) {
+TEST_F(LateScenes, ObjectsCameraRisesDuringPattern14) {
     struct Case {
         int T;
         float height;
@@ -341,7 +341,7 @@ TEST_F(Scenes, ObjectsCameraRisesDuringPattern14) {
     }
 }
 
-TEST_F(Scenes, GreetingPagesFlyApartFromDepth6) {
+TEST_F(LateScenes, GreetingPagesFlyApartFromDepth6) {
     static GreetingCube cubes[GREETING_CELLS];
     const DemoTables& t = Tables();
     int perPage[GREET_PAGES] = {};
@@ -441,7 +441,7 @@ double Differs(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     return (double)n / (a.size() / 3);
 }
 
-TEST_F(Scenes, ObjectChainStepsToTheNextObjectWithoutAJump) {
+TEST_F(LateScenes, ObjectChainStepsToTheNextObjectWithoutAJump) {
     Mesh* objects = Assets().objects;
     for (int k = 0; k < OBJECT_COUNT; ++k)
         objects[k] = Plate(3 + k);
@@ -466,7 +466,7 @@ TEST_F(Scenes, ObjectChainStepsToTheNextObjectWithoutAJump) {
 }
 
 // Layer 0 of a noise file with two keys, as the end scene rewrites it.
-TEST_F(Scenes, EndNoisePositionsComeFromTheRandomStream) {
+TEST_F(LateScenes, EndNoisePositionsComeFromTheRandomStream) {
     static ife_keys keys[2] = {};
     static ife_layer layer = {};
     layer.key_count = 2;
