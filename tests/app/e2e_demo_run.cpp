@@ -257,6 +257,7 @@ TEST(DemoRun, MissingAssetStopsWithFileNotFound) {
   } cases[] = {{"Mainlogo.raw"},
                {"test.ife"},
                {"0001_Sphere002.vertexnormal"},
+               {"07.face"},
                {"envmap.ps"}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.file);
@@ -728,4 +729,33 @@ TEST(DemoRun, DamagedPackEntrySaysWhichAndWhy) {
   EXPECT_NE(run.Stderr().find("Damaged data: data.dat cannot be read"),
             std::string::npos)
       << run.Stderr();
+// The eye picture too short for its 512 x 512 pixels stops the show at
+// loading, naming the file; a rewind picture with too few dots is only
+// warned about, and the rewind draws the dots it has.
+TEST(DemoRun, ShortEyePictureStopsAndFewRewindDotsAreWarnedAbout) {
+  if (!HaveDisplay())
+    GTEST_SKIP() << "needs an X display";
+  {
+    DemoDir run;
+    std::string eye = ReadFile(run.path() / "szem.tga");
+    eye.resize(eye.size() - 1);
+    std::ofstream(run.path() / "szem.tga", std::ios::binary) << eye;
+    EXPECT_EQ(run.Run({"-v", "-capture", "frames", "-to", "3800"}), 1);
+    EXPECT_NE(run.Stderr().find("szem.tga"), std::string::npos)
+        << run.Stderr();
+    EXPECT_FALSE(fs::exists(run.path() / "frames" / "000000.png"));
+  }
+  {
+    DemoDir run;
+    std::string dots(1024 * 256, (char)255);
+    for (int i = 0; i < 100; ++i)
+      dots[1024 * 100 + 200 + i] = 0;
+    std::ofstream(run.path() / "tessival.raw", std::ios::binary) << dots;
+    EXPECT_EQ(run.Run({"-v", "-capture", "frames", "-from", "194000", "-to",
+                       "194100", "-fps", "20"}),
+              0)
+        << run.Stderr();
+    EXPECT_NE(run.Log().find("tessival.raw marks 100 dots"), std::string::npos);
+    EXPECT_TRUE(fs::exists(run.path() / "frames" / "000001.png"));
+  }
 }
