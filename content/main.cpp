@@ -1,6 +1,6 @@
 // varlings-data: makes every file the show reads and packs them into data.dat.
 //
-//   varlings-data [--fonts DIR] [--sheet SHEET.png] OUTPUT_DIR PACK_FILE
+//   varlings-data [--fonts DIR] [--sheet SHEET.png] [--scenes DIR] OUTPUT_DIR PACK_FILE
 //
 // The generators write into OUTPUT_DIR (created when missing) in a fixed
 // order; the files written are then packed, in that same order, with the base
@@ -11,6 +11,8 @@
 // file and exits with code 1, which fails the build that runs the program.
 // With --sheet the program also writes a contact sheet of every image for
 // review. --fonts points at another directory holding the DejaVu files.
+// With --scenes the sample scenes of the 3D scene engine and their textures
+// are written into DIR (created when missing); they are not packed.
 #include "content/content.h"
 
 #include "base/sys.h"
@@ -27,7 +29,7 @@ namespace {
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: varlings-data [--fonts DIR] [--sheet SHEET.png] OUTPUT_DIR PACK_FILE\n");
+                 "usage: varlings-data [--fonts DIR] [--sheet SHEET.png] [--scenes DIR] OUTPUT_DIR PACK_FILE\n");
 }
 
 bool readFile(const std::string& path, std::vector<uint8_t>& data) {
@@ -88,17 +90,19 @@ bool pack(const Output& out, const std::string& packPath, std::string& error) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string sheet, outDir, packPath;
+    std::string sheet, outDir, packPath, scenesDir;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
-        if ((a == "--sheet" || a == "--fonts") && i + 1 < argc) {
+        if (a == "--scenes" && i + 1 < argc) {
+            scenesDir = argv[++i];
+        } else if ((a == "--sheet" || a == "--fonts") && i + 1 < argc) {
             (a == "--sheet" ? sheet : outDir) = argv[++i];
             if (a == "--fonts") {
                 setFontDir(outDir);
                 outDir.clear();
             }
         } else if (a == "--help" || a == "-h") {
-            std::printf("usage: varlings-data [--fonts DIR] [--sheet SHEET.png] OUTPUT_DIR PACK_FILE\n");
+            std::printf("usage: varlings-data [--fonts DIR] [--sheet SHEET.png] [--scenes DIR] OUTPUT_DIR PACK_FILE\n");
             return 0;
         } else if (!a.empty() && a[0] == '-') {
             usage();
@@ -147,6 +151,15 @@ int main(int argc, char** argv) {
     makeImages(out, sheet.empty() ? nullptr : &review);
     makeMeshes(out, sheet.empty() ? nullptr : &review);
     makeMusic(out);
+    Output scenes;
+    scenes.dir = scenesDir;
+    if (!scenesDir.empty() && out.ok()) {
+        if (makeDir(scenesDir, error))
+            makeScenes3D(out, scenes);
+        else
+            out.fail(error);
+        if (!scenes.ok()) out.fail(scenes.error);
+    }
     if (!out.ok()) {
         std::fprintf(stderr, "%s\n", out.error.c_str());
         return 1;
