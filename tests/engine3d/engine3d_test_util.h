@@ -19,6 +19,7 @@
 #include "engine3d/scene.h"
 #include "engine3d/scene_file.h"
 #include "gl/gl.h"
+#include "tl/tl.h"
 #include "tests/common/process_log.h"
 #include "tests/common/scratch.h"
 #include "wm/wm.h"
@@ -216,6 +217,9 @@ inline void StartGL() {
     StartBase();
     if (started) return;
     started = true;
+    // Images reach GL in R,G,B order, as the demo and the tools set it.
+    txInit(nullptr);
+    txOptions(TX_OPT_ORDER, 1);
     ASSERT_EQ(wmInit(), 0) << "no display";
     WmWindow* window = wmNewWindow(0, 0, kWidth, kHeight);
     ASSERT_NE(window, nullptr);

@@ -6,6 +6,7 @@
 // 90 degree field of view, so the plane y = 0 shows x to the right and z
 // upwards, 10 units spanning half the window's height.
 #include "engine3d/framecopy.h"
+#include "texcache/texcache.h"
 #include "engine3d_test_util.h"
 
 using namespace e3dtest;
@@ -341,6 +342,142 @@ TEST_F(Render, FrameCopiesTakeTheViewportSize) {
     EXPECT_EQ(w, 8);
     FreeFrameCopies();
     EXPECT_EQ(framecopies[0], 0);
+}
+
+} // namespace
+
+namespace {
+
+// An uncompressed TGA of one colour, 24 or 32 bits.
+std::string FlatTga(int size, RGB c, int bits) {
+    std::string t(18, '\0');
+    t[2] = 2;
+    t[12] = (char)size;
+    t[14] = (char)size;
+    t[16] = (char)bits;
+    t[17] = 0x20;
+    for (int i = 0; i < size * size; ++i) {
+        t += (char)c.b;
+        t += (char)c.g;
+        t += (char)c.r;
+        if (bits == 32) t += (char)255;
+    }
+    return t;
+}
+
+int References(int glname) {
+    for (int i = 0; i < TEXTURE_TABLE_SIZE; ++i) {
+        const txNode* n = TextureEntry(i);
+        if (n && !n->isfree && n->glname == glname) return n->refs;
+    }
+    return 0;
+}
+
+TEST_F(Render, SceneTexturesComeFromTheCache) {
+    testcommon::WriteFile(path("rgba.tga"), FlatTga(4, kGreen, 32));
+    testcommon::WriteFile(path("env.tga"), FlatTga(4, {0, 0, 255}, 24));
+    testcommon::WriteFile(path("spark.tga"), FlatTga(4, kRed, 24));
+    InitTextures();
+    FreeFrameCopies();
+    Build({Square(4), Square(4)}, {{255, 255, 255}, kRed});
+    _3DV_MATERIAL& m = scene.materials[0];
+    m.textured = 1;
+    SetSceneString(&m.texturename, "rgba.tga");
+    m.envmap = 1;
+    SetSceneString(&m.envmaptexture, "env.tga");
+    _3DV_MATERIAL& copy = scene.materials[1];
+    copy.textured = 1;
+    SetSceneString(&copy.texturename, SCENE_FRAMEBUFFER_TEXTURE);
+    scene.objects[1].particle.particleenabled = 1;
+    SetSceneString(&scene.objects[1].particle.particletexture, "spark.tga");
+    LoadSceneTextures(&scene, dir.c_str());
+    EXPECT_NE(m.texture, 0);
+    EXPECT_EQ(m.bpp, 32);
+    EXPECT_NE(m.envtexture, 0);
+    EXPECT_NE(scene.objects[1].particle.texture, 0);
+    EXPECT_EQ(copy.texture, 0) << "no frame copies exist yet";
+    EXPECT_EQ(References(m.texture), 1);
+    // The green texture shows through the white material, its uvs from the
+    // buffer made at load; the environment pass adds blue.
+    scene.objects[1].visible = 0;
+    m.envcolor = {1, 1, 1};
+    m.envalpha = 1;
+    EXPECT_EQ(Draw(), (RGB{0, 255, 255}));
+    const int base = m.texture, env = m.envtexture, spark = scene.objects[1].particle.texture;
+    FreeSceneTextures(&scene);
+    for (int name : {base, env, spark})
+        EXPECT_EQ(References(name), 0) << "texture " << name;
+    EXPECT_EQ(m.texture, 0);
+    EXPECT_EQ(scene.objects[1].particle.texture, 0);
+    // With frame copies the material takes copy 0.
+    CreateFrameCopies();
+    LoadSceneTextures(&scene, dir.c_str());
+    EXPECT_EQ(copy.texture, framecopies[0]);
+    FreeSceneTextures(&scene);
+    FreeFrameCopies();
+    ReleaseAllTextures();
+}
+
+// The variants of the scene draw and the wire draw.
+TEST_F(Render, Variants) {
+    Build({Square(4)}, {kGreen});
+    _3DV_OBJECT& o = scene.objects[0];
+    // Vertex colours: red per vertex where the material says green.
+    o.hascolors = 1;
+    o.colors = Table<_3DV_RGB>(o.vertexcount);
+    for (int v = 0; v < o.vertexcount; ++v)
+        o.colors[v] = {1, 0, 0};
+    ClearScreen();
+    RenderSceneColored(&scene, 0);
+    EXPECT_EQ(Pixel(kWidth / 2, kHeight / 2), kRed);
+    // With scalelight the draw colour is the diffuse colour instead.
+    o.scalelight = 1;
+    scene.materials[0].diffuse = {0, 0, 1};
+    ClearScreen();
+    RenderSceneColored(&scene, 0);
+    EXPECT_EQ(Pixel(kWidth / 2, kHeight / 2), (RGB{0, 0, 255}));
+    // Scaled: the model-view scale shrinks the square away from a corner of it.
+    g_3dv.scenescale = {0.25f, 0.25f, 0.25f};
+    ClearScreen();
+    RenderSceneScaled(&scene, 0);
+    EXPECT_EQ(Pixel(kWidth / 2, kHeight / 2), kGreen);
+    EXPECT_EQ(Pixel(kWidth / 2 + 20, kHeight / 2 + 20), kBlack);
+    g_3dv.scenescale = {1, 1, 1};
+    // World scale scales eye space under the projection: the picture keeps
+    // its size, but at 0.05 the square, 10 units away, comes nearer than the
+    // near plane (1) and is clipped.
+    for (auto [scale, expected] : {std::pair{1.0f, kGreen}, std::pair{0.05f, kBlack}}) {
+        g_3dv.worldscale = scale;
+        ClearScreen();
+        RenderSceneWorldScale(&scene, 0);
+        EXPECT_EQ(Pixel(kWidth / 2, kHeight / 2), expected) << "world scale " << scale;
+    }
+    g_3dv.worldscale = 1;
+    // The clip plane of RenderScene: keep x < 0 only.
+    g_3dv.clipenabled = true;
+    g_3dv.clipplane[0] = -1;
+    g_3dv.clipplane[1] = g_3dv.clipplane[2] = g_3dv.clipplane[3] = 0;
+    ClearScreen();
+    RenderScene(&scene, 0);
+    EXPECT_EQ(Pixel(kWidth / 2 - 10, kHeight / 2), kGreen);
+    EXPECT_EQ(Pixel(kWidth / 2 + 10, kHeight / 2), kBlack);
+    EXPECT_FALSE(glIsEnabled(GL_CLIP_PLANE0));
+    g_3dv.clipenabled = false;
+    // Wire: the square's edges (the diagonal among them) in grey, the rest
+    // of its inside empty.
+    ClearScreen();
+    EvaluateSceneCamera(&scene, 0);
+    RenderScene(&scene, 0); // leaves the camera's matrices
+    ClearScreen();
+    DrawObjectWire(&scene, 0, 0, 0.5f);
+    EXPECT_EQ(Pixel(kWidth / 2 + 10, kHeight / 2 - 10), kBlack);
+    const int edge = kWidth / 2 + (int)(4 / (10 * (float)kWidth / kHeight) * (kWidth / 2));
+    bool grey = false;
+    for (int x = edge - 2; x <= edge + 2; ++x) {
+        const RGB p = Pixel(x, kHeight / 2 + 10);
+        grey = grey || (p.r >= 120 && p.r <= 136 && p.g == p.r && p.b == p.r);
+    }
+    EXPECT_TRUE(grey) << "no grey edge near column " << edge;
 }
 
 } // namespace
