@@ -204,6 +204,10 @@ void makeShaders(Output& out);
 // Writes the dialog files and their fonts; with a review, also previews of both.
 void makeDialogs(Output& out, Review* review);
 void makeMusic(Output& out);
+// Writes the sample scenes of the 3D scene engine, their config file and the
+// textures they name into `scenes` (not packed); reads the meshes and images
+// that makeMeshes and makeImages put into `out`.
+void makeScenes3D(Output& out, Output& scenes);
 // A layer file drawn on the CPU at layer time t into a w x h picture of the
 // 1280 x 720 layer space, over `under` (the frame copy "BUF0.JPG" shows
 // `under` too); textures are looked up among the reviewed images. For review:
