@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/datadir.h"
 #include "base/sys.h"
 
 namespace {
@@ -89,39 +90,13 @@ void SYS_RunExits(int code) {
     std::exit(code);
 }
 
-void SYS_LogLine(const char* text) {
-    std::string line = text ? text : "";
-    line += '\n';
-    SYS_DbgLog(line.c_str());
-}
-
-void SYS_LogText(const char* text) {
-    SYS_DbgLog(text ? text : "");
-}
-
-int PasMountPack(const char* path, const char* program) {
-    if (SYS_FilePackOpen(path) == 0) return 0;
-    const int code = errGetLastError();
-    errClear();
-    if (code == SYS_ERR_NOT_FOUND || !path) return -1;
-    std::fprintf(stderr, "%s: warning: %s is not a usable pack (error %d); its files are not used\n",
-                 program, path, code);
-    SYS_LOG(1 /* warning */, "[file]", "%s is not a usable pack (error %d)\n", path, code);
-    return -1;
-}
-
-void* PasMemGet(int size, const char* info) {
-    return _SYS_MemGet(size, "[pas]", 0, info);
-}
-void PasMemFree(void** pointer) {
-    _SYS_MemFree(pointer, "[pas]", 0);
-}
-
 void PasBaseInit(int argc, char** argv) {
     SYS_BaseInit(nullptr, argc, argv, &g_cpu);
     SYS_AddExit("Release base lib ...", 0, NoOp);
     KeepPath(g_homePath, SYS_PathGet(2, ""));
-    KeepPath(g_systemDir, SYS_PathGet(1, ""));
+    // The system directory is where the data is: beside the program, or the
+    // installed share/varlings.
+    KeepPath(g_systemDir, SYS_DataDir());
     if (chdir(g_systemDir) != 0) {
         // The program goes on in the starting directory; loose files are then
         // looked up there and the pack is still found by its full path.

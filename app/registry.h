@@ -9,10 +9,12 @@
 // 1 window manager, 2 GL unit, 3 GLU unit, 4 texture loader.
 //
 // The bridge starts the base library, keeps the home path and the system
-// directory (the program's own directory, which becomes the current
-// directory), writes the application's log lines and tags the application's
-// tracked allocations with "[pas]" so the memory report shows them apart.
+// directory (where the data is: the program's own directory, else the
+// installed share/varlings; it becomes the current directory). The application's tracked allocations ("[pas]") and log lines
+// are the base library's (PasMemGet, SYS_LogLine).
 #pragma once
+
+#include "base/sys.h"
 
 typedef char SYS_TExitProcName[33]; // at most 32 characters
 typedef void (*SYS_TExitProc)();
@@ -40,23 +42,9 @@ void SYS_RunInits();
 // Read access to the tables (table 0 start, 1 exit); null outside 0..31.
 const SYS_RegistrySlot* SYS_RegistryGet(int table, int slot);
 
-// One application log line (text and a line feed), and the same without the
-// line feed. All "[init]", "[exit]", "[ife] load: " lines go through these.
-void SYS_LogLine(const char* text);
-void SYS_LogText(const char* text);
-
-// Tracked allocation tagged "[pas]" with an info text, and its release.
-void* PasMemGet(int size, const char* info);
-void PasMemFree(void** pointer);
-
 // Base-library bridge start-up: SYS_BaseInit, exit slot 0, home path and
 // system directory, change into the system directory (a failure is ignored).
 void PasBaseInit(int argc, char** argv);
-// Mounts the pack at path when there is one. A file that is there but is no
-// usable pack is said on standard error ("PROGRAM: warning: PATH is not a
-// usable pack (error N); its files are not used") and in the log, and the
-// run goes on without it. 0 mounted, -1 not.
-int PasMountPack(const char* path, const char* program);
 // Home path ("/tmp" before start-up) and system directory ("./" before).
 const char* PasHomePath();
 const char* PasSystemDir();

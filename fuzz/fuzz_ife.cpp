@@ -8,7 +8,7 @@
 
 #include "fuzz/fuzz_util.h"
 
-#include "app/textures.h"
+#include "texcache/texcache.h"
 #include "gl/gl.h"
 #include "layers/ife.h"
 #include "tl/tl.h"

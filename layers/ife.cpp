@@ -22,8 +22,9 @@
 // number, a count beyond the record's bounds, and a file that ends before
 // the lines it announced. Every message after the first names the file and
 // the line. The parse itself reports its first fault to ife_TryLoad, which
-// releases what was read; only ife_Load turns the fault into the end of the
-// program, so tools and tests can read untrusted files without dying.
+// releases what was read; ife_Load hands the fault to the base library's
+// fatal path (errFatal), so the application decides how the message is
+// shown, and tools and tests can read untrusted files without dying.
 // The records are allocated through the application allocator ("[pas]"), so
 // the memory report shows them as the layer file's.
 #include "layers/ife.h"
@@ -35,11 +36,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/demo_window.h"
-#include "app/registry.h"
-#include "app/textures.h"
 #include "base/sys.h"
 #include "gl/gl.h"
+#include "texcache/texcache.h"
 
 int ife_buffer_textures[9] = {};
 int ife_render_target_texture = 0;
@@ -265,7 +264,7 @@ int ife_TryLoad(ife_interface* ife, const char* name, const char* prefix, char* 
 
 void ife_Load(ife_interface* ife, const char* name, const char* prefix) {
     char error[512];
-    if (ife_TryLoad(ife, name, prefix, error, sizeof error) != 0) DemoErrorBox(error);
+    if (ife_TryLoad(ife, name, prefix, error, sizeof error) != 0) errFatal(error);
 }
 
 void ife_Free(ife_interface* ife) {

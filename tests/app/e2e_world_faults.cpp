@@ -92,7 +92,7 @@ TEST(WorldFaults, CaptureFolderThatCannotTakeFramesStopsBeforeAnyWindow) {
     for (const char* folder : {"/proc/varlings-frames", "a-file"}) {
         SCOPED_TRACE(folder);
         EXPECT_EQ(run.Run("", std::string("-capture ") + folder + " -to 4000"), 2);
-        EXPECT_NE(run.Stderr().find("varlings: cannot write frames into"), std::string::npos)
+        EXPECT_NE(run.Stderr().find("varlings: cannot write into"), std::string::npos)
             << run.Stderr();
     }
 }

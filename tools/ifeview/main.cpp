@@ -9,11 +9,12 @@
 // (black by default), draws the file at the time with the layer renderer, and
 // writes what the frame holds to the PNG, top row first. Textures are found
 // the way the demo finds its own: loose files in the directory of the layer
-// file first, then the pack "data.dat" in that directory, then the pack
-// beside the program. A layer file that is not on disk is taken from those
-// packs by its bare name, so "ifeview data/loading.ife ..." shows a packed
-// file when data/data.dat holds it. Log switches of the framework ("-v", "-c", ...) work
-// as everywhere.
+// file first, then the pack "data.dat" in that directory, then the show's
+// pack (beside the program, else in the installed share/varlings). A layer
+// file that is not on disk is taken from those packs by its bare name, so
+// "ifeview data/loading.ife ..." shows a packed file when data/data.dat
+// holds it. Log switches of the framework ("-v", "-c", ...) work as
+// everywhere.
 //
 // Exit codes: 0 written; 1 a file that cannot be loaded, drawn or written
 // (the loader's own message on standard error), or no display; 2 a command
@@ -28,19 +29,28 @@
 #include <string>
 #include <vector>
 
-#include "app/demo_window.h"
-#include "app/error.h"
-#include "app/registry.h"
-#include "app/textures.h"
+#include "base/datadir.h"
 #include "base/sys.h"
+#include "base/version.h"
 #include "gl/gl.h"
 #include "layers/ife.h"
+#include "texcache/texcache.h"
 #include "tl/tl.h"
 #include "wm/wm.h"
 
 namespace {
 
-const char kUsage[] = "usage: ifeview FILE.ife -t TIME -o OUT.png [-size WxH] [-bg RRGGBB]\n";
+const char kUsage[] =
+    "usage: ifeview FILE.ife -t TIME -o OUT.png [-size WxH] [-bg RRGGBB] [-v | -c]\n"
+    "       ifeview --help | --version\n"
+    "\n"
+    "-t TIME     layer time in milliseconds\n"
+    "-o OUT.png  the picture to write\n"
+    "-size WxH   picture size (default 1280x720)\n"
+    "-bg RRGGBB  background colour (default 000000)\n"
+    "-v, -c      write debug.log into the starting directory (-c: echo it)\n"
+    "\n"
+    "Exit codes: 0 written, 1 bad file or no display, 2 bad usage.\n";
 
 struct Options {
     std::string file, out;
@@ -57,6 +67,17 @@ struct Options {
 [[noreturn]] void Fail(const std::string& problem) {
     std::fprintf(stderr, "ifeview: %s\n", problem.c_str());
     std::exit(1);
+}
+
+// What the framework finds fatal (a file it cannot load) ends the run the
+// same way, with the message the demo would show in its box.
+void FailFatal(const char* message) {
+    Fail(message);
+}
+
+void FailError(int code, const char* text) {
+    char message[1024];
+    Fail(errMessage(code, text, message, sizeof message));
 }
 
 bool ParseFloat(const char* text, float* value) {
@@ -152,6 +173,17 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Mounts a pack if there is one. A file that is there but is no usable pack
+// is said on standard error (its files are then not used), and the run goes on.
+void MountPack(const std::string& path) {
+    if (SYS_FilePackOpen(path.c_str()) == 0) return;
+    const int code = errGetLastError();
+    if (code == SYS_ERR_NOT_FOUND) return;
+    std::fprintf(stderr,
+                 "ifeview: warning: %s is not a usable pack (error %d); its files are not used\n",
+                 path.c_str(), code);
+}
+
 // The frame as an image record, top row first.
 txBitmap* ReadFrame(int width, int height) {
     txBitmap* image = txCreateDummy(1, width, height);
@@ -171,6 +203,7 @@ txBitmap* ReadFrame(int width, int height) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (SYS_VersionSwitch(argc, argv, "ifeview")) return 0;
     Options o = ParseCommandLine(argc, argv);
     const std::string file = Absolute(o.file), out = Absolute(o.out);
     const std::string dir = DirectoryOf(file);
@@ -179,18 +212,18 @@ int main(int argc, char** argv) {
     SYS_BaseInit(nullptr, argc, argv, &cpu);
     // Every fatal message goes to standard error and ends the run with code
     // 1; nothing waits for a click.
-    DemoSetBatch(1);
-    errSetCallback(DemoErrorCallback);
+    errSetCallback(FailError);
+    errSetFatalHook(FailFatal);
     txInit(nullptr);
     txOptions(TX_OPT_ORDER, 1);
 
-    char* beside = SYS_PathGet(1, "data.dat");
+    char* data = SYS_DataDir();
     if (chdir(dir.c_str()) != 0) Fail("cannot enter " + dir);
-    if (beside) {
-        PasMountPack(beside, "ifeview");
-        SYS_MemFree(&beside);
+    if (data) {
+        MountPack(std::string(data) + "data.dat");
+        SYS_MemFree(&data);
     }
-    PasMountPack((dir + "/data.dat").c_str(), "ifeview");
+    MountPack(dir + "/data.dat");
     errClear();
 
     if (wmInit() != 0) Fail("no display to draw on");

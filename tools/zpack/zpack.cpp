@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "base/sys.h"
+#include "base/version.h"
 
 namespace fs = std::filesystem;
 
@@ -523,7 +524,7 @@ const char* const usage =
     "       zpack extract PACK DIR    unpack every entry below DIR\n"
     "       zpack cat PACK NAME       write one entry to standard output\n"
     "       zpack verify PACK         check every entry and every block's CRC\n"
-    "       zpack --help\n"
+    "       zpack --help | --version\n"
     "create never follows symbolic links: each link (to a file, to a folder,\n"
     "dangling or looping) and anything else that is not a regular file or a\n"
     "folder is skipped with a warning on standard error\n"
@@ -537,6 +538,7 @@ int BadUsage(const std::string& why) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (SYS_VersionSwitch(argc, argv, "zpack")) return 0;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
         fputs(usage, stdout);
