@@ -62,8 +62,16 @@ asan_capture() {
   return $rc
 }
 
+# The sound tests time what they hear; under ThreadSanitizer's slowdown on a
+# busy machine a timing check can miss, so a failed test is run again (up to
+# three times). A race report is never retried away: any report in any run
+# fails the step.
 tsan_sound() {
-  ./scripts/with-display.sh ctest --test-dir build-tsan -L zss -j "$JOBS" --timeout 1800 --output-on-failure
+  ./scripts/with-display.sh ctest --test-dir build-tsan -L zss -j "$JOBS" --timeout 1800 \
+    --output-on-failure --repeat until-pass:3 2>&1 | tee build-tsan/sound.log
+  local rc=${PIPESTATUS[0]}
+  if grep -q 'WARNING: ThreadSanitizer' build-tsan/sound.log; then rc=1; fi
+  return $rc
 }
 
 # The show played with its music for a while, then Escape; it must end with
@@ -72,10 +80,12 @@ tsan_play() {
   ./scripts/with-display.sh bash -c '
     ALSOFT_DRIVERS=null build-tsan/bin/varlings -windowed -default -batch 2>build-tsan/play.err &
     pid=$!
+    # The window first (start-up is slow under the checker), then the show.
+    timeout 300 xdotool search --sync --name "^varlings$" >/dev/null 2>&1
     sleep "$1"
     # No window manager: the key goes to the window under the pointer, and
     # the windowed show sits in the middle of the screen.
-    for i in 1 2 3 4 5; do
+    for i in $(seq 30); do
       xdotool mousemove 960 540 key Escape >/dev/null 2>&1
       sleep 2
       kill -0 $pid 2>/dev/null || break
@@ -99,7 +109,7 @@ if wants tsan-sound || wants tsan-play; then
   configure build-tsan -DVARLINGS_TSAN=ON
   # Only the program and the sound tests: the other threads of the project
   # are the sound system's.
-  step tsan-build cmake --build build-tsan -j "$JOBS" --target varlings \
+  step tsan-build cmake --build build-tsan -j "$JOBS" --target varlings varlings-data-pack \
     $(cd tests/zss && ls test_*.cpp | sed 's/^/zss_/; s/\.cpp$//')
   wants tsan-sound && step tsan-sound tsan_sound
   wants tsan-play && step tsan-play tsan_play
