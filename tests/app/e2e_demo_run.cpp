@@ -232,6 +232,71 @@ TEST(DemoRun, StartsLoadsInOrderAndCapturesIdenticalFrames) {
   }
 }
 
+// The scenes read these files as raw pixels: one byte short of what they
+// read stops the program at load time, naming the file and what is short.
+TEST(DemoRun, ShortRawPictureStopsAtLoadTime) {
+  if (!HaveDisplay())
+    GTEST_SKIP() << "needs an X display";
+  struct Case {
+    const char *file;
+    int needed;
+    const char *what;
+  } cases[] = {
+      {"Mainlogo.tga", 18 + 6144 * 1024,
+       "an 18-byte header and 2048 x 1024 pixels of 3 bytes"},
+      {"Mainlogo.raw", 320 * 180, "320 x 180 tiles of 1 byte"},
+      {"bootmask.raw", 1024 * 512, "1024 x 512 points of 1 byte"},
+      {"boot.tga", 18 + 3072 * 512,
+       "an 18-byte header and 1024 x 512 pixels of 3 bytes"}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.file);
+    DemoDir run;
+    std::string bytes = ReadFile(run.path() / c.file);
+    ASSERT_GE((int)bytes.size(), c.needed);
+    bytes.resize(c.needed - 1);
+    std::ofstream(run.path() / c.file, std::ios::binary) << bytes;
+    EXPECT_EQ(run.Run({"-v", "-capture", "frames", "-to", "3800"}), 1);
+    const std::string message =
+        std::string(c.file) + " is too short: it holds " +
+        std::to_string(c.needed - 1) + " bytes, the show reads " +
+        std::to_string(c.needed) + " (" + c.what + ").";
+    EXPECT_NE(run.Stderr().find(message), std::string::npos) << run.Stderr();
+    EXPECT_NE(run.Log().find(message), std::string::npos);
+    EXPECT_FALSE(fs::exists(run.path() / "frames" / "000000.png"));
+  }
+}
+
+// The first eleven patterns of the real show, captured twice: every frame
+// the same bytes, the random draws of the scenes included.
+TEST(DemoRun, ShowsFirstPatternsCaptureIdenticallyTwice) {
+  if (!HaveDisplay())
+    GTEST_SKIP() << "needs an X display";
+  const fs::path pack = fs::path(VARLINGS_BINARY_DIR) / "bin" / "data.dat";
+  ASSERT_TRUE(fs::exists(pack));
+  std::vector<std::string> pictures[2];
+  for (std::vector<std::string> &frames : pictures) {
+    DemoDir run(DemoDir::NONE);
+    fs::copy_file(pack, run.path() / "data.dat");
+    ASSERT_EQ(run.Run({"-capture", "frames", "-fps", "1", "-from", "3750",
+                       "-to", "82500", "-size", "640x360"},
+                      280),
+              0)
+        << run.Stderr();
+    for (int k = 0;; ++k) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%06d.png", k);
+      if (!fs::exists(run.path() / "frames" / name))
+        break;
+      frames.push_back(ReadFile(run.path() / "frames" / name));
+    }
+  }
+  ASSERT_EQ(pictures[0].size(), 79u); // 3750, 4750, ..., 81750
+  ASSERT_EQ(pictures[1].size(), pictures[0].size());
+  for (size_t k = 0; k < pictures[0].size(); ++k)
+    EXPECT_TRUE(pictures[0][k] == pictures[1][k])
+        << "frame " << k << " differs between two captures";
+}
+
 TEST(DemoRun, MissingAssetStopsWithFileNotFound) {
   if (!HaveDisplay())
     GTEST_SKIP() << "needs an X display";
