@@ -20,7 +20,7 @@
 #include "app/loading.h"
 #include "app/registry.h"
 #include "app/scenes.h"
-#include "app/textures.h"
+#include "texcache/texcache.h"
 #include "app/timeline.h"
 #include "base/file.h"
 #include "base/sys.h"

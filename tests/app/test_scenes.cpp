@@ -20,7 +20,7 @@
 #include "app/random.h"
 #include "app/scene_util.h"
 #include "app/tables.h"
-#include "app/textures.h"
+#include "texcache/texcache.h"
 #include "app/timeline.h"
 #include "base/file.h"
 #include "tests/layers/layers_test_util.h"
