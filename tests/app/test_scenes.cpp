@@ -48,6 +48,21 @@ void APIENTRY WatchDrawElements(GLenum mode, GLsizei count, GLenum type, const v
     g_realDrawElements(mode, count, type, indices);
 }
 
+// The first turn about x after each walker body is the walker's left hip.
+decltype(GL_Application.pglRotatef) g_realRotatef = nullptr;
+std::vector<float> g_hips;
+bool AfterBody() {
+    const int body = 3 * Assets().meshes[MESH_WALKER_BODY].triangleCount;
+    return !g_draws.empty() && g_draws.back().mode == GL_TRIANGLES && g_draws.back().count == body;
+}
+void APIENTRY WatchRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
+    if (x == 1 && y == 0 && z == 0 && AfterBody() && g_hips.size() < g_draws.size()) {
+        g_hips.push_back(angle);
+        g_draws.push_back({GL_NONE, 0}); // one hip per body
+    }
+    g_realRotatef(angle, x, y, z);
+}
+
 // One 1280 x 720 window, the show's data loaded without the loading
 // screen's draws, and the draw calls watched.
 bool StartShow() {
@@ -70,6 +85,8 @@ bool StartShow() {
     g_realDrawElements = GL_Application.pglDrawElements;
     GL_Application.pglDrawArrays = WatchDrawArrays;
     GL_Application.pglDrawElements = WatchDrawElements;
+    g_realRotatef = GL_Application.pglRotatef;
+    GL_Application.pglRotatef = WatchRotatef;
     state = 1;
     return true;
 }
@@ -90,6 +107,7 @@ class Scenes : public ::testing::Test {
         glDisable(GL_TEXTURE_2D);
         glColor3f(1, 1, 1);
         g_draws.clear();
+        g_hips.clear();
         DrawScenes(now.T, now.pattern, now.row);
         glFinish();
     }
@@ -313,12 +331,14 @@ TEST_F(Scenes, PatternEightHasTwentyOneWalkersOutOfStep) {
         Frame(c.T);
         // Dark pass and mirrored pass.
         EXPECT_EQ(Calls(GL_TRIANGLES, 3 * body.triangleCount), 2 * c.walkers);
+        // The crowd steps out of phase: its hips stand at many angles; both
+        // passes pose each walker alike.
+        ASSERT_EQ(g_hips.size(), 2u * c.walkers);
+        const std::set<float> angles(g_hips.begin(), g_hips.begin() + c.walkers);
+        EXPECT_GE(angles.size(), c.walkers > 1 ? 15u : 1u);
+        for (int w = 0; w < c.walkers; ++w)
+            EXPECT_EQ(g_hips[w], g_hips[c.walkers + w]) << "walker " << w;
     }
-    // Each of the 21 steps at its own phase.
-    std::set<float> phases;
-    for (int w = 0; w < 21; ++w)
-        phases.insert(Tables().triples[w].x);
-    EXPECT_GE(phases.size(), 15u);
 }
 
 TEST_F(Scenes, WalkerBlueprintsDrawOneMoreTriangleEachMillisecond) {
