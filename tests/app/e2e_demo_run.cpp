@@ -452,9 +452,10 @@ TEST(DemoRun, PatternStartsShowTheirWhiteflash) {
     std::snprintf(name, sizeof name, "%06d.png", (T - 30000) / 500);
     return ReadPng(run.path() / "frames" / name);
   };
-  // Centre and corner of the frame: 'W' white, 'B' black. The data set's
-  // title cards are black boxes in the centre, everything but whiteflash.ife
-  // and the cards is transparent, and the cleared frame is black.
+  // Centre and corner of the frame: 'W' white, 'B' black, 'L' the data set's
+  // flat lastframe.tga (the reboot's tiles). The data set's title cards are
+  // black boxes in the centre, everything but whiteflash.ife and the cards
+  // is transparent, and the cleared frame is black.
   struct Case {
     int pattern;
     const char *atStart; // centre, corner at 7500 p
@@ -462,7 +463,7 @@ TEST(DemoRun, PatternStartsShowTheirWhiteflash) {
   } cases[] = {
       {4, "WW", "WW"},  // logo zoom: flash(0), flash(T - 30000)
       {6, "WW", "BW"},  // walker: the title card lies under flash(T - 45000)
-      {10, "BB", "BB"}, // reboot: no flash at all
+      {10, "LL", "?B"}, // reboot: no flash; tiles of the last frame fly off
       {11, "BW", "BW"}, // eye: the title card lies over the flash
       {17, "WW", "WW"}, // retro
       {21, "BW", "BW"}, // greetings
@@ -474,6 +475,7 @@ TEST(DemoRun, PatternStartsShowTheirWhiteflash) {
          {p.at(p.width / 2, p.height / 2), p.at(3, 3)})
       s += px[0] == 255 && px[1] == 255 && px[2] == 255 ? 'W'
            : px[0] == 0 && px[1] == 0 && px[2] == 0     ? 'B'
+           : px[0] == 120 && px[1] == 90 && px[2] == 60 ? 'L'
                                                         : '?';
     return s;
   };
