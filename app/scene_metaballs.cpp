@@ -55,16 +55,14 @@ void DrawSurface() {
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-// Projection, camera and the grid centred on the origin, 8 units wide.
+// Projection, camera and the grid centred on the origin, 8 units wide;
+// blending off, depth test on.
 void Camera(int T) {
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(50, 16.0 / 9.0, 0.01, 10000);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    gluLookAt(0, 0, 60 - T / 500.0, 0.0001, 0.0001, 0.0001, 0, 1, 0);
+    const float eyeZ = 60 - T / 500.0f;
+    SetCamera(
+        {50, 16.0f / 9.0f, 0.01f, 10000, {0, 0, eyeZ}, {0.0001f, 0.0001f, 0.0001f}, {0, 1, 0}});
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glScalef(0.25f, 0.25f, 0.25f);
@@ -182,8 +180,7 @@ void MetaballsDraw(int T) {
 
     // The lit surface, kept as the picture the second pass reflects.
     Camera(T);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
+    LitSolid();
     glColor3f(1, 1, 1);
     glEnable(GL_NORMALIZE);
     DrawSurface();

@@ -72,12 +72,13 @@ void Camera(int T, int pattern) {
     const CameraSetUp& c = kCameras[std::min(std::max(pattern - 6, 0), 3)];
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(45, 16.0 / 9.0, 0.01, 10000);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    gluLookAt(c.eye[0], c.eye[1], c.eye[2], c.centre[0], c.centre[1], c.centre[2], 0, 0, 1);
+    SetCamera({45,
+               16.0f / 9.0f,
+               0.01f,
+               10000,
+               {c.eye[0], c.eye[1], c.eye[2]},
+               {c.centre[0], c.centre[1], c.centre[2]},
+               {0, 0, 1}});
     glRotatef(-T / 59.0f, 0, 0, 1);
 }
 
@@ -216,10 +217,7 @@ void WalkerDraw(int T, int pattern) {
 
     Camera(T, pattern);
     glColor3f(0.1f, 0.1f, 0.1f);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    glDisable(GL_BLEND);
-    glEnable(GL_DEPTH_TEST);
+    LitSolid();
     DrawWalkers(pattern, phase);
     CopyFrameToTexture();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
