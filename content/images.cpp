@@ -252,7 +252,10 @@ void bootScreen(size_t need, Canvas& pic, std::vector<uint8_t>& mask) {
 // ---- Pictures of the scenes ------------------------------------------------------------
 
 Canvas eye() {
-    Canvas c(512, 512, {0, 0, 0, 0});
+    // The surround is transparent but light: the scene draws every pixel as a
+    // tiny copy of this picture, and its small mipmap levels average the
+    // colour of the surround in, so a black surround would dull every copy.
+    Canvas c(512, 512, {0.93f, 0.93f, 0.93f, 0});
     const float cx = 256, cy = 256;
     // Almond outline: the intersection of two discs of radius 267 whose
     // centres lie 117 above and below the middle, so the eye is 480 wide
