@@ -138,8 +138,11 @@ struct DefaultStyle {
     int fill, border, hover_fill;
 };
 
+// WINDOW and IMG modulate their pictures with the foreground colour: it
+// starts opaque white, so a picture shows as it is unless FGCOLOR tints it.
 const DefaultStyle kDefaults[] = {
-    {WDG_WINDOW, 0, 0x212B3BFF, 0, 0, 1, 0, 0},
+    {WDG_WINDOW, 0xFFFFFFFF, 0x212B3BFF, 0, 0, 1, 0, 0},
+    {WDG_IMG, 0xFFFFFFFF, 0, 0, 0, 0, 0, 0},
     {WDG_LINE, 0x79818EFF, 0, 0, 0, 0, 0, 0},
     {WDG_FRAME, 0x79818EFF, 0x334051FF, 0, 0, 1, 1, 0},
     {WDG_LABEL, 0x79818EFF, 0, 0, 0, 0, 0, 0},
@@ -392,7 +395,9 @@ void wdg_Fill(const WdgWidget* w) {
     wdg_Quad(w->x, top, w->x + w->width, top - w->height);
 }
 
-// The right strip has a colour of its own (BRC).
+// The right strip has a colour of its own (BRC). A strip whose colour is
+// fully transparent is not drawn: blending is off here, and the default
+// styles' zero border colours mean no border, not a black one.
 void wdg_Border(const WdgWidget* w) {
     if (!w->style.border) return;
     const float top = wdg_WindowHeight(w) - w->y, x = w->x, wd = w->width, h = w->height;
@@ -407,6 +412,7 @@ void wdg_Border(const WdgWidget* w) {
     };
     glBegin(GL_QUADS);
     for (const Strip& s : strips) {
+        if (s.color[3] <= 0.0f) continue;
         wdg_Color(s.color);
         glVertex2f(s.x1, s.y1);
         glVertex2f(s.x2, s.y1);

@@ -13,6 +13,7 @@ namespace {
 
 int Init(WdgWidget* w, int count, char** names, char** values) {
     w->number = WDG_IMG;
+    wdg_DefaultStyle(w, WDG_IMG);
     w->aspect = 1.0f;
     if (wdgProcessParams(w, count, names, values, 1) != 0) return -1;
     if (!w->source) WDG_LOG("[widget][img]", " ! widget_img: texture is not defined.\n");

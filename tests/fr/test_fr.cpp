@@ -130,7 +130,8 @@ TEST_F(FontRenderer, ArgumentsOutOfRangeAreRefused) {
     struct Case {
         int encoding;
         bool ok;
-    } encodings[] = {{1, true}, {2, true}, {20, true}, {30, true}, {0, false}, {3, false}, {31, false}};
+    } encodings[] = {{1, true},  {2, true},  {20, true}, {30, true},
+                     {0, false}, {3, false}, {31, false}};
     for (const Case& c : encodings) {
         SCOPED_TRACE(c.encoding);
         FtFont* f = ftNewFont(c.encoding, 0, 0, 3);
@@ -146,9 +147,9 @@ TEST_F(FontRenderer, ArgumentsOutOfRangeAreRefused) {
         int (*set)(FtFont*, int);
         int value;
         int result;
-    } setters[] = {{ftSetHAlign, 0, 0},  {ftSetHAlign, 2, 0},  {ftSetHAlign, 3, -1},
-                   {ftSetHAlign, -1, -1}, {ftSetVAlign, 2, 0}, {ftSetVAlign, 4, 0},
-                   {ftSetVAlign, 1, -1}, {ftSetVAlign, 5, -1}, {ftSetEncoding, 20, 0},
+    } setters[] = {{ftSetHAlign, 0, 0},   {ftSetHAlign, 2, 0},  {ftSetHAlign, 3, -1},
+                   {ftSetHAlign, -1, -1}, {ftSetVAlign, 2, 0},  {ftSetVAlign, 4, 0},
+                   {ftSetVAlign, 1, -1},  {ftSetVAlign, 5, -1}, {ftSetEncoding, 20, 0},
                    {ftSetEncoding, 7, -1}};
     for (const auto& s : setters) {
         SCOPED_TRACE(s.value);
@@ -242,8 +243,8 @@ TEST_F(FontRenderer, AlignmentPlacesTheTextAndClipsWhatDoesNotFit) {
         for (int bytes : {1, 3, 4}) {
             GuardedImage img(c.width, c.height, bytes);
             int w = 0, h = 0;
-            ASSERT_EQ(ftRender(Font(24, FT_ENC_ISO_8859_1, c.halign, c.valign), &img.image,
-                               c.text, &w, &h),
+            ASSERT_EQ(ftRender(Font(24, FT_ENC_ISO_8859_1, c.halign, c.valign), &img.image, c.text,
+                               &w, &h),
                       0);
             EXPECT_TRUE(img.GuardsIntact()) << bytes << " bytes per pixel";
             int l, r, t, b;
@@ -308,8 +309,10 @@ TEST_F(FontRenderer, ColourBytesAndOpacity) {
 
 TEST_F(FontRenderer, EncodingsRenderTheSameGlyphs) {
     // "Grüße" in ISO 8859-1, UTF-8 and UCS-2 (big-endian, ending at a zero unit).
-    const char latin1[] = "Gr\xFC\xDF" "e";
-    const char utf8[] = "Gr\xC3\xBC\xC3\x9F" "e";
+    const char latin1[] = "Gr\xFC\xDF"
+                          "e";
+    const char utf8[] = "Gr\xC3\xBC\xC3\x9F"
+                        "e";
     const char ucs2[] = {0, 'G', 0, 'r', 0, '\xFC', 0, '\xDF', 0, 'e', 0, 0};
     struct Case {
         int encoding;
@@ -338,7 +341,11 @@ TEST_F(FontRenderer, EncodingsRenderTheSameGlyphs) {
     // A broken UTF-8 sequence renders as a replacement and the rest survives.
     GuardedImage broken(160, 40, 4);
     int w = 0;
-    EXPECT_EQ(ftRender(Font(24, FT_ENC_UTF8), &broken.image, "a\xC3" "b", &w, nullptr), 0);
+    EXPECT_EQ(ftRender(Font(24, FT_ENC_UTF8), &broken.image,
+                       "a\xC3"
+                       "b",
+                       &w, nullptr),
+              0);
     EXPECT_TRUE(broken.GuardsIntact());
     EXPECT_GT(w, 0);
 }
