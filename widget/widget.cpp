@@ -51,7 +51,11 @@ void OpenElement(SYS_XML_t* xml, const char* name, int count, char** names, char
     const WdgKind* kind = nullptr;
     for (const WdgKind* k : kKinds)
         if (strcasecmp(k->name, name) == 0) kind = k;
-    if (!kind) return;
+    if (!kind) {
+        // Skipped, but said: a misspelt element would otherwise just vanish.
+        WDG_LOG("[widget]", " ! unknown element skipped: %s\n", name);
+        return;
+    }
     WdgWidget* window = nullptr;
     WDG_FOR_EACH(set, w) {
         if (w->number == WDG_WINDOW) {
