@@ -13,13 +13,9 @@ namespace {
 unsigned char g_fatal = 0;
 }
 
-const char* DemoErrorMessage(int code, const char* text, char* buffer, int size) {
-    const char* message = text ? text : "Unknown error.";
-    if (code == 1 || code == 2 || code == 3 || code == 11)
-        std::snprintf(buffer, size, "File not found: %s.", message);
-    else
-        std::snprintf(buffer, size, "%s", message);
-    return buffer;
+void DemoErrorModuleStart() {
+    errSetCallback(DemoErrorCallback);
+    errSetFatalHook(DemoErrorBox);
 }
 
 int DemoFatalFlag() {
@@ -32,7 +28,7 @@ void DemoErrorCallback(int code, const char* text) {
     // report errors of its own, and those must not start a second shut-down.
     g_fatal = 1;
     char message[1024];
-    DemoErrorMessage(code, text, message, sizeof message);
+    errMessage(code, text, message, sizeof message);
     DemoCloseWindow();
     dmDone();
     DemoFatalMessage(message);
