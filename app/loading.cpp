@@ -9,6 +9,7 @@
 #include "app/demo_window.h"
 #include "app/error.h"
 #include "app/registry.h"
+#include "app/scene_steps.h"
 #include "app/tables.h"
 #include "app/timeline.h"
 #include "base/sys.h"
@@ -247,6 +248,11 @@ void LoadAssets() {
                 (int)tables.dots.size());
 
     glEnable(GL_NORMALIZE); // 21
+
+    // The eye's quads and the digit rain's cells, made once so that no frame
+    // allocates; neither draws from the random stream.
+    PrepareEyeQuads();
+    PrepareDigitRain();
 
     SYS_LOG(2, "[pas]", "loading: %d steps\n", g_steps);
     SYS_LOG(2, "[pas]", "tables: %016llx\n", (unsigned long long)TablesChecksum(tables));

@@ -159,6 +159,9 @@ constexpr const char* kSerifBold = "DejaVuSerif-Bold.ttf";
 // Writes a canvas through the texture loader's writer of the given format id
 // (0 TGA, 3 PNG): 24-bit when `alpha` is false, else 32-bit.
 void saveImage(Output& out, const std::string& name, const Canvas& c, bool alpha, int format = 0);
+// Writes a canvas as a PNG file at path, outside the pack; false with a
+// message in error when it cannot be written.
+bool savePng(const Canvas& c, const std::string& path, bool alpha, std::string& error);
 // Writes an uncompressed TGA with an 18-byte header, no identification field
 // and the bottom row first, the layout the scenes read whole files in.
 void writeRawTga(Output& out, const std::string& name, const Canvas& c, bool alpha);
@@ -191,6 +194,8 @@ struct LayerFile {
 };
 
 void makeImages(Output& out, Review* review);
+// The program's icon: the show's emblem on a round white plate, size x size.
+Canvas appIcon(int size);
 // Writes every mesh; with a review, also pictures of each and of the posed walker.
 void makeMeshes(Output& out, Review* review);
 // Writes every layer file; with `made`, also hands back what was written.

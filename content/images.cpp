@@ -101,6 +101,21 @@ Canvas emblemImage(int size) {
     return c;
 }
 
+} // namespace
+
+Canvas appIcon(int size) {
+    Canvas c(size, size, {1, 1, 1, 0});
+    const float centre = size / 2.0f;
+    // A thin accent rim around the white plate keeps the icon's edge visible
+    // on light desktops; the emblem keeps its proportions from the logo.
+    c.disc(centre, centre, size * 0.48f, rgb(kAccent));
+    c.disc(centre, centre, size * 0.45f, grey(1));
+    emblem(c, centre, centre + size * 0.03f, size * 0.30f, rgb(kInk), rgb(kAccent));
+    return c;
+}
+
+namespace {
+
 // The title logo on a 2048 x 1024 white sheet, inside its centre 1280 x 720.
 // The logo zoom starts inside the pixel at (1024, 512) counted from the bottom
 // left, so the emblem's accent dot is placed over it: the zoom opens on solid

@@ -395,7 +395,9 @@ Mesh machine() {
         float a = k * 2 * kPi / 24;
         V3 d{std::cos(a), std::sin(a), 0};
         V3 c = d * 3.0f;
-        V3 t{-d.y, d.x, 0};
+        // (t, d, z) must be right-handed for the box's face winding, so that
+        // the teeth's normals point outwards.
+        V3 t{d.y, -d.x, 0};
         std::vector<V3> p;
         for (int i = 0; i < 8; i++) {
             float sx = i & 1 ? 0.14f : -0.14f, sy = i & 2 ? 0.16f : -0.16f,
@@ -416,8 +418,11 @@ Mesh rundung1() {
     return m;
 }
 
-// The thirteen objects of the zooming chain, about 8 units across.
-Mesh chainObject(int k) {
+// The thirteen objects of the zooming chain, modelled about 8 units across
+// and written 1.6 times that: each fills a good part of the picture when it
+// is in front, and the next one (10 times smaller, 11.2 units away) stays
+// clear of it and of the camera.
+Mesh chainShape(int k) {
     Mesh m;
     switch (k) {
     case 0:
@@ -509,6 +514,20 @@ Mesh chainObject(int k) {
         rounded(m, {0, 0, 0}, {4.2f, 4.2f, 4.2f}, 0.9f, 64);
         break; // pinched star
     }
+    return m;
+}
+
+// The chain is seen along +y with z up: the flat objects (gear, knot, star)
+// are turned a quarter about x so that they show their faces, not their
+// edges.
+Mesh chainObject(int k) {
+    Mesh m = chainShape(k);
+    const bool flat = k == 6 || k == 8 || k == 9;
+    auto turn = [flat](V3 p) { return flat ? V3{p.x, -p.z, p.y} : p; };
+    for (V3& v : m.v)
+        v = turn(v) * 1.6f;
+    for (V3& n : m.n)
+        n = turn(n);
     return m;
 }
 

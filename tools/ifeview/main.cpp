@@ -9,11 +9,12 @@
 // (black by default), draws the file at the time with the layer renderer, and
 // writes what the frame holds to the PNG, top row first. Textures are found
 // the way the demo finds its own: loose files in the directory of the layer
-// file first, then the pack "data.dat" in that directory, then the pack
-// beside the program. A layer file that is not on disk is taken from those
-// packs by its bare name, so "ifeview data/loading.ife ..." shows a packed
-// file when data/data.dat holds it. Log switches of the framework ("-v", "-c", ...) work
-// as everywhere.
+// file first, then the pack "data.dat" in that directory, then the show's
+// pack (beside the program, else in the installed share/varlings). A layer
+// file that is not on disk is taken from those packs by its bare name, so
+// "ifeview data/loading.ife ..." shows a packed file when data/data.dat
+// holds it. Log switches of the framework ("-v", "-c", ...) work as
+// everywhere.
 //
 // Exit codes: 0 written; 1 a file that cannot be loaded, drawn or written
 // (the loader's own message on standard error), or no display; 2 a command
@@ -28,7 +29,9 @@
 #include <string>
 #include <vector>
 
+#include "base/datadir.h"
 #include "base/sys.h"
+#include "base/version.h"
 #include "gl/gl.h"
 #include "layers/ife.h"
 #include "texcache/texcache.h"
@@ -38,7 +41,17 @@
 
 namespace {
 
-const char kUsage[] = "usage: ifeview FILE.ife -t TIME -o OUT.png [-size WxH] [-bg RRGGBB]\n";
+const char kUsage[] =
+    "usage: ifeview FILE.ife -t TIME -o OUT.png [-size WxH] [-bg RRGGBB] [-v | -c]\n"
+    "       ifeview --help | --version\n"
+    "\n"
+    "-t TIME     layer time in milliseconds\n"
+    "-o OUT.png  the picture to write\n"
+    "-size WxH   picture size (default 1280x720)\n"
+    "-bg RRGGBB  background colour (default 000000)\n"
+    "-v, -c      write debug.log into the starting directory (-c: echo it)\n"
+    "\n"
+    "Exit codes: 0 written, 1 bad file or no display, 2 bad usage.\n";
 
 struct Options {
     std::string file, out;
@@ -82,6 +95,7 @@ std::string BaseName(const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (SYS_VersionSwitch(argc, argv, "ifeview")) return 0;
     ToolSetName("ifeview", kUsage);
     Options o = ParseCommandLine(argc, argv);
     const std::string file = ToolAbsolute(o.file), out = ToolAbsolute(o.out);
@@ -95,11 +109,11 @@ int main(int argc, char** argv) {
     txInit(nullptr);
     txOptions(TX_OPT_ORDER, 1);
 
-    char* beside = SYS_PathGet(1, "data.dat");
+    char* data = SYS_DataDir();
     if (chdir(dir.c_str()) != 0) ToolFail("cannot enter " + dir);
-    if (beside) {
-        SYS_FilePackOpen(beside);
-        SYS_MemFree(&beside);
+    if (data) {
+        SYS_FilePackOpen((std::string(data) + "data.dat").c_str());
+        SYS_MemFree(&data);
     }
     SYS_FilePackOpen((dir + "/data.dat").c_str());
     errClear();

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "base/sys.h"
+#include "base/version.h"
 
 namespace fs = std::filesystem;
 
@@ -511,7 +512,7 @@ const char* const usage =
     "       zpack extract PACK DIR    unpack every entry below DIR\n"
     "       zpack cat PACK NAME       write one entry to standard output\n"
     "       zpack verify PACK         check every entry and every block's CRC\n"
-    "       zpack --help\n"
+    "       zpack --help | --version\n"
     "exit codes: 0 success, 1 bad pack or file, 2 bad usage\n";
 
 int BadUsage(const std::string& why) {
@@ -522,6 +523,7 @@ int BadUsage(const std::string& why) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (SYS_VersionSwitch(argc, argv, "zpack")) return 0;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && (args[0] == "--help" || args[0] == "-h" || args[0] == "help")) {
         fputs(usage, stdout);
