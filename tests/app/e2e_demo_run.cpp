@@ -32,9 +32,9 @@
 
 // After everything else: Xlib's macros (None, Bool, Status) clash with names
 // in the headers above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+#include "tests/common/x_input.h"
 
 namespace fs = std::filesystem;
 
@@ -99,17 +99,7 @@ public:
     }
   }
   // Waits for the program; its exit code, or -1 when it had to be killed.
-  int Wait(int seconds) {
-    for (int i = 0; i < seconds * 50; ++i) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_)
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    return -1;
-  }
+  int Wait(int seconds) { return testcommon::WaitForChild(pid_, seconds); }
   int Run(const std::vector<std::string> &args, int seconds = 120) {
     Start(args);
     return Wait(seconds);
@@ -137,18 +127,7 @@ bool HaveDisplay() { return getenv("DISPLAY") != nullptr; }
 
 // Presses and releases a key over the demo window (full screen at the top
 // left of the virtual screen), through XTest.
-void TapKey(KeySym key) {
-  Display *d = XOpenDisplay(nullptr);
-  ASSERT_NE(d, nullptr);
-  XTestFakeMotionEvent(d, -1, 400, 300, 0);
-  KeyCode code = XKeysymToKeycode(d, key);
-  XTestFakeKeyEvent(d, code, True, 0);
-  XFlush(d);
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
-  XTestFakeKeyEvent(d, code, False, 0);
-  XFlush(d);
-  XCloseDisplay(d);
-}
+void TapKey(KeySym key) { testcommon::TapKey(key, 400, 300); }
 
 std::vector<std::string> LinesWith(const std::string &log,
                                    const std::string &prefix) {
