@@ -12,9 +12,11 @@
 // therefore made absolute against the starting directory first: the capture
 // directory here, the log and the memory report by the base library, which
 // starts before the change.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,7 +94,9 @@ bool PrepareCapture(CaptureOptions* capture) {
             std::exit(1);
         }
     }
-    if (access(directory.c_str(), W_OK) != 0) {
+    struct stat st;
+    if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        access(directory.c_str(), W_OK) != 0) {
         std::fprintf(stderr, "varlings: cannot write into %s\n", directory.c_str());
         return false;
     }
@@ -194,6 +198,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "varlings: %s\n", error.c_str());
         return 2;
     }
+    // A write past a file-size limit fails like a full disk (and the capture
+    // says so) instead of the signal ending the program without a word.
+    signal(SIGXFSZ, SIG_IGN);
     if (g_demo.capture.enabled && !PrepareCapture(&g_demo.capture)) return 2;
 
     ModuleStartups(argc, argv);

@@ -14,6 +14,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-xserver-utils
   ffmpeg desktop-file-utils
   python3-minimal
+  clang libclang-rt-dev
 )
 
 missing=()
