@@ -26,6 +26,7 @@
 #include "app/capture.h"
 #include "app/demo.h"
 #include "app/demo_window.h"
+#include "app/dialog.h"
 #include "app/error.h"
 #include "app/loading.h"
 #include "app/mainloop.h"
@@ -143,7 +144,7 @@ void ModuleStartups(int argc, char** argv) {
 // The set-up step of the create-window procedure: the set-up's choices,
 // kept for the main loop; a capture asks for a window of its own size.
 int Setup(int* width, int* height, int* fullscreen, int* vsync) {
-    int result = DemoSetupDefaults(width, height, fullscreen, vsync);
+    int result = SetupDialogProc(width, height, fullscreen, vsync);
     if (g_demo.capture.enabled) {
         *width = g_demo.capture.width;
         *height = g_demo.capture.height;
@@ -162,7 +163,9 @@ void OpenWindow() {
     DemoCreateWindow("varlings", &g_demo.width, &g_demo.height, &g_demo.fullScreen);
     // A capture plays no sound: its audio is written apart from the show.
     // "nosound" is the set-up's "no sound" box on the command line.
-    if (g_demo.capture.enabled || SYS_CfgGet("nosound", 0)) g_demo.soundOff = 1;
+    if (g_demo.capture.enabled || SYS_CfgGet("nosound", 0) || SetupGetResults()->soundOff)
+        g_demo.soundOff = 1;
+    g_demo.textureQuality = SetupGetResults()->textureQuality;
 }
 
 void StartMusic() {
