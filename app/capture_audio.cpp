@@ -93,7 +93,10 @@ bool CaptureWriteWav(const std::string& path, const std::vector<int16_t>& stereo
     bool ok = std::fwrite(head.data(), 1, head.size(), f) == head.size() &&
               std::fwrite(body.data(), 1, body.size(), f) == body.size();
     ok = (std::fclose(f) == 0) && ok;
-    if (!ok) *error = "cannot write " + path + ": " + std::strerror(errno);
+    if (!ok) {
+        *error = "cannot write " + path + ": " + std::strerror(errno);
+        std::remove(path.c_str()); // a cut-short file must not pass for the sound
+    }
     return ok;
 }
 

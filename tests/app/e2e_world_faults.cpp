@@ -72,18 +72,29 @@ bool CompletePng(const fs::path& path) {
 
 TEST(WorldFaults, DiskFillingDuringACaptureEndsWithCode1AndNoCutFrame) {
     if (!HaveDisplay()) GTEST_SKIP() << "needs an X display";
+    // The sound of the span is written first, beside the frames: 1.7 MiB for
+    // ten seconds does not fit 64 KiB.
+    {
+        RunDir run;
+        EXPECT_EQ(run.Run("ulimit -f 64;", "-capture frames -fps 2 -from 3750 -to 13750"), 1);
+        EXPECT_NE(run.Stderr().find("cannot write " + (run.dir / "frames" / "audio.wav").string()),
+                  std::string::npos)
+            << run.Stderr();
+        EXPECT_FALSE(fs::exists(run.dir / "frames" / "audio.wav")) << "a cut-short sound file";
+    }
+    // Half a second of sound (86 KiB) fits 128 KiB; a 1280 x 720 frame of the
+    // show (150 KiB and more) does not.
     RunDir run(true);
-    // 64 KiB per file: the show's first frames at 640 x 360 take 40 to 100
-    // KiB each, so some are written whole and then one does not fit.
-    int code =
-        run.Run("ulimit -f 64;", "-capture frames -fps 2 -from 3750 -to 13750 -size 640x360");
+    int code = run.Run("ulimit -f 128;", "-capture frames -fps 4 -from 3750 -to 4250");
     EXPECT_EQ(code, 1) << run.Stderr();
     EXPECT_NE(run.Stderr().find("Unable to write " + (run.dir / "frames").string() + "/"),
               std::string::npos)
         << run.Stderr();
-    EXPECT_EQ(run.Stderr().find("capture: 20/20 frames"), std::string::npos) << run.Stderr();
-    for (const auto& entry : fs::directory_iterator(run.dir / "frames"))
-        EXPECT_TRUE(CompletePng(entry.path())) << entry.path() << " is cut short";
+    for (const auto& entry : fs::directory_iterator(run.dir / "frames")) {
+        if (entry.path().extension() == ".png") {
+            EXPECT_TRUE(CompletePng(entry.path())) << entry.path() << " is cut short";
+        }
+    }
 }
 
 TEST(WorldFaults, CaptureFolderThatCannotTakeFramesStopsBeforeAnyWindow) {
