@@ -19,8 +19,8 @@ cd "$(dirname "$0")/.."
 
 BUILD=${FUZZ_BUILD:-build-fuzz}
 TIME=${FUZZ_TIME:-180}
-ALL="pack zblock txload codec_tga codec_jpeg codec_bmp codec_png codec_dds codec_ddz codec_pnm
-     codec_dicom ife mesh xml cfg lang"
+# One target per folder of kept corpora.
+ALL=$(cd fuzz/corpus && ls)
 TARGETS=${FUZZ_TARGETS:-$ALL}
 
 if [ ! -f "$BUILD/build.ninja" ]; then
@@ -34,6 +34,7 @@ nice -n 19 cmake --build "$BUILD" --target fuzz_all -j "${JOBS:-2}" || exit 1
 max_len() {
   case "$1" in
     pack | txload | codec_*) echo 65536 ;;
+    font | scene) echo 1048576 ;;
     zblock | mesh) echo 16384 ;;
     *) echo 8192 ;;
   esac
@@ -41,6 +42,15 @@ max_len() {
 dict_for() {
   local d=fuzz/dict/${1#codec_}.dict
   [ -f "$d" ] && echo "-dict=$d"
+}
+# Seeds too large to keep in the tree, taken from the system where it has them.
+extra_seeds() {
+  local dir=$BUILD/seeds/$1
+  case "$1" in
+    font) mkdir -p "$dir" && cp -f /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf "$dir/" 2>/dev/null ;;
+    *) return 0 ;;
+  esac
+  [ -d "$dir" ] && echo "$dir"
 }
 
 status=0
@@ -56,7 +66,7 @@ for t in $TARGETS; do
   ASAN_OPTIONS=${ASAN_OPTIONS:-allocator_may_return_null=1} \
   nice -n 19 "$bin" -max_total_time="$TIME" -max_len="$(max_len "$t")" -timeout=10 \
     -rss_limit_mb=2048 -malloc_limit_mb=1024 -print_final_stats=1 $(dict_for "$t") \
-    -artifact_prefix="$findings/" "$work" "fuzz/corpus/$t" >"$log" 2>&1
+    -artifact_prefix="$findings/" "$work" "fuzz/corpus/$t" $(extra_seeds "$t") >"$log" 2>&1
   rc=$?
   execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | awk '{print $2}')
   cov=$(grep -o 'cov: [0-9]*' "$log" | tail -1 | awk '{print $2}')
