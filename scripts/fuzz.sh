@@ -82,7 +82,8 @@ for t in $TARGETS; do
   summary+=("$line")
   echo "$line"
   if [ "${FUZZ_KEEP:-0}" = 1 ]; then
-    nice -n 19 "$bin" -merge=1 -max_len="$(max_len "$t")" "fuzz/corpus/$t" "$work" >>"$log" 2>&1
+    # Kept inputs stay small: the tree holds them and make test replays them.
+    nice -n 19 "$bin" -merge=1 -max_len=65536 "fuzz/corpus/$t" "$work" >>"$log" 2>&1
   fi
 done
 
