@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "base/thread.h"
+#include "base/time.h"
 
 namespace {
 bool SwitchIs(const char* word, const char* name) {

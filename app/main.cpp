@@ -60,8 +60,8 @@ void ModuleStartups(int argc, char** argv) {
     DemoWindowModuleStart(); // slot 1
     DemoGLModuleStart();     // slot 2
     DemoGLUModuleStart();    // slot 3
-    SYS_AddInit("Texture loader ...", 4, TextureLoaderInit);
-    SYS_AddExit("Uninit texture loader ...", 4, Nothing);
+    DemoAddInit("Texture loader ...", 4, TextureLoaderInit);
+    DemoAddExit("Uninit texture loader ...", 4, Nothing);
     DemoErrorModuleStart();
     InitTextures();
     // The 3D scene engine is not part of this program; it has no defaults to set.
@@ -93,7 +93,8 @@ void OpenWindow() {
 
 void StartMusic() {
     if (g_demo.soundOff) return;
-    if (ZSS_Init(515) != 0) DemoErrorBox("Unable to initialise sound system.");
+    if (ZSS_Init(ZSS_MODE_STEREO | ZSS_RATE_44100) != 0)
+        DemoErrorBox("Unable to initialise sound system.");
     g_music = ZSS_NewMusic(0, "music.ogg", 0);
     if (!g_music) DemoErrorBox("Unable to load music.");
     ZSS_PlayMusic(g_music);
@@ -125,7 +126,7 @@ int main(int argc, char** argv) {
     }
 
     ModuleStartups(argc, argv);
-    SYS_RunInits();
+    DemoRunInits();
 
     char* pack = SYS_PathGet(1, "data.dat");
     SYS_FilePackOpen(pack); // without the pack every asset is read as a loose file

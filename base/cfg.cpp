@@ -18,7 +18,7 @@
 #include "base/cfg.h"
 
 #include "base/base_internal.h"
-#include "base/file.h"
+#include "base/sys.h"
 
 #include <charconv>
 #include <climits>

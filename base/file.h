@@ -1,4 +1,4 @@
-// Virtual file system, pack files, compressed blocks and glob.
+// Virtual file system and pack files.
 //
 // A file is named by a string and three handlers are asked in a fixed order
 // whether they hold it: loose files on disk, mounted directories, mounted
@@ -6,18 +6,18 @@
 // disk "\" in a name is turned into "/".
 #pragma once
 
-#include "base/str.h"
+#include "base/mem.h"
 
 typedef struct SYS_FileHandler_s SYS_FileHandler_t;
 
 // An open file, made by SYS_FileOpen and released by SYS_FileClose.
 typedef struct SYS_File_s {
-    char* name;                  // owned copy of the name it was opened with
-    unsigned flags;              // open flags
-    void* handle;                // FILE* for disk files; the pack's SYS_File_t* for entries
-    int size;                    // bytes; -1 when unknown
-    SYS_FileHandler_t* handler;  // handler used for every later call
-    void* entry;                 // pack entry being read
+    char* name;                 // owned copy of the name it was opened with
+    unsigned flags;             // open flags
+    void* handle;               // FILE* for disk files; the pack's SYS_File_t* for entries
+    int size;                   // bytes; -1 when unknown
+    SYS_FileHandler_t* handler; // handler used for every later call
+    void* entry;                // pack entry being read
 } SYS_File_t;
 
 // Open flags.
@@ -36,26 +36,6 @@ int SYS_FileTell(SYS_File_t* file);
 int SYS_FileClose(SYS_File_t* file);
 int SYS_FileExist(const char* name);
 int SYS_FileSize(const char* name);
-
-// Glob result: owned names.
-typedef struct SYS_Glob_s {
-    int count;
-    char** names;
-} SYS_Glob_t;
-
-int SYS_Glob(const char* pattern, SYS_Glob_t** result);
-int SYS_GlobFree(SYS_Glob_t** result);
-
-// Compressed block: u32 size, u32 compressed length, u32 CRC-32 of the
-// compressed bytes, zlib stream.
-int SYS_ZSetCompLevel(int level);
-int SYS_ZCompress(const void* data, int length, void** block, int* block_length);
-int SYS_ZUncompress(const void* block, void** data, int* length);
-// Same as SYS_ZUncompress for a block of known stored length: never reads
-// past block_length bytes (error 8 when the block claims more).
-int SYS_ZUncompressSized(const void* block, int block_length, void** data, int* length);
-long SYS_ZCrc32(const void* data, int length);
-long SYS_ZAdler(const void* data, int length);
 
 // Pack writer. Items are written in the order given; each is stored as a
 // compressed block when that is smaller than its bytes, raw otherwise. The

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "base/file.h"
+#include "base/glob.h"
 
 struct SYS_FileHandler_s {
     const char* name;

@@ -27,6 +27,8 @@
 // next open, so reading a pack entry by entry does not allocate and clear a
 // fresh buffer every time. Entries are read-only: writing gives error 11.
 
+#include "base/file.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -37,7 +39,7 @@
 #include <vector>
 
 #include "base/file_handler.h"
-#include "base/mem.h"
+#include "base/sys.h"
 
 // ---- Types -------------------------------------------------------------------
 

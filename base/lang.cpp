@@ -7,11 +7,10 @@
 // names with the same CRC share the first one's value. A phrase that is not
 // in the table is handed back unchanged, so an untranslated text still shows.
 
-#include "base/str.h"
+#include "base/lang.h"
 
 #include "base/base_internal.h"
-#include "base/cfg.h"
-#include "base/file.h"
+#include "base/sys.h"
 
 #include <cstring>
 #include <zlib.h>

@@ -7,6 +7,8 @@
 // manager goes last, so that every earlier release still passes its guard
 // test and the allocation report sees exactly what the program left behind.
 
+#include "base/main.h"
+
 #include "base/base_internal.h"
 #include "base/sys.h"
 

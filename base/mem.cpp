@@ -32,7 +32,7 @@
 
 #include "base/mem.h"
 
-#include "base/cfg.h"
+#include "base/sys.h"
 
 #include <atomic>
 #include <cstdint>

@@ -17,8 +17,9 @@
 // priority the system refuses (raising one needs privileges) is not an error:
 // the thread runs at the default.
 
-#include "base/str.h"
 #include "base/thread.h"
+
+#include "base/sys.h"
 
 #include <cerrno>
 #include <mutex>

@@ -13,6 +13,8 @@
 // file: it also refuses a head that claims more stream than was stored, so a
 // truncated or forged block can never make zlib read past its buffer.
 
+#include "base/zlib.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -22,7 +24,7 @@
 #include <cstring>
 
 #include "base/file_handler.h"
-#include "base/mem.h"
+#include "base/sys.h"
 
 namespace {
 

@@ -36,17 +36,18 @@ int ZSS_Init(int mode) {
     SYS_LOG(2, "[zss]", "initialize...\n");
 
     static const int rates[] = {11025, 22050, 44100, 48000, 88200, 96000};
-    int kind = (mode >> 8) & 0xff;
-    int code = mode & 0xff;
-    if ((kind != 1 && kind != 2) || code < 1 || code > 6 || (mode & ~0xffff) || zss_device) {
+    const int kind = mode & 0xff00;
+    const int code = mode & 0xff;
+    if ((kind != ZSS_MODE_MONO && kind != ZSS_MODE_STEREO) || code < ZSS_RATE_11025 ||
+        code > ZSS_RATE_96000 || (mode & ~0xffff) || zss_device) {
         errSetLastError(SYS_ERR_ARGUMENT);
         return -1;
     }
     // clang-format off
     const ALCint attributes[] = {
         ALC_FREQUENCY,      rates[code - 1],
-        ALC_MONO_SOURCES,   kind == 1 ? 1 : 0,
-        ALC_STEREO_SOURCES, kind == 2 ? 1 : 0,
+        ALC_MONO_SOURCES,   kind == ZSS_MODE_MONO ? 1 : 0,
+        ALC_STEREO_SOURCES, kind == ZSS_MODE_STEREO ? 1 : 0,
         ALC_SYNC,           0,
         0,
     };
