@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/capture.h"
+#include "app/capture_run.h"
 #include "app/demo.h"
 #include "app/demo_window.h"
 #include "app/helpers.h"
@@ -25,66 +26,6 @@
 ZSS_Music_t* g_music = nullptr;
 
 namespace {
-// Capture target: an off-screen framebuffer of the capture size when the
-// driver has framebuffer objects, so the frames do not depend on what the
-// window system does with the window; the window's back buffer otherwise.
-struct CaptureTarget {
-    unsigned int framebuffer = 0, colour = 0, depth = 0;
-    std::vector<uint8_t> pixels, flipped;
-};
-
-void OpenCaptureTarget(CaptureTarget& c) {
-    const int w = g_demo.width, h = g_demo.height;
-    if (glGenFramebuffersEXT && glBindFramebufferEXT && glGenRenderbuffersEXT &&
-        glBindRenderbufferEXT && glRenderbufferStorageEXT && glFramebufferRenderbufferEXT &&
-        glCheckFramebufferStatusEXT) {
-        glGenRenderbuffersEXT(1, &c.colour);
-        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, c.colour);
-        glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_RGBA8, w, h);
-        glGenRenderbuffersEXT(1, &c.depth);
-        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, c.depth);
-        glRenderbufferStorageEXT(GL_RENDERBUFFER_EXT, GL_DEPTH24_STENCIL8_EXT, w, h);
-        glGenFramebuffersEXT(1, &c.framebuffer);
-        glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, c.framebuffer);
-        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT,
-                                     GL_RENDERBUFFER_EXT, c.colour);
-        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT,
-                                     GL_RENDERBUFFER_EXT, c.depth);
-        glFramebufferRenderbufferEXT(GL_FRAMEBUFFER_EXT, GL_STENCIL_ATTACHMENT_EXT,
-                                     GL_RENDERBUFFER_EXT, c.depth);
-        if (glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT) != GL_FRAMEBUFFER_COMPLETE_EXT) {
-            glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-            c.framebuffer = 0;
-        }
-    }
-    c.pixels.resize((size_t)w * h * 3);
-    c.flipped.resize((size_t)w * h * 3);
-}
-
-void WriteCaptureFrame(CaptureTarget& c, long long k) {
-    const int w = g_demo.width, h = g_demo.height;
-    if (!c.framebuffer) glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, c.pixels.data());
-    const size_t stride = (size_t)w * 3;
-    for (int y = 0; y < h; ++y) // GL rows run bottom up, image rows top down
-        std::copy_n(&c.pixels[(size_t)(h - 1 - y) * stride], stride,
-                    &c.flipped[(size_t)y * stride]);
-    txBitmap image{};
-    image.type = TX_TYPE_RGB;
-    image.subtype = 1;
-    image.format = TX_FORMAT_PNG;
-    image.width = w;
-    image.height = h;
-    image.bpp = 24;
-    image.levels = 1;
-    image.size[0] = (uint32_t)c.flipped.size();
-    image.data[0] = c.flipped.data();
-    const std::string path = CaptureFramePath(g_demo.capture, k);
-    if (txSave(TX_FORMAT_PNG, path.c_str(), &image) != 0)
-        DemoFatal("Unable to write " + path + ".");
-}
-
 void DebugKeys(int key) {
     DebugKeyAction action = DebugKeyFor(key);
     if (!action.handled) return;
@@ -105,13 +46,7 @@ void SetViewport(const Viewport& v) {
 long long RunMainLoop() {
     const bool capturing = g_demo.capture.enabled;
     const long long captureFrames = capturing ? CaptureFrameCount(g_demo.capture) : 0;
-    CaptureTarget target;
-    if (capturing) {
-        OpenCaptureTarget(target);
-        // The writer's strongest compression costs more than drawing a frame;
-        // a light level keeps the files lossless and the capture quick.
-        txOptions(TX_OPT_PNG_LEVEL, 3);
-    }
+    if (capturing) CaptureRunBegin();
 
     SYS_LOG(2, "[pas]", "main loop: start\n");
     FrameRate fps;
@@ -174,10 +109,7 @@ long long RunMainLoop() {
             DebugKeys(DemoLastKey());
         }
 
-        if (capturing) {
-            WriteCaptureFrame(target, frames);
-            CaptureProgress(frames + 1, captureFrames);
-        }
+        if (capturing) CaptureRunFrame(frames);
         ++frames;
 
         wmSwapBuffers(DemoWindow()); // 11
@@ -186,7 +118,7 @@ long long RunMainLoop() {
         GL_CheckErrors();
         if (T >= DEMO_END) break; // 12
     }
-    if (capturing && target.framebuffer) glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    if (capturing) CaptureRunEnd(frames);
     SYS_LOG(2, "[pas]", "main loop: %lld frames\n", frames);
     return frames;
 }

@@ -55,6 +55,13 @@ const char* errMessage(int code, const char* text, char* buffer, int size) {
     if (code == SYS_ERR_NOT_FOUND || code == SYS_ERR_CREATE || code == SYS_ERR_READ ||
         code == SYS_ERR_UNSUPPORTED)
         std::snprintf(buffer, size, "File not found: %s.", message);
+    else if (code == SYS_ERR_COMPRESS && text)
+        std::snprintf(buffer, size,
+                      "Damaged data: %s cannot be read, its compressed data is damaged or "
+                      "cut short.",
+                      message);
+    else if (code == SYS_ERR_MEMORY && text)
+        std::snprintf(buffer, size, "Out of memory while reading %s.", message);
     else
         std::snprintf(buffer, size, "%s", message);
     return buffer;

@@ -20,3 +20,5 @@
 #include "base/info.h"
 #include "base/dl.h"
 #include "base/net.h"
+#include "base/datadir.h"
+#include "base/version.h"

@@ -2,6 +2,7 @@
 // the frame times and counts they lead to.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,8 @@ TEST(CaptureOptions, DefaultsAndAcceptedForms) {
                "-size", "640X360", "-whatever", "12"});
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_TRUE(p.options.enabled);
-    EXPECT_EQ(p.options.dir, "out dir");
+    EXPECT_EQ(p.options.target, "out dir");
+    EXPECT_EQ(p.options.kind, CAPTURE_FRAMES);
     EXPECT_EQ(p.options.fps, 25);
     EXPECT_EQ(p.options.from, 30000);
     EXPECT_EQ(p.options.to, 37500);
@@ -65,6 +67,16 @@ TEST(CaptureOptions, BadValuesAreRefusedWithOneLine) {
         {{"-size", "0x720"}, "-size"},
         {{"-size", "12a0x720"}, "-size"},
         {{"-capture"}, "-capture"},
+        {{"-fps", "30/0"}, "-fps"},
+        {{"-fps", "1/2"}, "-fps"},
+        {{"-fps", "1001/1"}, "-fps"},
+        {{"-fps", "60000/"}, "-fps"},
+        {{"-fps", "29.97"}, "-fps"},
+        {{"-to", "210001"}, "-to"},
+        {{"-from", "210001"}, "-from"},
+        {{"-capture", "show.mp4", "-size", "641x360"}, "even"},
+        {{"-capture", "show.mkv", "-from", "5000", "-to", "5000"}, "-to"},
+        {{"-capture", "show.webm", "-size", "640x361"}, "even"},
     };
     for (const Case& c : cases) {
         Parsed p = Parse(c.words);
@@ -105,6 +117,83 @@ TEST(CaptureOptions, FrameTimesAndCounts) {
         }
         EXPECT_GE(CaptureFrameTime(o, n), c.to);
     }
-    o.dir = "/tmp/cap";
+    o.target = "/tmp/cap";
     EXPECT_EQ(CaptureFramePath(o, 42), "/tmp/cap/000042.png");
+}
+
+TEST(CaptureOptions, VideoTargetsAndFractionalRates) {
+    struct Case {
+        const char* target;
+        CaptureKind kind;
+    } kinds[] = {{"show.mp4", CAPTURE_MP4},   {"/a/b/SHOW.MKV", CAPTURE_MKV},
+                 {"x.webm", CAPTURE_WEBM},    {"frames", CAPTURE_FRAMES},
+                 {"mp4", CAPTURE_FRAMES},     {"show.mp4/", CAPTURE_FRAMES},
+                 {"clip.avi", CAPTURE_FRAMES}};
+    for (const Case& c : kinds) {
+        SCOPED_TRACE(c.target);
+        Parsed p = Parse({"-capture", c.target});
+        ASSERT_TRUE(p.ok) << p.error;
+        EXPECT_EQ(p.options.kind, c.kind);
+    }
+
+    Parsed p = Parse({"-capture", "a.mp4", "-fps", "60000/1001"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.fps, 60000);
+    EXPECT_EQ(p.options.fpsDen, 1001);
+    // 59.94 frames a second: frame 1 at 16.683 ms, frame 1001 at exactly 16700.
+    EXPECT_EQ(CaptureFrameTime(p.options, 1), 3750 + 16);
+    EXPECT_EQ(CaptureFrameTime(p.options, 60000), 3750 + 1001000);
+    EXPECT_EQ(CaptureFrameTime(p.options, 1000), 3750 + 16683);
+    p.options.to = 3750 + 1001; // 60 frames below 1001 ms: the 60th lies at 1001
+    EXPECT_EQ(CaptureFrameCount(p.options), 60);
+
+    // An odd size is fine for PNG frames.
+    EXPECT_TRUE(Parse({"-capture", "frames", "-size", "641x361"}).ok);
+}
+
+TEST(CaptureOptions, AudioSamplesEndEachFrameWithoutDrift) {
+    struct Case {
+        int fps, den;
+        long long n, sample;
+    } cases[] = {
+        {30, 1, 1, 1470},               // whole samples per frame
+        {60, 1, 12375, 9095625},        // the whole show at 60
+        {60000, 1001, 1, 736},          // 735.735 rounds up
+        {60000, 1001, 2, 1471},         // 1471.47 rounds down
+        {60000, 1001, 60000, 44144100}, // 1001 s: exact
+        {24000, 1001, 1, 1839},         // 1839.3375
+        {7, 1, 1, 6300},                // 6300 exactly
+        {1000, 1, 3, 132},              // 132.3
+        {8, 1, 1, 5513},                // 5512.5: halves round up
+    };
+    for (const Case& c : cases) {
+        CaptureOptions o;
+        o.fps = c.fps;
+        o.fpsDen = c.den;
+        SCOPED_TRACE(std::to_string(c.fps) + "/" + std::to_string(c.den) +
+                     " n=" + std::to_string(c.n));
+        EXPECT_EQ(CaptureAudioSample(o, c.n), c.sample);
+        EXPECT_EQ(CaptureAudioSample(o, 0), 0);
+    }
+    // Over a long capture at 59.94 the frame boundaries never stray half a
+    // sample from the exact time.
+    CaptureOptions o;
+    o.fps = 60000;
+    o.fpsDen = 1001;
+    for (long long n = 0; n < 200000; n += 997) {
+        const double exact = (double)n * 44100.0 * 1001.0 / 60000.0;
+        EXPECT_LE(std::abs((double)CaptureAudioSample(o, n) - exact), 0.5) << n;
+    }
+}
+
+TEST(CaptureOptions, ProgressLineShowsFramesElapsedAndTimeLeft) {
+    EXPECT_EQ(CaptureProgressText(120, 600, 12.0, 0),
+              "capture 120/600 frames, 0:12 elapsed, 0:48 left");
+    EXPECT_EQ(CaptureProgressText(150, 600, 10.0, 8),
+              "capture [##      ] 150/600 frames, 0:10 elapsed, 0:30 left");
+    // Done: no time left to guess; hours once they are needed.
+    EXPECT_EQ(CaptureProgressText(6300, 6300, 3725.0, 4),
+              "capture [####] 6300/6300 frames, 1:02:05 elapsed");
+    EXPECT_EQ(CaptureClockText(59), "0:59");
+    EXPECT_EQ(CaptureClockText(3600), "1:00:00");
 }

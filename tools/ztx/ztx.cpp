@@ -5,19 +5,26 @@
 //   ztx convert IN OUT [-format tga|png|jpg|pnm|ddz] [-quality N]
 //
 // Both commands load through txLoad, so the format is recognised from the
-// file's contents and the codecs are exactly those the program uses. S3TC
-// files are loaded with their blocks kept, which is what "info" reports and
-// what a DDZ needs to be written from. The images stay in the loader's
-// default B,G,R channel order, the order the writers expect.
+// file's contents and the codecs are exactly those the program uses. "info"
+// loads S3TC files with their blocks kept and names the layout in words
+// beside the numbers. "convert" takes whatever the loader reads to whatever
+// the writer writes: S3TC files are decoded (unless the output is DDZ, which
+// is written from the blocks), and palette, 16-bit, grey-with-alpha and
+// 5:5:5 images are widened or narrowed to the writer's 8-bit layouts
+// (plain.h). The images stay in the loader's default B,G,R channel order,
+// the order the writers expect.
 //
 // Exit codes: 0 done, 1 a file could not be read or written, 2 bad usage.
 // The base library sees the command line too, so "-v" or "-c" write a log
 // and "-debug-tl" makes the loader verbose.
 
 #include "base/sys.h"
+#include "base/version.h"
 #include "tl/tl.h"
+#include "tools/ztx/plain.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,15 +36,18 @@ namespace {
 const char kUsage[] =
     "usage: ztx info FILE\n"
     "       ztx convert IN OUT [-format tga|png|jpg|pnm|ddz] [-quality N]\n"
-    "       ztx --help\n"
+    "       ztx --help | --version\n"
     "\n"
-    "info     prints format, width, height, bits, levels and subtype of FILE\n"
+    "info     prints format, width, height, bits, levels, subtype and the layout\n"
+    "         in words of FILE\n"
     "convert  loads IN (any format the loader recognises) and writes OUT; the\n"
     "         output format is -format, or else taken from OUT's ending\n"
     "         (.tga .png .jpg .jpeg .pnm .ppm .pgm .ddz .ztx)\n"
     "-quality JPEG quality 0-100 (default 75)\n"
     "\n"
-    "ddz output needs a DDS input. Exit codes: 0 done, 1 bad file, 2 bad usage.\n";
+    "Palette, 16-bit, grey and S3TC images are converted to what the output\n"
+    "format holds. ddz output needs a DDS input.\n"
+    "Exit codes: 0 done, 1 bad file, 2 bad usage.\n";
 
 enum { kOk = 0, kBadFile = 1, kBadUsage = 2 };
 
@@ -53,17 +63,23 @@ const char* errorText(int code) {
     case SYS_ERR_CREATE:
         return "output file cannot be created";
     case SYS_ERR_READ:
-        return "file read incomplete";
+        return "file could not be read to its end";
     case SYS_ERR_MEMORY:
-        return "out of memory or damaged data";
+        return "out of memory";
+    case SYS_ERR_RANGE: {
+        static char text[96];
+        snprintf(text, sizeof text, "image has more pixels than the loader's budget of %lld",
+                 (long long)TX_MAX_PIXELS);
+        return text;
+    }
     case SYS_ERR_COMPRESS:
-        return "damaged compressed data";
+        return "damaged image data";
     case SYS_ERR_REPORT:
         return "output file cannot be created";
     case TX_ERR_UNKNOWN:
         return "format not recognised, or no writer for it";
     case TX_ERR_SHORT:
-        return "file too short for its header";
+        return "file does not hold what its header claims (cut short, or sizes that do not fit)";
     case TX_ERR_DEPTH:
         return "bit depth not supported";
     case TX_ERR_LAYOUT:
@@ -92,11 +108,19 @@ int formatOfName(const char* name) {
     return dot ? formatOf(dot + 1) : -1;
 }
 
-// Loads with S3TC blocks kept; prints the reason on failure.
-txBitmap* load(const char* name) {
+// Loads with S3TC blocks kept or decoded; prints the reason on failure.
+txBitmap* load(const char* name, bool keepBlocks) {
+    // The file system would open a directory and fail on the first read;
+    // say what it is instead.
+    struct stat st;
+    if (stat(name, &st) == 0 && !S_ISREG(st.st_mode)) {
+        fprintf(stderr, "ztx: %s: %s, not an image file\n", name,
+                S_ISDIR(st.st_mode) ? "a directory" : "not a regular file");
+        return nullptr;
+    }
     for (int option : {TX_DXT1, TX_DXT3, TX_DXT5})
-        txOptions(option, 1);
-    txOptions(TX_OPT_DDZ_COMPRESSED, 1);
+        txOptions(option, keepBlocks ? 1 : 0);
+    txOptions(TX_OPT_DDZ_COMPRESSED, keepBlocks ? 1 : 0);
     txBitmap* image = txLoad(name);
     if (!image) {
         int code = errGetLastError();
@@ -106,7 +130,7 @@ txBitmap* load(const char* name) {
 }
 
 int info(const char* name) {
-    txBitmap* image = load(name);
+    txBitmap* image = load(name, true);
     if (!image) return kBadFile;
     const txCodec* codec = txGetCodec(image->format);
     printf("format: %s\n", codec ? codec->description : "unknown");
@@ -118,13 +142,20 @@ int info(const char* name) {
         printf("subtype: 0x%X\n", image->subtype);
     else
         printf("subtype: %d\n", image->subtype);
+    printf("layout: %s\n", DescribeLayout(image, ReadPngHeader(name)).c_str());
     txFree(&image);
     return kOk;
 }
 
 int convert(const char* in, const char* out, int format) {
-    txBitmap* image = load(in);
+    txBitmap* image = load(in, format == TX_FORMAT_DDZ);
     if (!image) return kBadFile;
+    if (format != TX_FORMAT_DDZ && !MakePlain(image, ReadPngHeader(in))) {
+        fprintf(stderr, "ztx: %s: %s (%s) cannot be converted\n", in,
+                DescribeLayout(image, ReadPngHeader(in)).c_str(), errorText(TX_ERR_LAYOUT));
+        txFree(&image);
+        return kBadFile;
+    }
     // PNM has no alpha: keep the colour.
     if (format == TX_FORMAT_PNM && image->bpp == 32 && image->type != TX_TYPE_S3TC) tx32to24(image);
     int result = txSave(format, out, image);
@@ -185,6 +216,7 @@ int run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (SYS_VersionSwitch(argc, argv, "ztx")) return kOk;
     SYS_BaseInit(nullptr, argc, argv, nullptr);
     txInit(nullptr);
     int code = run(argc, argv);

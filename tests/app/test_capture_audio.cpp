@@ -1,0 +1,89 @@
+// The capture span's audio: where the span starts in the music, the
+// conversion to 44100 Hz stereo, and the WAVE file other programs read.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/capture_audio.h"
+#include "tests/common/scratch.h"
+
+namespace {
+uint32_t U32(const std::string& b, size_t at) {
+    return (unsigned char)b[at] | (unsigned char)b[at + 1] << 8 | (unsigned char)b[at + 2] << 16 |
+           (uint32_t)(unsigned char)b[at + 3] << 24;
+}
+uint16_t U16(const std::string& b, size_t at) {
+    return (uint16_t)((unsigned char)b[at] | (unsigned char)b[at + 1] << 8);
+}
+} // namespace
+
+TEST(CaptureAudio, SpanStartsAtTheMusicTimeOfItsFirstFrame) {
+    struct Case {
+        int from;
+        long long sample;
+    } cases[] = {{3750, 0},          // the music starts with the clock
+                 {7500, 165375},     // a pattern start: 3.75 s in
+                 {3751, 44},         // 44.1
+                 {3755, 221},        // 220.5 rounds up
+                 {210000, 9095625}}; // the show's end
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        EXPECT_EQ(CaptureMusicStart(c.from), c.sample);
+    }
+}
+
+TEST(CaptureAudio, StereoAt44100IsCutAndPaddedWithSilence) {
+    // Ten stereo frames: left 100 + i, right -100 - i.
+    std::vector<int16_t> pcm;
+    for (int i = 0; i < 10; ++i) {
+        pcm.push_back((int16_t)(100 + i));
+        pcm.push_back((int16_t)(-100 - i));
+    }
+    std::vector<int16_t> span = CaptureResampleSpan(pcm.data(), 10, 2, 44100, 7, 5);
+    EXPECT_EQ(span, (std::vector<int16_t>{107, -107, 108, -108, 109, -109, 0, 0, 0, 0}));
+    EXPECT_TRUE(CaptureResampleSpan(pcm.data(), 10, 2, 44100, 3, 0).empty());
+}
+
+TEST(CaptureAudio, MonoIsDoubledAndOtherRatesResampled) {
+    std::vector<int16_t> mono = {0, 1000, 2000, -2000};
+    // 22050 Hz: every other output sample falls between two input samples.
+    std::vector<int16_t> span = CaptureResampleSpan(mono.data(), 4, 1, 22050, 0, 8);
+    EXPECT_EQ(span, (std::vector<int16_t>{0, 0, 500, 500, 1000, 1000, 1500, 1500, 2000, 2000, 0, 0,
+                                          -2000, -2000, -1000, -1000}));
+    // Starting mid-way through the span keeps the same positions.
+    std::vector<int16_t> later = CaptureResampleSpan(mono.data(), 4, 1, 22050, 3, 2);
+    EXPECT_EQ(later, (std::vector<int16_t>{1500, 1500, 2000, 2000}));
+    // 88200 Hz: every second input sample.
+    std::vector<int16_t> fast = {10, 11, 20, 21, 30, 31};
+    EXPECT_EQ(CaptureResampleSpan(fast.data(), 6, 1, 88200, 0, 4),
+              (std::vector<int16_t>{10, 10, 20, 20, 30, 30, 0, 0}));
+}
+
+TEST(CaptureAudio, WaveFileHoldsThePcmAsWritten) {
+    const std::string dir = testcommon::MakeTempDir("varlings-wav");
+    const std::string path = dir + "/a.wav";
+    std::vector<int16_t> stereo = {1, -1, 256, -32768, 32767, 0};
+    std::string error;
+    ASSERT_TRUE(CaptureWriteWav(path, stereo, &error)) << error;
+    const std::string b = testcommon::ReadFile(path);
+    ASSERT_EQ(b.size(), 44u + 12u);
+    EXPECT_EQ(b.substr(0, 4), "RIFF");
+    EXPECT_EQ(U32(b, 4), 36u + 12u);
+    EXPECT_EQ(b.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(U32(b, 16), 16u);
+    EXPECT_EQ(U16(b, 20), 1); // PCM
+    EXPECT_EQ(U16(b, 22), 2); // channels
+    EXPECT_EQ(U32(b, 24), 44100u);
+    EXPECT_EQ(U32(b, 28), 44100u * 4);
+    EXPECT_EQ(U16(b, 32), 4);
+    EXPECT_EQ(U16(b, 34), 16);
+    EXPECT_EQ(b.substr(36, 4), "data");
+    EXPECT_EQ(U32(b, 40), 12u);
+    EXPECT_EQ(b.substr(44), std::string("\x01\x00\xff\xff\x00\x01\x00\x80\xff\x7f\x00\x00", 12));
+
+    EXPECT_FALSE(CaptureWriteWav(dir + "/missing/a.wav", stereo, &error));
+    EXPECT_NE(error.find("missing/a.wav"), std::string::npos) << error;
+    testcommon::RemoveTree(dir);
+}
