@@ -67,19 +67,15 @@ bool HelpAsked(int argc, char** argv) {
     return false;
 }
 
-std::string Absolute(const std::string& path) {
-    if (path.empty() || path[0] == '/') return path;
-    char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd)) return path;
-    return std::string(cwd) + "/" + path;
-}
-
 // Checks a capture's target before anything starts: the directory of frames
 // is made, a video file's directory must be writable and the encoder must be
 // there. Returns false after one line on standard error; a missing encoder
 // ends the program with code 1 at once.
 bool PrepareCapture(CaptureOptions* capture) {
-    capture->target = Absolute(capture->target);
+    if (char* absolute = SYS_PathAbsolute(capture->target.c_str())) {
+        capture->target = absolute;
+        SYS_MemFree(&absolute);
+    }
     const size_t slash = capture->target.rfind('/');
     const std::string directory = capture->kind == CAPTURE_FRAMES ? capture->target
                                   : slash == 0                    ? std::string("/")

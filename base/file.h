@@ -47,5 +47,32 @@ typedef struct SYS_PackItem_s {
 } SYS_PackItem_t;
 int SYS_PackWrite(const char* path, const SYS_PackItem_t* items, int count);
 
+// Pack catalog reader, shared by the file system and the tools. The head is
+// "ZTPK", u32 entry count, u32 catalog offset; the decompressed catalog holds
+// one record per entry: u32 stored size, u32 offset, u8 flags, u16 name
+// length, the name. All little-endian.
+enum {
+    SYS_PACK_HEAD = 12,      // bytes of the head
+    SYS_PACK_RECORD = 11,    // bytes of a catalog record without its name
+    SYS_PACK_COMPRESSED = 1, // flags: the entry is stored as a compressed block
+};
+// One catalog record as stored; name points into the catalog and is not
+// terminated.
+typedef struct SYS_PackRecord_s {
+    unsigned stored;     // bytes the entry occupies in the pack file
+    unsigned offset;     // where those bytes begin
+    unsigned char flags; // SYS_PACK_COMPRESSED or 0
+    const char* name;
+    int name_length;
+} SYS_PackRecord_t;
+// Reads a head of SYS_PACK_HEAD bytes: 0 with the entry count and the
+// catalog offset, -1 when it does not start with "ZTPK".
+int SYS_PackReadHead(const void* head, unsigned* count, unsigned* catalog_offset);
+// Reads the record at *at of a decompressed catalog of size bytes and moves
+// *at past it. 0; SYS_PACK_SHORT when fewer than a record's bytes are left,
+// SYS_PACK_NAME_CUT when the name runs past the catalog (*at unchanged).
+enum { SYS_PACK_SHORT = 1, SYS_PACK_NAME_CUT = 2 };
+int SYS_PackReadRecord(const void* catalog, size_t size, size_t* at, SYS_PackRecord_t* record);
+
 // File-system shut-down (part of SYS_BaseDone): closes what is open, unmounts.
 void SYS_FileDone();
