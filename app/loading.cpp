@@ -174,7 +174,7 @@ void LoadAssets() {
                     {"techpadlo.tga", &a.techpadlo},
                     {"robbanas.tga", &a.robbanas}};
     for (auto& t : textures) { // 6
-        *t.texture = (unsigned)LoadTexture(t.name, 3);
+        *t.texture = (unsigned)LoadTexture(t.name, TM_FILTER_TRILINEAR);
         LoadingStep();
     }
 
@@ -199,7 +199,7 @@ void LoadAssets() {
     BuildMetaballTable(tables); // 10
 
     for (int i = 0; i < 2 * CARD_COUNT; ++i) { // 11
-        unsigned int texture = (unsigned)LoadTexture(kCardFiles[i], 3);
+        unsigned int texture = (unsigned)LoadTexture(kCardFiles[i], TM_FILTER_TRILINEAR);
         if (i % 2 == 0)
             a.numberCards[i / 2] = texture;
         else
@@ -207,9 +207,9 @@ void LoadAssets() {
         LoadingStep();
     }
 
-    a.lastframe = (unsigned)LoadTexture("lastframe.tga", 3); // 12
+    a.lastframe = (unsigned)LoadTexture("lastframe.tga", TM_FILTER_TRILINEAR); // 12
     LoadingStep();
-    a.szemTexture = (unsigned)LoadTexture("szem.tga", 3);
+    a.szemTexture = (unsigned)LoadTexture("szem.tga", TM_FILTER_TRILINEAR);
     LoadingStep();
 
     BuildCardPlacements(tables); // 13
@@ -224,17 +224,18 @@ void LoadAssets() {
     BuildBootPoints(tables, a.bootmask.data, a.bootTga.data); // 15
     BuildRebootPaths(tables);
     if (tables.bootPointsFound < REBOOT_TILES)
-        SYS_LOG(1, "[pas]", "bootmask.raw marks %d points; %d reboot tiles come home.\n",
+        SYS_LOG(SYS_DBG_LEVEL_WARNING, "[pas]",
+                "bootmask.raw marks %d points; %d reboot tiles come home.\n",
                 tables.bootPointsFound, REBOOT_TILES - tables.bootPointsFound);
 
     BuildGreetingGrids(tables); // 16
 
     for (int c = 0; c < 26; ++c) { // 17
         char name[8] = {(char)('a' + c), '.', 't', 'g', 'a', 0};
-        a.letters[c] = (unsigned)LoadTexture(name, 1);
+        a.letters[c] = (unsigned)LoadTexture(name, TM_FILTER_LINEAR);
     }
     LoadingStep();
-    a.space = (unsigned)LoadTexture("space.tga", 1);
+    a.space = (unsigned)LoadTexture("space.tga", TM_FILTER_LINEAR);
     LoadingStep();
 
     PadGreetingGrids(tables); // 18
@@ -247,7 +248,8 @@ void LoadAssets() {
 
     BuildRewindDots(tables, a.tessival.data); // 20
     if ((int)tables.dots.size() < REWIND_DOTS)
-        SYS_LOG(1, "[pas]", "tessival.raw marks %d dots; the rewind draws them all.\n",
+        SYS_LOG(SYS_DBG_LEVEL_WARNING, "[pas]",
+                "tessival.raw marks %d dots; the rewind draws them all.\n",
                 (int)tables.dots.size());
 
     glEnable(GL_NORMALIZE); // 21
@@ -257,6 +259,7 @@ void LoadAssets() {
     PrepareEyeQuads();
     PrepareDigitRain();
 
-    SYS_LOG(2, "[pas]", "loading: %d steps\n", g_steps);
-    SYS_LOG(2, "[pas]", "tables: %016llx\n", (unsigned long long)TablesChecksum(tables));
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[pas]", "loading: %d steps\n", g_steps);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[pas]", "tables: %016llx\n",
+            (unsigned long long)TablesChecksum(tables));
 }

@@ -93,7 +93,7 @@ void DemoRunExits(int code) {
 void PasBaseInit(int argc, char** argv) {
     SYS_BaseInit(nullptr, argc, argv, &g_cpu);
     DemoAddExit("Release base lib ...", 0, NoOp);
-    KeepPath(g_homePath, SYS_PathGet(2, ""));
+    KeepPath(g_homePath, SYS_PathGet(SYS_PATH_HOME, ""));
     // The system directory is where the data is: beside the program, or the
     // installed share/varlings.
     KeepPath(g_systemDir, SYS_DataDir());

@@ -46,9 +46,9 @@ int SYS_DbgLogFile(const char* name);
 const char* SYS_DbgGetLogFile();
 // 1 when the module switch (SYS_DBG_*) was given, else 0.
 int SYS_DbgSwitch(int which);
-// Level for a module message: 2 when the module's switch is set, else 0.
+// Level for a module message: info when the module's switch is set, else debug.
 inline int SYS_DbgModuleLevel(int which) {
-    return SYS_DbgSwitch(which) ? 2 : 0;
+    return SYS_DbgSwitch(which) ? SYS_DBG_LEVEL_INFO : SYS_DBG_LEVEL_DEBUG;
 }
 // A tracked "YYYYMMDD HHMMSS" local time string; the caller releases it.
 char* SYS_DbgTimeString();

@@ -86,13 +86,13 @@ void Attributes(const WmPixelRequest& r, int* out) {
 } // namespace
 
 int glxInit(void) {
-    SYS_LOG(2, "[wm][gl]", "loading %s ...\n", GL_GetLibraryName());
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][gl]", "loading %s ...\n", GL_GetLibraryName());
     s_lib = SYS_DlOpen(GL_GetLibraryName());
     if (!s_lib) {
-        SYS_LOG(2, "[wm][gl]", "... failed.\n");
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][gl]", "... failed.\n");
         return 1;
     }
-    SYS_LOG(2, "[wm][gl]", "... loaded.\n");
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][gl]", "... loaded.\n");
     // The driver stays mapped for good once loaded (see the GL binding):
     // glxDone releases our handle, never the code under live driver threads.
     if (void* pin = dlopen(GL_GetLibraryName(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) (void)pin;
@@ -110,7 +110,7 @@ int glxInit(void) {
     // A library without the GLX 1.3 entry points cannot make our windows.
     if (!s_glx.ChooseFBConfig || !s_glx.GetVisualFromFBConfig || !s_glx.CreateNewContext ||
         !s_glx.MakeCurrent) {
-        SYS_LOG(2, "[wm][gl]", "... GLX 1.3 entry points missing.\n");
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][gl]", "... GLX 1.3 entry points missing.\n");
         return 1;
     }
     return 0;
@@ -126,7 +126,7 @@ int glxChooseConfig(WmWindow* window) {
     Display* dpy = wmx_Display();
     X11Window* p = wmx_Platform(window);
     if (!dpy || !p || !s_glx.ChooseFBConfig) {
-        SYS_LOG(2, "[wm][gl]", "error in choose pixel format.\n");
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][gl]", "error in choose pixel format.\n");
         return 1;
     }
     const int screen = DefaultScreen(dpy);
@@ -157,7 +157,7 @@ int glxChooseConfig(WmWindow* window) {
         if (configs) XFree(configs);
     }
     if (!visual) {
-        SYS_LOG(2, "[wm][gl]", "error in choose pixel format.\n");
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][gl]", "error in choose pixel format.\n");
         return 1;
     }
     if (p->visual) XFree(p->visual);
@@ -172,7 +172,7 @@ int glxChooseConfig(WmWindow* window) {
 int glxContextCreate(WmWindow* window) {
     Display* dpy = wmx_Display();
     if (!dpy || !window->hwnd || !window->pixel_format_descriptor) {
-        SYS_LOG(2, "[wm][gl]", "error in pixel format setting.\n");
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][gl]", "error in pixel format setting.\n");
         return 1;
     }
     wmx_TrapBegin();
@@ -180,7 +180,7 @@ int glxContextCreate(WmWindow* window) {
         s_glx.CreateNewContext(dpy, static_cast<GLXFBConfig>(window->pixel_format_descriptor),
                                GLX_RGBA_TYPE, nullptr, True);
     if (wmx_TrapEnd() != 0 || !context) {
-        SYS_LOG(2, "[wm][gl]", "error in GL context creating.\n");
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][gl]", "error in GL context creating.\n");
         return 1;
     }
     window->gl_context = context;
@@ -188,7 +188,7 @@ int glxContextCreate(WmWindow* window) {
     wmx_TrapBegin();
     const Bool current = s_glx.MakeCurrent(dpy, window->dc, context);
     if (wmx_TrapEnd() != 0 || !current) {
-        SYS_LOG(2, "[wm][gl]", "error in context switching.\n");
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][gl]", "error in context switching.\n");
         return 1;
     }
     return 0;
@@ -219,25 +219,30 @@ void glxMakeCurrent(WmWindow* window) {
 }
 
 void glxLogContext(void) {
-    SYS_LOG(2, "[wm]", " - GL_VENDOR: %s\n", Text(GL_VENDOR));
-    SYS_LOG(2, "[wm]", " - GL_RENDERER: %s\n", Text(GL_RENDERER));
-    SYS_LOG(2, "[wm]", " - GL_VERSION: %s\n", Text(GL_VERSION));
-    SYS_LOG(2, "[wm]", " - GL_SHADING_LANGUAGE_VERSION: %s\n", Text(GL_SHADING_LANGUAGE_VERSION));
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_VENDOR: %s\n", Text(GL_VENDOR));
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_RENDERER: %s\n", Text(GL_RENDERER));
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_VERSION: %s\n", Text(GL_VERSION));
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_SHADING_LANGUAGE_VERSION: %s\n",
+            Text(GL_SHADING_LANGUAGE_VERSION));
     // A log entry holds 4095 characters; a longer extension list would lose
     // its line end and swallow the next line, so it is cut to fit.
-    SYS_LOG(2, "[wm]", " - GL_EXTENSIONS: %.3900s\n", Text(GL_EXTENSIONS));
-    SYS_LOG(2, "[wm]", " - GL_MAX_TEXTURE_UNITS: %d\n", Integer(GL_MAX_TEXTURE_UNITS));
-    SYS_LOG(2, "[wm]", " - GL_MAX_VERTEX_ATTRIBS_ARB: %d\n", Integer(GL_MAX_VERTEX_ATTRIBS_ARB));
-    SYS_LOG(2, "[wm]", " - GL_MAX_VERTEX_UNIFORM_COMPONENTS_ARB: %d\n",
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_EXTENSIONS: %.3900s\n", Text(GL_EXTENSIONS));
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_MAX_TEXTURE_UNITS: %d\n",
+            Integer(GL_MAX_TEXTURE_UNITS));
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_MAX_VERTEX_ATTRIBS_ARB: %d\n",
+            Integer(GL_MAX_VERTEX_ATTRIBS_ARB));
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_MAX_VERTEX_UNIFORM_COMPONENTS_ARB: %d\n",
             Integer(GL_MAX_VERTEX_UNIFORM_COMPONENTS_ARB));
-    SYS_LOG(2, "[wm]", " - GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS_ARB: %d\n",
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS_ARB: %d\n",
             Integer(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS_ARB));
-    SYS_LOG(2, "[wm]", " - GL_MAX_VARYING_FLOATS_ARB: %d\n", Integer(GL_MAX_VARYING_FLOATS_ARB));
-    SYS_LOG(2, "[wm]", " - GL_MAX_TEXTURE_IMAGE_UNITS_ARB: %d\n",
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_MAX_VARYING_FLOATS_ARB: %d\n",
+            Integer(GL_MAX_VARYING_FLOATS_ARB));
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_MAX_TEXTURE_IMAGE_UNITS_ARB: %d\n",
             Integer(GL_MAX_TEXTURE_IMAGE_UNITS_ARB));
-    SYS_LOG(2, "[wm]", " - GL_MAX_TEXTURE_COORDS_ARB: %d\n", Integer(GL_MAX_TEXTURE_COORDS_ARB));
-    SYS_LOG(2, "[wm]", " - GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS_ARB: %d\n",
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_MAX_TEXTURE_COORDS_ARB: %d\n",
+            Integer(GL_MAX_TEXTURE_COORDS_ARB));
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS_ARB: %d\n",
             Integer(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS_ARB));
-    SYS_LOG(2, "[wm]", " - GL_MAX_FRAGMENT_UNIFORM_COMPONENTS_ARB: %d\n",
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_MAX_FRAGMENT_UNIFORM_COMPONENTS_ARB: %d\n",
             Integer(GL_MAX_FRAGMENT_UNIFORM_COMPONENTS_ARB));
 }

@@ -170,26 +170,26 @@ void wm_EmitWindow(WmWindow* window, int action, int x, int y, int width, int he
 
 int wmInit(void) {
     errClear();
-    SYS_LOG(2, "[wm]", "  - initialize GLX subsystem...\n");
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", "  - initialize GLX subsystem...\n");
     if (glxInit() != 0) {
-        SYS_LOG(2, "[wm]", " ! FATAL ERROR in GLX initialization.\n");
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " ! FATAL ERROR in GLX initialization.\n");
         errSetLastError(WM_ERR_GL);
         return -1;
     }
-    SYS_LOG(2, "[wm]", " ...done.\n");
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " ...done.\n");
     if (GL_FrameworkLoad() != 0) {
-        SYS_LOG(2, "[wm]", " ! FATAL ERROR in OpenGL initialization.\n");
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " ! FATAL ERROR in OpenGL initialization.\n");
         errSetLastError(WM_ERR_GL);
         return -1;
     }
 
-    SYS_LOG(2, "[wm]", "  - initialize display probe...\n");
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", "  - initialize display probe...\n");
     if (ddInit() == 0) {
         SYS_MemFree(&s_driverName);
         s_driverName = ddGetDriverName();
         s_videoMemory = ddCheckVideoMemory();
     }
-    SYS_LOG(2, "[wm]", " ...done.\n");
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " ...done.\n");
 
     // The display connection stands where the window class was registered:
     // without it no window can exist.

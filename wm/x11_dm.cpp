@@ -142,7 +142,7 @@ void RestoreOn(void* display) {
     if (const int sig = wmx_InSignal())
         WriteSignalNote(sig);
     else
-        SYS_LOG(2, "[wm][dm]", "desktop mode restored.\n");
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][dm]", "desktop mode restored.\n");
 }
 
 } // namespace
@@ -193,8 +193,8 @@ int dmx_Switch(int width, int height, int bits, int hz) {
     Primary p;
     if (!OpenPrimary(dpy, p)) return -1;
     if (bits != ScreenBits(dpy))
-        SYS_LOG(2, "[wm][dm]", " - %d bits requested, the screen keeps its %d.\n", bits,
-                ScreenBits(dpy));
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][dm]", " - %d bits requested, the screen keeps its %d.\n",
+                bits, ScreenBits(dpy));
 
     // The mode in use wins when it fits, so asking again for the current size
     // changes nothing on the screen.

@@ -42,13 +42,15 @@ int dpmsInit(void) {
         BOOL state = False;
         if (DPMSInfo(dpy, &level, &state)) s_dpms = {1, state ? 1 : 0};
     }
-    SYS_LOG(2, "[wm][dpms]", "ScreenSaver: %d (%d)\n", s_saver.queried, s_saver.value);
-    SYS_LOG(2, "[wm][dpms]", "DPMS: %d (%d)\n", s_dpms.queried, s_dpms.value);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][dpms]", "ScreenSaver: %d (%d)\n", s_saver.queried,
+            s_saver.value);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][dpms]", "DPMS: %d (%d)\n", s_dpms.queried, s_dpms.value);
     return 0;
 }
 
 int dpmsEnable(int on) {
-    SYS_LOG(2, "[wm][dpms]", "ScreenSaver & DPMS %s.\n", on ? "enabled" : "disabled");
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][dpms]", "ScreenSaver & DPMS %s.\n",
+            on ? "enabled" : "disabled");
     Display* dpy = wmx_Display();
     if (!dpy) return 0;
     if (s_saver.queried) XScreenSaverSuspend(dpy, on ? False : True);

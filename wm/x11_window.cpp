@@ -43,8 +43,8 @@ int OnXError(Display*, XErrorEvent* error) {
         if (!s_trapError) s_trapError = error->error_code;
         return 0;
     }
-    SYS_LOG(2, "[wm]", " ! X error %d (request %d.%d)\n", error->error_code, error->request_code,
-            error->minor_code);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " ! X error %d (request %d.%d)\n", error->error_code,
+            error->request_code, error->minor_code);
     return 0;
 }
 
@@ -58,7 +58,8 @@ int OnXIOError(Display* display) {
     s_lost = 1;
     std::fprintf(stderr, "[wm] the connection to the X server %s is lost; ending.\n",
                  DisplayString(display));
-    SYS_LOG(3, "[wm]", " ! the connection to the X server %s is lost.\n", DisplayString(display));
+    SYS_LOG(SYS_DBG_LEVEL_ERROR, "[wm]", " ! the connection to the X server %s is lost.\n",
+            DisplayString(display));
     std::exit(1);
 }
 
@@ -186,7 +187,8 @@ int wmx_Open(void) {
     if (s_display) return 0;
     s_display = XOpenDisplay(nullptr);
     if (!s_display) {
-        SYS_LOG(2, "[wm]", " ! unable to open display '%s'.\n", XDisplayName(nullptr));
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " ! unable to open display '%s'.\n",
+                XDisplayName(nullptr));
         return -1;
     }
     XSetErrorHandler(OnXError);
@@ -369,8 +371,8 @@ void wmx_SetFullscreen(WmWindow* window) {
     // manager must not stretch it over the larger desktop.
     int width = 0, height = 0;
     if (!dmx_OutputSize(&width, &height) || width != window->width || height != window->height) {
-        SYS_LOG(2, "[wm]", " - full screen kept at %dx%d on a %dx%d display.\n", window->width,
-                window->height, width, height);
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - full screen kept at %dx%d on a %dx%d display.\n",
+                window->width, window->height, width, height);
         return;
     }
     XEvent ev;
