@@ -2,6 +2,7 @@
 // the random draws is documented with each table builder (tables.h).
 #include "app/loading.h"
 
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -123,9 +124,13 @@ uint8_t* ReadWholeFile(const char* name, int* size) {
     int bytes = file->size;
     if (bytes < 0) bytes = SYS_FileSize(name);
     if (bytes < 0) bytes = 0;
-    // One spare zero byte behind the data, so text files can be read as strings.
-    uint8_t* buffer = new uint8_t[(size_t)bytes + 1];
-    buffer[bytes] = 0;
+    // One spare zero byte behind the data, so text files can be read as
+    // strings. Tracked under the demo's tag, so the memory report shows it.
+    uint8_t* buffer = bytes < INT_MAX ? (uint8_t*)PasMemGet(bytes + 1, "whole file") : nullptr;
+    if (!buffer) {
+        SYS_FileClose(file);
+        DemoFatal(std::string("Out of memory while reading ") + name + ".");
+    }
     int got = bytes > 0 ? SYS_FileRead(file, buffer, bytes) : 0;
     SYS_FileClose(file);
     if (got != bytes) DemoFatal(std::string("Unable to read ") + name + ".");

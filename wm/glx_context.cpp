@@ -85,7 +85,7 @@ void Attributes(const WmPixelRequest& r, int* out) {
 
 } // namespace
 
-int glxInit(void) {
+int wmInitGLX(void) {
     SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][gl]", "loading %s ...\n", GL_GetLibraryName());
     s_lib = SYS_DlOpen(GL_GetLibraryName());
     if (!s_lib) {
@@ -94,7 +94,7 @@ int glxInit(void) {
     }
     SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][gl]", "... loaded.\n");
     // The driver stays mapped for good once loaded (see the GL binding):
-    // glxDone releases our handle, never the code under live driver threads.
+    // wmDoneGLX releases our handle, never the code under live driver threads.
     if (void* pin = dlopen(GL_GetLibraryName(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) (void)pin;
     Find(s_glx.ChooseFBConfig, "glXChooseFBConfig");
     Find(s_glx.GetVisualFromFBConfig, "glXGetVisualFromFBConfig");
@@ -116,15 +116,15 @@ int glxInit(void) {
     return 0;
 }
 
-void glxDone(void) {
+void wmDoneGLX(void) {
     if (s_lib) SYS_DlClose(s_lib);
     s_lib = nullptr;
     std::memset(&s_glx, 0, sizeof s_glx);
 }
 
-int glxChooseConfig(WmWindow* window) {
-    Display* dpy = wmx_Display();
-    X11Window* p = wmx_Platform(window);
+int wmChooseConfigGLX(WmWindow* window) {
+    Display* dpy = wmDisplayX11();
+    X11Window* p = wmPlatformX11(window);
     if (!dpy || !p || !s_glx.ChooseFBConfig) {
         SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][gl]", "error in choose pixel format.\n");
         return 1;
@@ -169,33 +169,33 @@ int glxChooseConfig(WmWindow* window) {
     return 0;
 }
 
-int glxContextCreate(WmWindow* window) {
-    Display* dpy = wmx_Display();
+int wmContextCreateGLX(WmWindow* window) {
+    Display* dpy = wmDisplayX11();
     if (!dpy || !window->hwnd || !window->pixel_format_descriptor) {
         SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][gl]", "error in pixel format setting.\n");
         return 1;
     }
-    wmx_TrapBegin();
+    wmTrapBeginX11();
     GLXContext context =
         s_glx.CreateNewContext(dpy, static_cast<GLXFBConfig>(window->pixel_format_descriptor),
                                GLX_RGBA_TYPE, nullptr, True);
-    if (wmx_TrapEnd() != 0 || !context) {
+    if (wmTrapEndX11() != 0 || !context) {
         SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][gl]", "error in GL context creating.\n");
         return 1;
     }
     window->gl_context = context;
     window->dc = window->hwnd;
-    wmx_TrapBegin();
+    wmTrapBeginX11();
     const Bool current = s_glx.MakeCurrent(dpy, window->dc, context);
-    if (wmx_TrapEnd() != 0 || !current) {
+    if (wmTrapEndX11() != 0 || !current) {
         SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][gl]", "error in context switching.\n");
         return 1;
     }
     return 0;
 }
 
-void glxContextDestroy(WmWindow* window) {
-    Display* dpy = wmx_Display();
+void wmContextDestroyGLX(WmWindow* window) {
+    Display* dpy = wmDisplayX11();
     if (!window->dc) return;
     if (dpy && window->gl_context) {
         GLXContext context = static_cast<GLXContext>(window->gl_context);
@@ -207,18 +207,18 @@ void glxContextDestroy(WmWindow* window) {
     window->dc = 0;
 }
 
-void glxSwapBuffers(WmWindow* window) {
-    Display* dpy = wmx_Display();
+void wmSwapBuffersGLX(WmWindow* window) {
+    Display* dpy = wmDisplayX11();
     if (dpy && window->dc && s_glx.SwapBuffers) s_glx.SwapBuffers(dpy, window->dc);
 }
 
-void glxMakeCurrent(WmWindow* window) {
-    Display* dpy = wmx_Display();
+void wmMakeCurrentGLX(WmWindow* window) {
+    Display* dpy = wmDisplayX11();
     if (dpy && window->dc && window->gl_context && s_glx.MakeCurrent)
         s_glx.MakeCurrent(dpy, window->dc, static_cast<GLXContext>(window->gl_context));
 }
 
-void glxLogContext(void) {
+void wmLogContextGLX(void) {
     SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_VENDOR: %s\n", Text(GL_VENDOR));
     SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_RENDERER: %s\n", Text(GL_RENDERER));
     SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_VERSION: %s\n", Text(GL_VERSION));

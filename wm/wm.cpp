@@ -171,7 +171,7 @@ void wm_EmitWindow(WmWindow* window, int action, int x, int y, int width, int he
 int wmInit(void) {
     errClear();
     SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", "  - initialize GLX subsystem...\n");
-    if (glxInit() != 0) {
+    if (wmInitGLX() != 0) {
         SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " ! FATAL ERROR in GLX initialization.\n");
         errSetLastError(WM_ERR_GL);
         return -1;
@@ -193,7 +193,7 @@ int wmInit(void) {
 
     // The display connection stands where the window class was registered:
     // without it no window can exist.
-    if (wmx_Open() != 0) {
+    if (wmOpenX11() != 0) {
         errSetLastError(WM_ERR_CLASS);
         return -1;
     }
@@ -207,7 +207,7 @@ int wmInit(void) {
 int wmDone(void) {
     errClear();
     ddDone();
-    glxDone();
+    wmDoneGLX();
     dpmsDone();
     dmDone();
     // The display connection stays open until the process ends: the GL
@@ -250,28 +250,28 @@ int wmShowWindow(WmWindow* window) {
     }
     if (window->hwnd) {
         // Already made: show it again rather than make a second one.
-        wmx_ShowWindow(window);
-        glxMakeCurrent(window);
+        wmShowWindowX11(window);
+        wmMakeCurrentGLX(window);
         return 0;
     }
     wmOptions(window, WMOPT_RESIZABLE, window->resizable);
     // X needs the GL configuration before the window exists: its visual
     // decides the window's pixel layout.
-    if (glxChooseConfig(window) != 0) {
+    if (wmChooseConfigGLX(window) != 0) {
         errSetLastError(WM_ERR_GL);
         return -1;
     }
-    if (wmx_CreateWindow(window) != 0) {
+    if (wmCreateWindowX11(window) != 0) {
         errSetLastError(WM_ERR_CREATE);
         return -1;
     }
     wmOptions(window, WMOPT_HIDE_CURSOR, window->cursor_hidden);
-    wmx_ShowWindow(window);
-    if (glxContextCreate(window) != 0) {
+    wmShowWindowX11(window);
+    if (wmContextCreateGLX(window) != 0) {
         errSetLastError(WM_ERR_GL);
         return -1;
     }
-    glxLogContext();
+    wmLogContextGLX();
     errClear();
     return 0;
 }
@@ -282,7 +282,7 @@ int wmHideWindow(WmWindow* window) {
         errSetLastError(SYS_ERR_ARGUMENT);
         return -1;
     }
-    wmx_HideWindow(window);
+    wmHideWindowX11(window);
     return 0;
 }
 
@@ -292,11 +292,11 @@ int wmDeleteWindow(WmWindow* window) {
         errSetLastError(SYS_ERR_ARGUMENT);
         return -1;
     }
-    wmx_HideWindow(window);
+    wmHideWindowX11(window);
     ++s_cursor;
-    wmx_ApplyCursor(s_cursor >= 0);
-    glxContextDestroy(window);
-    wmx_DestroyWindow(window);
+    wmApplyCursorX11(s_cursor >= 0);
+    wmContextDestroyGLX(window);
+    wmDestroyWindowX11(window);
     s_windows = SYS_ListDelItem(s_windows, window);
     SYS_MemFree(&window->title);
     SYS_MemFree(&window);
@@ -338,8 +338,8 @@ intptr_t wmOptions(WmWindow* window, unsigned int option, intptr_t value) {
         window->width = rect->width;
         window->height = rect->height;
         if (window->hwnd) {
-            wmx_MoveResize(window);
-            wmx_ShowWindow(window);
+            wmMoveResizeX11(window);
+            wmShowWindowX11(window);
         }
         return 0;
     }
@@ -364,17 +364,17 @@ intptr_t wmOptions(WmWindow* window, unsigned int option, intptr_t value) {
     case WMOPT_HIDE_CURSOR:
         window->cursor_hidden = value ? 1 : 0;
         s_cursor += value ? -2 : 2;
-        wmx_ApplyCursor(s_cursor >= 0);
+        wmApplyCursorX11(s_cursor >= 0);
         return 0;
     case WMOPT_FULLSCREEN:
         window->fullscreen = value ? 1 : 0;
-        if (window->hwnd && window->fullscreen) wmx_SetFullscreen(window);
+        if (window->hwnd && window->fullscreen) wmSetFullscreenX11(window);
         return 0;
     case WMOPT_TITLE: {
         SYS_MemFree(&window->title);
         const char* title = reinterpret_cast<const char*>(value);
         window->title = title ? SYS_StrDup(title) : nullptr;
-        if (window->hwnd) wmx_SetTitle(window);
+        if (window->hwnd) wmSetTitleX11(window);
         return 0;
     }
     case WMOPT_BORDERLESS:
@@ -384,9 +384,9 @@ intptr_t wmOptions(WmWindow* window, unsigned int option, intptr_t value) {
         else
             window->style |= kDecorated;
         if (window->hwnd) {
-            wmx_HideWindow(window);
-            wmx_ApplyStyle(window);
-            wmx_ShowWindow(window);
+            wmHideWindowX11(window);
+            wmApplyStyleX11(window);
+            wmShowWindowX11(window);
         }
         return 0;
     case WMOPT_SET_USER_DATA:
@@ -400,7 +400,7 @@ intptr_t wmOptions(WmWindow* window, unsigned int option, intptr_t value) {
             window->style |= WM_STYLE_SIZEFRAME;
         else
             window->style &= ~static_cast<uint32_t>(WM_STYLE_SIZEFRAME);
-        if (window->hwnd) wmx_ApplyStyle(window);
+        if (window->hwnd) wmApplyStyleX11(window);
         return 0;
     default:
         return 0;
@@ -408,13 +408,13 @@ intptr_t wmOptions(WmWindow* window, unsigned int option, intptr_t value) {
 }
 
 void wmProcessMessages(void) {
-    wmx_Pump();
+    wmPumpX11();
 }
 
 void wmSwapBuffers(WmWindow* window) {
-    if (window) glxSwapBuffers(window);
+    if (window) wmSwapBuffersGLX(window);
 }
 
 void wmMakeCurrent(WmWindow* window) {
-    if (window) glxMakeCurrent(window);
+    if (window) wmMakeCurrentGLX(window);
 }
