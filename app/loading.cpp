@@ -145,10 +145,11 @@ void RequireFileSize(const char* name, const WholeFile& file, long long bytes, c
                   " bytes, the show reads " + std::to_string(bytes) + " (" + what + ").");
 }
 
-void LoadAssets() {
-    DemoAssets& a = Assets();
-    DemoTables& tables = Tables();
+namespace {
 
+// Steps 1-4: the debug font, the layer files the loading screen itself needs, the frame textures,
+// then every other layer file.
+void LoadFirstLayerFiles() {
     CreateDebugFontTexture(); // 1
 
     for (IfeId id : {IFE_LOADING, IFE_WHITE_FADEIN, IFE_ENDSCREEN, IFE_NOISE}) { // 2
@@ -164,8 +165,12 @@ void LoadAssets() {
         LoadIfe((IfeId)id);
         LoadingStep();
     }
+}
 
-    // 5: the logo scenes draw these textures as sprites.
+// Steps 5-6: the logo sprites out of their layer files and the scenes' own textures.
+void LoadSceneTextures() {
+    DemoAssets& a = Assets();
+    // The logo scenes draw these textures as sprites.
     if (a.ife[IFE_VLGLOGO].layer_count > 0)
         a.vlglogoTexture = (unsigned)a.ife[IFE_VLGLOGO].layers[0].texture;
     if (a.ife[IFE_MAINLOGO].layer_count > 0)
@@ -182,8 +187,11 @@ void LoadAssets() {
         *t.texture = (unsigned)LoadTexture(t.name, TM_FILTER_TRILINEAR);
         LoadingStep();
     }
+}
 
-    // 7: raw pixels the scenes read directly; each must hold what they read.
+// Step 7: raw pixels the scenes read directly; each must hold what they read.
+void LoadRawPictures() {
+    DemoAssets& a = Assets();
     LoadWhole("Mainlogo.tga", a.mainlogoTga, 18 + 6144LL * 1024,
               "an 18-byte header and 2048 x 1024 pixels of 3 bytes");
     LoadWhole("Mainlogo.raw", a.mainlogoRaw, 320 * 180, "320 x 180 tiles of 1 byte");
@@ -194,7 +202,13 @@ void LoadAssets() {
               "an 18-byte header and 512 x 512 pixels of 4 bytes");
     LoadWhole("tessival.raw", a.tessival, 1024 * 256, "1024 x 256 dots of 1 byte");
     LoadingStep();
+}
 
+// Steps 8-10: the metaball field, its corner table, the environment-map shader and the metaball
+// table.
+void PrepareMetaballs() {
+    DemoAssets& a = Assets();
+    DemoTables& tables = Tables();
     a.field.assign(METABALL_GRID * METABALL_GRID * METABALL_GRID, 0.0f); // 8
     a.corners = BuildCornerTable(METABALL_GRID);
 
@@ -202,7 +216,11 @@ void LoadAssets() {
                       "envmap.ps"); // 9
 
     BuildMetaballTable(tables); // 10
+}
 
+// Steps 11-12: the number and photo cards, the last frame and the eye.
+void LoadCards() {
+    DemoAssets& a = Assets();
     for (int i = 0; i < 2 * CARD_COUNT; ++i) { // 11
         unsigned int texture = (unsigned)LoadTexture(kCardFiles[i], TM_FILTER_TRILINEAR);
         if (i % 2 == 0)
@@ -216,7 +234,13 @@ void LoadAssets() {
     LoadingStep();
     a.szemTexture = (unsigned)LoadTexture("szem.tga", TM_FILTER_TRILINEAR);
     LoadingStep();
+}
 
+// Steps 13-15: card placements, break-up paths, triples, the meshes, and the points and paths of
+// the reboot.
+void LoadMeshesAndBootPoints() {
+    DemoAssets& a = Assets();
+    DemoTables& tables = Tables();
     BuildCardPlacements(tables); // 13
     BuildBreakupPaths(tables);
     BuildTriples(tables);
@@ -228,11 +252,12 @@ void LoadAssets() {
 
     BuildBootPoints(tables, a.bootmask.data, a.bootTga.data); // 15
     BuildRebootPaths(tables);
-    if (tables.bootPointsFound < REBOOT_TILES)
-        SYS_LOG(SYS_DBG_LEVEL_WARNING, "[pas]",
-                "bootmask.raw marks %d points; %d reboot tiles come home.\n",
-                tables.bootPointsFound, REBOOT_TILES - tables.bootPointsFound);
+}
 
+// Steps 16-18: the greeting grids and their letters.
+void LoadGreetings() {
+    DemoAssets& a = Assets();
+    DemoTables& tables = Tables();
     BuildGreetingGrids(tables); // 16
 
     for (int c = 0; c < 26; ++c) { // 17
@@ -244,7 +269,12 @@ void LoadAssets() {
     LoadingStep();
 
     PadGreetingGrids(tables); // 18
+}
 
+// Steps 19-20: the object row's meshes and the rewind dots.
+void LoadObjectsAndDots() {
+    DemoAssets& a = Assets();
+    DemoTables& tables = Tables();
     for (int i = 0; i < OBJECT_COUNT; ++i) { // 19
         char name[4];
         std::snprintf(name, sizeof name, "%02d", i + 1);
@@ -252,6 +282,25 @@ void LoadAssets() {
     }
 
     BuildRewindDots(tables, a.tessival.data); // 20
+}
+
+} // namespace
+
+void LoadAssets() {
+    LoadFirstLayerFiles();
+    LoadSceneTextures();
+    LoadRawPictures();
+    PrepareMetaballs();
+    LoadCards();
+    // The warnings are written here, so their log lines name LoadAssets.
+    DemoTables& tables = Tables();
+    LoadMeshesAndBootPoints();
+    if (tables.bootPointsFound < REBOOT_TILES)
+        SYS_LOG(SYS_DBG_LEVEL_WARNING, "[pas]",
+                "bootmask.raw marks %d points; %d reboot tiles come home.\n",
+                tables.bootPointsFound, REBOOT_TILES - tables.bootPointsFound);
+    LoadGreetings();
+    LoadObjectsAndDots();
     if ((int)tables.dots.size() < REWIND_DOTS)
         SYS_LOG(SYS_DBG_LEVEL_WARNING, "[pas]",
                 "tessival.raw marks %d dots; the rewind draws them all.\n",
