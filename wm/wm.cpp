@@ -303,36 +303,49 @@ int wmDeleteWindow(WmWindow* window) {
     return 0;
 }
 
-intptr_t wmOptions(WmWindow* window, unsigned int option, intptr_t value) {
-    errClear();
-    if (!window && NeedsWindow(option)) {
-        errSetLastError(WM_ERR_NO_WINDOW);
-        return -1;
-    }
+namespace {
+
+// The module and the desktop: the driver, video memory, the desktop mode and the stencil depth of
+// windows made later. False when option is none of them; otherwise *result is what wmOptions
+// returns.
+bool ModuleOption(unsigned int option, intptr_t value, intptr_t* result) {
     switch (option) {
     case WMOPT_DRIVER_NAME:
-        return reinterpret_cast<intptr_t>(s_driverName);
+        *result = reinterpret_cast<intptr_t>(s_driverName);
+        return true;
     case WMOPT_VIDEO_MEMORY:
-        return s_videoMemory;
+        *result = s_videoMemory;
+        return true;
     case WMOPT_DESKTOP_WIDTH:
-        return s_desktop.width;
+        *result = s_desktop.width;
+        return true;
     case WMOPT_DESKTOP_HEIGHT:
-        return s_desktop.height;
+        *result = s_desktop.height;
+        return true;
     case WMOPT_DESKTOP_BITS:
-        return s_desktop.bits;
+        *result = s_desktop.bits;
+        return true;
     case WMOPT_DESKTOP_HZ:
-        return s_desktop.hz;
+        *result = s_desktop.hz;
+        return true;
     case WMOPT_STENCIL_BITS: {
         const int previous = s_stencilBits;
         s_stencilBits = value < 0 ? 0 : value > 8 ? 8 : (int)value;
-        return previous;
+        *result = previous;
+        return true;
     }
-    case WMOPT_EVENT_CALLBACK:
-        window->callback = reinterpret_cast<WmEventCallback>(value);
-        return 0;
+    default:
+        return false;
+    }
+}
+
+// A window's place and size: set (moving a window that exists) or read. False when option is none
+// of them; otherwise *result is what wmOptions returns.
+bool GeometryOption(WmWindow* window, unsigned int option, intptr_t value, intptr_t* result) {
+    switch (option) {
     case WMOPT_SET_RECT: {
         const WmRect* rect = reinterpret_cast<const WmRect*>(value);
-        if (!rect) return 0;
+        if (!rect) return true;
         window->x = rect->x;
         window->y = rect->y;
         window->width = rect->width;
@@ -341,16 +354,20 @@ intptr_t wmOptions(WmWindow* window, unsigned int option, intptr_t value) {
             wmMoveResizeX11(window);
             wmShowWindowX11(window);
         }
-        return 0;
+        return true;
     }
     case WMOPT_WIDTH:
-        return window->width;
+        *result = window->width;
+        return true;
     case WMOPT_HEIGHT:
-        return window->height;
+        *result = window->height;
+        return true;
     case WMOPT_X:
-        return window->x;
+        *result = window->x;
+        return true;
     case WMOPT_Y:
-        return window->y;
+        *result = window->y;
+        return true;
     case WMOPT_GET_RECT: {
         WmRect* rect = reinterpret_cast<WmRect*>(value);
         if (rect) {
@@ -359,23 +376,32 @@ intptr_t wmOptions(WmWindow* window, unsigned int option, intptr_t value) {
             rect->width = window->width;
             rect->height = window->height;
         }
-        return 0;
+        return true;
     }
+    default:
+        return false;
+    }
+}
+
+// How a window shows: cursor, full screen, title, border and frame. False
+// when option is none of them; wmOptions answers 0 for each.
+bool AppearanceOption(WmWindow* window, unsigned int option, intptr_t value) {
+    switch (option) {
     case WMOPT_HIDE_CURSOR:
         window->cursor_hidden = value ? 1 : 0;
         s_cursor += value ? -2 : 2;
         wmApplyCursorX11(s_cursor >= 0);
-        return 0;
+        return true;
     case WMOPT_FULLSCREEN:
         window->fullscreen = value ? 1 : 0;
         if (window->hwnd && window->fullscreen) wmSetFullscreenX11(window);
-        return 0;
+        return true;
     case WMOPT_TITLE: {
         SYS_MemFree(&window->title);
         const char* title = reinterpret_cast<const char*>(value);
         window->title = title ? SYS_StrDup(title) : nullptr;
         if (window->hwnd) wmSetTitleX11(window);
-        return 0;
+        return true;
     }
     case WMOPT_BORDERLESS:
         window->borderless = value ? 1 : 0;
@@ -388,12 +414,7 @@ intptr_t wmOptions(WmWindow* window, unsigned int option, intptr_t value) {
             wmApplyStyleX11(window);
             wmShowWindowX11(window);
         }
-        return 0;
-    case WMOPT_SET_USER_DATA:
-        window->user_data = reinterpret_cast<void*>(value);
-        return 0;
-    case WMOPT_GET_USER_DATA:
-        return reinterpret_cast<intptr_t>(window->user_data);
+        return true;
     case WMOPT_RESIZABLE:
         window->resizable = value ? 1 : 0;
         if (value)
@@ -401,10 +422,44 @@ intptr_t wmOptions(WmWindow* window, unsigned int option, intptr_t value) {
         else
             window->style &= ~static_cast<uint32_t>(WM_STYLE_SIZEFRAME);
         if (window->hwnd) wmApplyStyleX11(window);
-        return 0;
+        return true;
     default:
-        return 0;
+        return false;
     }
+}
+
+// What the caller keeps with a window: its event callback and user data. False when option is none
+// of them; otherwise *result is what wmOptions returns.
+bool DataOption(WmWindow* window, unsigned int option, intptr_t value, intptr_t* result) {
+    switch (option) {
+    case WMOPT_EVENT_CALLBACK:
+        window->callback = reinterpret_cast<WmEventCallback>(value);
+        return true;
+    case WMOPT_SET_USER_DATA:
+        window->user_data = reinterpret_cast<void*>(value);
+        return true;
+    case WMOPT_GET_USER_DATA:
+        *result = reinterpret_cast<intptr_t>(window->user_data);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+intptr_t wmOptions(WmWindow* window, unsigned int option, intptr_t value) {
+    errClear();
+    if (!window && NeedsWindow(option)) {
+        errSetLastError(WM_ERR_NO_WINDOW);
+        return -1;
+    }
+    // Every option answers 0 unless it returns something of its own.
+    intptr_t result = 0;
+    if (ModuleOption(option, value, &result) || GeometryOption(window, option, value, &result) ||
+        AppearanceOption(window, option, value) || DataOption(window, option, value, &result))
+        return result;
+    return 0;
 }
 
 void wmProcessMessages(void) {
