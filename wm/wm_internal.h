@@ -64,15 +64,15 @@ void wmLogContextGLX(void);
 
 // ---- Platform: display modes (x11_dm.cpp) --------------------------------------------
 
-void dmx_ReadDesktop(WmDesktop* desktop, float* rate);
+void dmReadDesktopX11(WmDesktop* desktop, float* rate);
 // Appends every mode of the primary output; returns how many.
-int dmx_ListModes(void (*add)(void* list, int width, int height, int bits, float hz), void* list);
+int dmListModesX11(void (*add)(void* list, int width, int height, int bits, float hz), void* list);
 // Switches the primary output; hz 0 = any rate. 0, or -1 when refused.
-int dmx_Switch(int width, int height, int bits, int hz);
+int dmSwitchX11(int width, int height, int bits, int hz);
 // Puts the saved desktop mode back. Safe to call more than once.
-void dmx_Restore(void);
+void dmRestoreX11(void);
 // Current size of the primary output (the display mode in use); 0 when unknown.
-int dmx_OutputSize(int* width, int* height);
+int dmOutputSizeX11(int* width, int* height);
 
 // ---- Process-exit guard (x11_restore.cpp) ----------------------------------------------
 // Display settings changed for the show (mode, monitor power-off) would

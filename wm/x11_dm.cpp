@@ -147,7 +147,7 @@ void RestoreOn(void* display) {
 
 } // namespace
 
-void dmx_ReadDesktop(WmDesktop* desktop, float* rate) {
+void dmReadDesktopX11(WmDesktop* desktop, float* rate) {
     Display* dpy = wmDisplayX11();
     *desktop = WmDesktop{0, 0, 0, 0};
     *rate = 0.0f;
@@ -165,7 +165,7 @@ void dmx_ReadDesktop(WmDesktop* desktop, float* rate) {
     desktop->hz = static_cast<int>(*rate);
 }
 
-int dmx_ListModes(void (*add)(void* list, int width, int height, int bits, float hz), void* list) {
+int dmListModesX11(void (*add)(void* list, int width, int height, int bits, float hz), void* list) {
     Display* dpy = wmDisplayX11();
     Primary p;
     if (!OpenPrimary(dpy, p)) return 0;
@@ -180,7 +180,7 @@ int dmx_ListModes(void (*add)(void* list, int width, int height, int bits, float
     return count;
 }
 
-int dmx_OutputSize(int* width, int* height) {
+int dmOutputSizeX11(int* width, int* height) {
     Primary p;
     if (!OpenPrimary(wmDisplayX11(), p)) return 0;
     *width = static_cast<int>(p.crtc->width);
@@ -188,7 +188,7 @@ int dmx_OutputSize(int* width, int* height) {
     return 1;
 }
 
-int dmx_Switch(int width, int height, int bits, int hz) {
+int dmSwitchX11(int width, int height, int bits, int hz) {
     Display* dpy = wmDisplayX11();
     Primary p;
     if (!OpenPrimary(dpy, p)) return -1;
@@ -260,6 +260,6 @@ int dmx_Switch(int width, int height, int bits, int hz) {
     return 0;
 }
 
-void dmx_Restore(void) {
+void dmRestoreX11(void) {
     wmGuardFireX11(0);
 }

@@ -370,7 +370,7 @@ void wmSetFullscreenX11(WmWindow* window) {
     // mode switch was refused the window keeps its own size, so a window
     // manager must not stretch it over the larger desktop.
     int width = 0, height = 0;
-    if (!dmx_OutputSize(&width, &height) || width != window->width || height != window->height) {
+    if (!dmOutputSizeX11(&width, &height) || width != window->width || height != window->height) {
         SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - full screen kept at %dx%d on a %dx%d display.\n",
                 window->width, window->height, width, height);
         return;
