@@ -7,28 +7,15 @@
 #include "app/demo.h"
 #include "app/demo_window.h"
 #include "app/registry.h"
-#include "base/sys.h"
 #include "wm/wm.h"
 
 namespace {
 unsigned char g_fatal = 0;
 }
 
-const char* DemoErrorMessage(int code, const char* text, char* buffer, int size) {
-    const char* message = text ? text : "Unknown error.";
-    if (code == SYS_ERR_NOT_FOUND || code == SYS_ERR_CREATE || code == SYS_ERR_READ ||
-        code == SYS_ERR_UNSUPPORTED)
-        std::snprintf(buffer, size, "File not found: %s.", message);
-    else if (code == SYS_ERR_COMPRESS && text)
-        std::snprintf(buffer, size,
-                      "Damaged data: %s cannot be read, its compressed data is damaged or "
-                      "cut short.",
-                      message);
-    else if (code == SYS_ERR_MEMORY && text)
-        std::snprintf(buffer, size, "Out of memory while reading %s.", message);
-    else
-        std::snprintf(buffer, size, "%s", message);
-    return buffer;
+void DemoErrorModuleStart() {
+    errSetCallback(DemoErrorCallback);
+    errSetFatalHook(DemoErrorBox);
 }
 
 int DemoFatalFlag() {
@@ -41,7 +28,7 @@ void DemoErrorCallback(int code, const char* text) {
     // report errors of its own, and those must not start a second shut-down.
     g_fatal = 1;
     char message[1024];
-    DemoErrorMessage(code, text, message, sizeof message);
+    errMessage(code, text, message, sizeof message);
     DemoCloseWindow();
     dmDone();
     DemoMessageBox(message, "Error!");

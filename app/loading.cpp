@@ -10,11 +10,11 @@
 #include "app/error.h"
 #include "app/registry.h"
 #include "app/tables.h"
-#include "app/textures.h"
 #include "app/timeline.h"
 #include "base/sys.h"
 #include "gl/gl.h"
 #include "layers/shader.h"
+#include "texcache/texcache.h"
 #include "wm/wm.h"
 
 const char* const kIfeNames[IFE_COUNT] = {

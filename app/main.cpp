@@ -28,10 +28,10 @@
 #include "app/loading.h"
 #include "app/mainloop.h"
 #include "app/registry.h"
-#include "app/textures.h"
 #include "app/video_pipe.h"
 #include "base/sys.h"
 #include "gl/gl.h"
+#include "texcache/texcache.h"
 #include "tl/tl.h"
 #include "wm/wm.h"
 #include "zss/zss.h"
@@ -104,7 +104,7 @@ void ModuleStartups(int argc, char** argv) {
     DemoGLUModuleStart();    // slot 3
     SYS_AddInit("Texture loader ...", 4, TextureLoaderInit);
     SYS_AddExit("Uninit texture loader ...", 4, Nothing);
-    errSetCallback(DemoErrorCallback);
+    DemoErrorModuleStart();
     InitTextures();
     // The 3D scene engine is not part of this program; it has no defaults to set.
 }

@@ -89,23 +89,6 @@ void SYS_RunExits(int code) {
     std::exit(code);
 }
 
-void SYS_LogLine(const char* text) {
-    std::string line = text ? text : "";
-    line += '\n';
-    SYS_DbgLog(line.c_str());
-}
-
-void SYS_LogText(const char* text) {
-    SYS_DbgLog(text ? text : "");
-}
-
-void* PasMemGet(int size, const char* info) {
-    return _SYS_MemGet(size, "[pas]", 0, info);
-}
-void PasMemFree(void** pointer) {
-    _SYS_MemFree(pointer, "[pas]", 0);
-}
-
 void PasBaseInit(int argc, char** argv) {
     SYS_BaseInit(nullptr, argc, argv, &g_cpu);
     SYS_AddExit("Release base lib ...", 0, NoOp);

@@ -10,9 +10,11 @@
 //
 // The bridge starts the base library, keeps the home path and the system
 // directory (the program's own directory, which becomes the current
-// directory), writes the application's log lines and tags the application's
-// tracked allocations with "[pas]" so the memory report shows them apart.
+// directory). The application's tracked allocations ("[pas]") and log lines
+// are the base library's (PasMemGet, SYS_LogLine).
 #pragma once
+
+#include "base/sys.h"
 
 typedef char SYS_TExitProcName[33]; // at most 32 characters
 typedef void (*SYS_TExitProc)();
@@ -39,15 +41,6 @@ void SYS_RunInits();
 [[noreturn]] void SYS_RunExits(int code);
 // Read access to the tables (table 0 start, 1 exit); null outside 0..31.
 const SYS_RegistrySlot* SYS_RegistryGet(int table, int slot);
-
-// One application log line (text and a line feed), and the same without the
-// line feed. All "[init]", "[exit]", "[ife] load: " lines go through these.
-void SYS_LogLine(const char* text);
-void SYS_LogText(const char* text);
-
-// Tracked allocation tagged "[pas]" with an info text, and its release.
-void* PasMemGet(int size, const char* info);
-void PasMemFree(void** pointer);
 
 // Base-library bridge start-up: SYS_BaseInit, exit slot 0, home path and
 // system directory, change into the system directory (a failure is ignored).

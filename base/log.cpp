@@ -18,7 +18,9 @@
 //
 // The last error is one process-wide slot, atomic so that any thread may set
 // or take it; errSetLastErrorEx also hands a file name to the application's
-// callback.
+// callback. Fatal failures of the modules above reach the application through
+// its fatal hook, so no framework module needs to know how the application
+// shows an error.
 
 #include "base/mem.h"
 
@@ -27,9 +29,11 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string>
 
 #include <unistd.h>
 
@@ -47,6 +51,7 @@ std::mutex s_logLock;
 
 std::atomic<int> s_lastError{0};
 std::atomic<errCallback_t> s_callback{nullptr};
+std::atomic<errFatal_t> s_fatalHook{nullptr};
 
 const struct {
     int which;
@@ -236,4 +241,44 @@ int errGetLastError() {
 errCallback_t errSetCallback(errCallback_t callback) {
     s_callback.store(callback);
     return callback;
+}
+
+const char* errMessage(int code, const char* text, char* buffer, int size) {
+    const char* message = text ? text : "Unknown error.";
+    if (code == SYS_ERR_NOT_FOUND || code == SYS_ERR_CREATE || code == SYS_ERR_READ ||
+        code == SYS_ERR_UNSUPPORTED)
+        std::snprintf(buffer, size, "File not found: %s.", message);
+    else if (code == SYS_ERR_COMPRESS && text)
+        std::snprintf(buffer, size,
+                      "Damaged data: %s cannot be read, its compressed data is damaged or "
+                      "cut short.",
+                      message);
+    else
+        std::snprintf(buffer, size, "%s", message);
+    return buffer;
+}
+
+errFatal_t errSetFatalHook(errFatal_t hook) {
+    return s_fatalHook.exchange(hook);
+}
+
+void errFatal(const char* message) {
+    if (!message) message = "";
+    if (errFatal_t hook = s_fatalHook.load()) hook(message);
+    SYS_LogLine(message);
+    std::fprintf(stderr, "%s\n", message);
+    std::fflush(stderr);
+    std::exit(1);
+}
+
+// ---- Application log lines ----------------------------------------------------
+
+void SYS_LogLine(const char* text) {
+    std::string line = text ? text : "";
+    line += '\n';
+    SYS_DbgLog(line.c_str());
+}
+
+void SYS_LogText(const char* text) {
+    SYS_DbgLog(text ? text : "");
 }

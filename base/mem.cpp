@@ -780,3 +780,11 @@ void SYS_MemDone() {
     if (!s_owned.count) s_owned.Clear();
     s_logAlloc = s_writeLeaks = s_fatalFree = false;
 }
+
+void* PasMemGet(int size, const char* info) {
+    return _SYS_MemGet(size, "[pas]", 0, info);
+}
+
+void PasMemFree(void** pointer) {
+    _SYS_MemFree(pointer, "[pas]", 0);
+}

@@ -48,6 +48,12 @@ int SYS_MemDump(void* block);
     _SYS_MemRealloc((void**)(pointer), (int)(size), __FILE__, __LINE__, (info))
 #define SYS_StrDup(text) _SYS_StrDup((text), __FILE__, __LINE__)
 
+// The show's own data (layer files, the demo's buffers) is tracked under the
+// file tag "[pas]" with line 0 and an info text, so the memory report shows
+// it apart from the framework's blocks.
+void* PasMemGet(int size, const char* info);
+void PasMemFree(void** pointer);
+
 // Memory-manager start-up (reads its switches) and shut-down (report, reclaim).
 void SYS_MemInit();
 void SYS_MemDone();
@@ -89,6 +95,10 @@ void SYS_DbgMessage(int level, const char* format, ...) __attribute__((format(pr
 void SYS_DbgPrintf(int stamp, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // Writes text unformatted, with stamp.
 void SYS_DbgLog(const char* text);
+// One log line: the text and a line feed through SYS_DbgLog. The second form
+// leaves the line feed out. Null writes an empty line (or nothing).
+void SYS_LogLine(const char* text);
+void SYS_LogText(const char* text);
 // Replaces the flags word.
 void SYS_DbgSetFlag(int flags);
 // The flags word.
@@ -137,6 +147,23 @@ void errSetLastErrorEx(int code, const char* text);
 int errGetLastError();
 // Installs the callback and returns it.
 errCallback_t errSetCallback(errCallback_t callback);
+// The message a fatal report shows for an error: "File not found: TEXT."
+// for the file codes 1, 2, 3 and 11, "Damaged data: TEXT cannot be read,
+// its compressed data is damaged or cut short." for a file whose compressed
+// data fails (8), the text itself otherwise, "Unknown error." without a
+// text. Written into buffer (cut to size), which is returned.
+const char* errMessage(int code, const char* text, char* buffer, int size);
+
+// Failures that a framework module cannot go on from (an image the texture
+// cache cannot load, a layer file it cannot read) end the program through
+// errFatal. The application installs a hook that shows the message its own
+// way and shuts down; without one the message goes to the log and standard
+// error and the process ends with code 1. A hook that returns gets the same
+// ending, so errFatal never returns. errSetFatalHook returns the hook that
+// was installed before (null for the default); null restores the default.
+typedef void (*errFatal_t)(const char* message);
+errFatal_t errSetFatalHook(errFatal_t hook);
+[[noreturn]] void errFatal(const char* message);
 
 // Error codes of the base library.
 enum {

@@ -21,6 +21,8 @@
 // an integer ("\"TEXT\" is an invalid integer"), a key field that is not a
 // number, a count beyond the record's bounds, and a file that ends before
 // the lines it announced. The last three messages name the file and the line.
+// Those ends go through the base library's fatal path (errFatal), so the
+// application decides how the message is shown.
 // The records are allocated through the application allocator ("[pas]"), so
 // the memory report shows them as the layer file's.
 #include "layers/ife.h"
@@ -32,11 +34,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/demo_window.h"
-#include "app/registry.h"
-#include "app/textures.h"
 #include "base/sys.h"
 #include "gl/gl.h"
+#include "texcache/texcache.h"
 
 int ife_buffer_textures[9] = {};
 int ife_render_target_texture = 0;
@@ -61,7 +61,7 @@ struct LineReader {
 };
 
 [[noreturn]] void Fail(const LineReader& r, const std::string& what) {
-    DemoErrorBox((r.name + ", line " + std::to_string(r.line) + ": " + what).c_str());
+    errFatal((r.name + ", line " + std::to_string(r.line) + ": " + what).c_str());
 }
 
 // Reads the next line that is not a comment into out (trimmed, at most 255
@@ -106,7 +106,7 @@ int ReadInteger(LineReader& r) {
     errno = 0;
     long long value = digits ? std::strtoll(line, nullptr, 10) : 0;
     if (!digits || errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
-        DemoErrorBox((std::string("\"") + line + "\" is an invalid integer").c_str());
+        errFatal((std::string("\"") + line + "\" is an invalid integer").c_str());
     return (int)value;
 }
 
@@ -181,7 +181,7 @@ std::string ReadWholeFile(const char* name) {
     SYS_File_t* file = SYS_FileOpen(name, SYS_FILE_TEXT);
     // A name no handler holds was reported to the error callback, which ends
     // the program; any other failure lands here.
-    if (!file) DemoErrorBox((std::string("Unable to open ") + name).c_str());
+    if (!file) errFatal((std::string("Unable to open ") + name).c_str());
     std::string text;
     char chunk[65536];
     for (;;) {

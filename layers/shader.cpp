@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "app/registry.h"
 #include "base/sys.h"
 #include "gl/gl.h"
 

@@ -1,8 +1,8 @@
 // Texture upload: the one path by which a txBitmap becomes the levels of the
 // bound OpenGL texture.
 //
-// The framework's texture manager (tm.cpp) and the demo's texture cache
-// (app/textures.cpp) keep their textures in different tables, name them
+// The framework's texture manager (tm.cpp) and the texture cache
+// (texcache/texcache.cpp) keep their textures in different tables, name them
 // differently and report failures in their own words, but what they hand the
 // driver is the same: the filters of one of four modes, S3TC blocks level by
 // level, or pixel rows as the image's own mipmap levels, as one level, or as

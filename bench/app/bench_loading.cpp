@@ -12,9 +12,9 @@
 #include "app/loading.h"
 #include "app/registry.h"
 #include "app/tables.h"
-#include "app/textures.h"
 #include "base/sys.h"
 #include "gl/gl.h"
+#include "texcache/texcache.h"
 #include "tl/tl.h"
 #include "wm/wm.h"
 

@@ -109,23 +109,6 @@ TEST(Registry, StartAndExitTablesRunInOrderWithTheirLines) {
     std::remove(log.c_str());
 }
 
-TEST(ErrorCallback, MessagesForFileErrorsAndOthers) {
-    struct Case {
-        int code;
-        const char* text;
-        const char* message;
-    } cases[] = {
-        {1, "a.tga", "File not found: a.tga."}, {2, "b.ife", "File not found: b.ife."},
-        {3, "c.raw", "File not found: c.raw."}, {11, "music.ogg", "File not found: music.ogg."},
-        {5, "out of memory", "out of memory"},  {12, "not a pack", "not a pack"},
-        {7, nullptr, "Unknown error."},         {2, nullptr, "File not found: Unknown error.."},
-    };
-    for (const Case& c : cases) {
-        char buffer[256];
-        EXPECT_STREQ(DemoErrorMessage(c.code, c.text, buffer, sizeof buffer), c.message) << c.code;
-    }
-}
-
 TEST(ErrorCallback, FileErrorEndsWithCodeOneAndASecondErrorIsIgnored) {
     const std::string log = TempLog("callback");
     EXPECT_EXIT(

@@ -1,6 +1,7 @@
 // Log and last error: switches, header and end line, levels, time stamps,
 // echo to standard output, the file name, cutting of long entries, entries
-// from several threads, and the error slot with its callback.
+// from several threads, the error slot with its callback, the message for
+// an error and the fatal hook.
 
 #include "test_core_util.h"
 
@@ -245,6 +246,70 @@ TEST_F(LogTest, CallbackGetsCodeAndTextOnlyWithText) {
     ASSERT_EQ(g_calls.size(), 1u);
     EXPECT_EQ(g_calls[0].first, 1);
     EXPECT_EQ(g_calls[0].second, "missing.png");
+}
+
+TEST(ErrorMessage, FileErrorsAndOthers) {
+    struct Case {
+        int code;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {1, "a.tga", "File not found: a.tga."},
+        {2, "b.ife", "File not found: b.ife."},
+        {3, "c.raw", "File not found: c.raw."},
+        {11, "music.ogg", "File not found: music.ogg."},
+        {5, "out of memory", "out of memory"},
+        {12, "not a pack", "not a pack"},
+        {7, nullptr, "Unknown error."},
+        {2, nullptr, "File not found: Unknown error.."},
+        {8, "noise.tga",
+         "Damaged data: noise.tga cannot be read, its compressed data is damaged or cut short."},
+        {8, nullptr, "Unknown error."},
+    };
+    for (const Case& c : cases) {
+        char buffer[256];
+        EXPECT_STREQ(errMessage(c.code, c.text, buffer, sizeof buffer), c.message) << c.code;
+    }
+    char small[8];
+    EXPECT_STREQ(errMessage(1, "long-name.tga", small, sizeof small), "File no");
+}
+
+// The fatal path: without a hook the message reaches the log and standard
+// error and the process ends with 1; an installed hook gets the message and
+// may end the process its own way; a hook that returns still ends it.
+TEST_F(LogTest, FatalEndsTheProcessThroughTheHookOrTheDefault) {
+    EXPECT_EXIT(
+        {
+            startLog({"prog", "-v"});
+            errFatal("Texture table full.");
+        },
+        ::testing::ExitedWithCode(1), "Texture table full\\.");
+    EXPECT_NE(log().find("Texture table full.\n"), std::string::npos) << log();
+
+    EXPECT_EXIT(
+        {
+            errSetFatalHook([](const char* message) {
+                std::fprintf(stderr, "hook: %s\n", message);
+                std::exit(3);
+            });
+            errFatal("bad layer");
+        },
+        ::testing::ExitedWithCode(3), "hook: bad layer");
+
+    EXPECT_EXIT(
+        {
+            errSetFatalHook([](const char* message) { std::fprintf(stderr, "saw %s\n", message); });
+            errFatal("returned");
+        },
+        ::testing::ExitedWithCode(1), "saw returned\nreturned");
+}
+
+TEST(FatalHook, InstallingReturnsThePreviousHook) {
+    errFatal_t first = [](const char*) {};
+    errFatal_t second = [](const char*) {};
+    EXPECT_EQ(errSetFatalHook(first), nullptr);
+    EXPECT_EQ(errSetFatalHook(second), first);
+    EXPECT_EQ(errSetFatalHook(nullptr), second);
 }
 
 } // namespace

@@ -22,7 +22,7 @@
 
 #include "app/demo_window.h"
 #include "app/error.h"
-#include "app/textures.h"
+#include "texcache/texcache.h"
 #include "base/sys.h"
 #include "gl/gl.h"
 #include "tl/tl.h"
@@ -55,7 +55,7 @@ inline void StartBase(std::vector<std::string> words = {}) {
     if (started) return;
     started = true;
     testcommon::StartBaseLogged("layers-test", LogPath(), words);
-    errSetCallback(DemoErrorCallback);
+    DemoErrorModuleStart();
     DemoSetBatch(1);
     txInit(nullptr);
     txOptions(TX_OPT_ORDER, 1);

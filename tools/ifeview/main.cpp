@@ -28,12 +28,10 @@
 #include <string>
 #include <vector>
 
-#include "app/demo_window.h"
-#include "app/error.h"
-#include "app/textures.h"
 #include "base/sys.h"
 #include "gl/gl.h"
 #include "layers/ife.h"
+#include "texcache/texcache.h"
 #include "tl/tl.h"
 #include "wm/wm.h"
 
@@ -56,6 +54,17 @@ struct Options {
 [[noreturn]] void Fail(const std::string& problem) {
     std::fprintf(stderr, "ifeview: %s\n", problem.c_str());
     std::exit(1);
+}
+
+// What the framework finds fatal (a file it cannot load) ends the run the
+// same way, with the message the demo would show in its box.
+void FailFatal(const char* message) {
+    Fail(message);
+}
+
+void FailError(int code, const char* text) {
+    char message[1024];
+    Fail(errMessage(code, text, message, sizeof message));
 }
 
 bool ParseFloat(const char* text, float* value) {
@@ -178,8 +187,8 @@ int main(int argc, char** argv) {
     SYS_BaseInit(nullptr, argc, argv, &cpu);
     // Every fatal message goes to standard error and ends the run with code
     // 1; nothing waits for a click.
-    DemoSetBatch(1);
-    errSetCallback(DemoErrorCallback);
+    errSetCallback(FailError);
+    errSetFatalHook(FailFatal);
     txInit(nullptr);
     txOptions(TX_OPT_ORDER, 1);
 

@@ -1,4 +1,4 @@
-// The texture cache; see textures.h.
+// The texture cache; see texcache.h.
 //
 // Every texture goes the same way: the texture loader reads the file into an
 // image record (S3TC blocks stay compressed when the capability record says
@@ -13,14 +13,12 @@
 // luminance channel as LUMINANCE; palette images are expanded to RGB through
 // their palette first, since GL has no use for bare indices. Rows are tightly
 // packed in the image record, so uploads run with an unpack alignment of 1.
-#include "app/textures.h"
+#include "texcache/texcache.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "app/demo_window.h"
-#include "app/registry.h"
 #include "base/sys.h"
 #include "gl/gl.h"
 #include "tl/tl.h"
@@ -157,7 +155,7 @@ bool MakeTexture(txNode& e, txBitmap* image) {
 }
 
 [[noreturn]] void LoaderError(const char* name) {
-    DemoErrorBox((std::string("Error occoured ! Texture Loader Error. ( ") + name + " )").c_str());
+    errFatal((std::string("Error occoured ! Texture Loader Error. ( ") + name + " )").c_str());
 }
 
 } // namespace
@@ -192,8 +190,7 @@ int LoadTexture(const char* name, int mode) {
     // Every entry taken: there is nowhere to keep the texture, and going on
     // without it would hand out texture 0 as if it were the image.
     if (!entry)
-        DemoErrorBox(
-            (std::string("Error occoured ! Texture table full. ( ") + name + " )").c_str());
+        errFatal((std::string("Error occoured ! Texture table full. ( ") + name + " )").c_str());
 
     std::snprintf(entry->name, sizeof entry->name, "%s", name);
     entry->isfree = false;

@@ -1,4 +1,4 @@
-// The demo's texture cache: one GL texture per (image file name, filter
+// The texture cache: one GL texture per (image file name, filter
 // mode), handed out with a reference count so that the timeline, the layer
 // files and the 3D scenes can ask for the same image as often as they like
 // and cause one upload.
@@ -9,7 +9,8 @@
 // uploads it with the filters of the mode (S3TC blocks as they are when the
 // driver takes them). ReleaseTexture counts a reference down and deletes the
 // texture with the last one. A file that cannot be loaded, and a table with
-// no free entry left, end the program through the error box.
+// no free entry left, end the program through the base library's fatal path
+// (errFatal), which the application shows its own way.
 //
 // Filter modes (also the `magtype` of scene materials):
 //   0 nearest / nearest, one level      1 linear / linear, one level

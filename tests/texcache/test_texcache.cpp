@@ -1,4 +1,4 @@
-// The demo's texture cache on the real driver: sharing and reference counts,
+// The texture cache on the real driver: sharing and reference counts,
 // filter modes, scaling to the maximum size, pixel formats (one channel,
 // rows of odd length, S3TC blocks), releasing, reloading, the table dump,
 // and the fatal ends of a bad file and a full table.
