@@ -2,7 +2,9 @@
 // with a text becomes a fatal message and an orderly shut-down.
 //
 // The callback closes the demo window, puts the desktop display mode back,
-// shows the base library's message for the error (errMessage), runs the
+// shows the base library's message for the error (errMessage: "File not found: NAME." for the
+// file errors, a sentence naming the file and the cause for a damaged entry
+// or memory running out while it is read), runs the
 // exit table and ends the process with code 1. The fatal flag makes any
 // error raised during that shut-down return at once.
 #pragma once

@@ -1,20 +1,22 @@
 // varlings: start-up, loading, the show, and the end.
 //
 // The order is fixed: module start-ups (base library, registry slots, error
-// callback, texture cache), the start table, the pack "data.dat" beside the
-// program, the demo window, the debug switch, the texture-loader options,
-// asset loading behind the loading screen, the music, the clock reset, the
-// main loop, and the normal end (music off, window closed, exit code 0; the
-// exit table runs only on the fatal paths, which end with code 1).
+// callback, texture cache), the start table, the pack "data.dat" in the data
+// directory (beside the program, else the installed share/varlings), the demo window, the debug
+// switch, the texture-loader options, asset loading behind the loading screen, the music, the clock
+// reset, the main loop, and the normal end (music off, window closed, exit code 0; the exit table
+// runs only on the fatal paths, which end with code 1).
 //
-// The start-up changes into the program's directory so that loose data
-// files beside the program are found. Paths the command line gives are
+// The start-up changes into the data directory so that loose data files
+// there are found. Paths the command line gives are
 // therefore made absolute against the starting directory first: the capture
 // directory here, the log and the memory report by the base library, which
 // starts before the change.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,12 +26,14 @@
 #include "app/capture.h"
 #include "app/demo.h"
 #include "app/demo_window.h"
+#include "app/dialog.h"
 #include "app/error.h"
 #include "app/loading.h"
 #include "app/mainloop.h"
 #include "app/registry.h"
 #include "app/video_pipe.h"
 #include "base/sys.h"
+#include "base/version.h"
 #include "gl/gl.h"
 #include "texcache/texcache.h"
 #include "tl/tl.h"
@@ -37,6 +41,32 @@
 #include "zss/zss.h"
 
 namespace {
+const char kUsage[] =
+    "usage: varlings [-default] [-windowed] [-debug] [-batch] [-v | -c]\n"
+    "       varlings -capture DIR [-fps N] [-from MS] [-to MS] [-size WxH]\n"
+    "       varlings --help | --version\n"
+    "\n"
+    "Plays the 210-second show, full screen or in a window; Escape ends it.\n"
+    "  -default      skip the set-up dialog and take its defaults\n"
+    "  -windowed     a centred 1024x576 window instead of full screen\n"
+    "  -debug        status line; Right/Left, Page Down/Up and Home move the clock\n"
+    "  -batch        never wait for a person: messages go to standard error\n"
+    "  -v            write debug.log into the starting directory\n"
+    "  -c            the same, echoed to standard output\n"
+    "  -debug-all    every module's debug lines in the log (with -v or -c)\n"
+    "  -capture DIR  write each frame as a numbered PNG into DIR, then exit\n"
+    "  -fps N        frames per second of a capture (default 60)\n"
+    "  -from MS      demo time of the first frame (default 3750)\n"
+    "  -to MS        demo time where the capture stops (default 210000)\n"
+    "  -size WxH     frame size of a capture (default 1280x720)\n"
+    "Switches start with \"-\" or \"/\"; letter case does not matter.\n";
+
+bool HelpAsked(int argc, char** argv) {
+    for (int i = 1; i < argc; i++)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-help") == 0) return true;
+    return false;
+}
+
 std::string Absolute(const std::string& path) {
     if (path.empty() || path[0] == '/') return path;
     char cwd[PATH_MAX];
@@ -64,7 +94,9 @@ bool PrepareCapture(CaptureOptions* capture) {
             std::exit(1);
         }
     }
-    if (access(directory.c_str(), W_OK) != 0) {
+    struct stat st;
+    if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        access(directory.c_str(), W_OK) != 0) {
         std::fprintf(stderr, "varlings: cannot write into %s\n", directory.c_str());
         return false;
     }
@@ -75,10 +107,10 @@ bool PrepareCapture(CaptureOptions* capture) {
 // as a loose file; a pack that is there but cannot be read is fatal, rather
 // than every asset being reported missing one after the other.
 void MountPack() {
-    char* pack = SYS_PathGet(1, "data.dat");
-    const bool mounted = SYS_FilePackOpen(pack) == 0;
-    const bool present = pack && access(pack, F_OK) == 0;
-    SYS_MemFree(&pack);
+    // Beside the program first, else the installed data folder.
+    const std::string pack = std::string(PasSystemDir()) + "data.dat";
+    const bool mounted = SYS_FilePackOpen(pack.c_str()) == 0;
+    const bool present = access(pack.c_str(), F_OK) == 0;
     errClear();
     if (!mounted && present)
         DemoErrorBox("Damaged data: data.dat cannot be read, its header or catalog is damaged or "
@@ -112,7 +144,7 @@ void ModuleStartups(int argc, char** argv) {
 // The set-up step of the create-window procedure: the set-up's choices,
 // kept for the main loop; a capture asks for a window of its own size.
 int Setup(int* width, int* height, int* fullscreen, int* vsync) {
-    int result = DemoSetupDefaults(width, height, fullscreen, vsync);
+    int result = SetupDialogProc(width, height, fullscreen, vsync);
     if (g_demo.capture.enabled) {
         *width = g_demo.capture.width;
         *height = g_demo.capture.height;
@@ -131,7 +163,9 @@ void OpenWindow() {
     DemoCreateWindow("varlings", &g_demo.width, &g_demo.height, &g_demo.fullScreen);
     // A capture plays no sound: its audio is written apart from the show.
     // "nosound" is the set-up's "no sound" box on the command line.
-    if (g_demo.capture.enabled || SYS_CfgGet("nosound", 0)) g_demo.soundOff = 1;
+    if (g_demo.capture.enabled || SYS_CfgGet("nosound", 0) || SetupGetResults()->soundOff)
+        g_demo.soundOff = 1;
+    g_demo.textureQuality = SetupGetResults()->textureQuality;
 }
 
 void StartMusic() {
@@ -154,11 +188,19 @@ void StopMusic() {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (SYS_VersionSwitch(argc, argv, "varlings")) return 0;
+    if (HelpAsked(argc, argv)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     std::string error;
     if (!ParseCaptureOptions(argc, argv, &g_demo.capture, &error)) {
         std::fprintf(stderr, "varlings: %s\n", error.c_str());
         return 2;
     }
+    // A write past a file-size limit fails like a full disk (and the capture
+    // says so) instead of the signal ending the program without a word.
+    signal(SIGXFSZ, SIG_IGN);
     if (g_demo.capture.enabled && !PrepareCapture(&g_demo.capture)) return 2;
 
     ModuleStartups(argc, argv);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/datadir.h"
 #include "base/sys.h"
 
 namespace {
@@ -93,7 +94,9 @@ void PasBaseInit(int argc, char** argv) {
     SYS_BaseInit(nullptr, argc, argv, &g_cpu);
     SYS_AddExit("Release base lib ...", 0, NoOp);
     KeepPath(g_homePath, SYS_PathGet(2, ""));
-    KeepPath(g_systemDir, SYS_PathGet(1, ""));
+    // The system directory is where the data is: beside the program, or the
+    // installed share/varlings.
+    KeepPath(g_systemDir, SYS_DataDir());
     if (chdir(g_systemDir) != 0) {
         // The program goes on in the starting directory; loose files are then
         // looked up there and the pack is still found by its full path.

@@ -9,8 +9,8 @@
 // 1 window manager, 2 GL unit, 3 GLU unit, 4 texture loader.
 //
 // The bridge starts the base library, keeps the home path and the system
-// directory (the program's own directory, which becomes the current
-// directory). The application's tracked allocations ("[pas]") and log lines
+// directory (where the data is: the program's own directory, else the
+// installed share/varlings; it becomes the current directory). The application's tracked allocations ("[pas]") and log lines
 // are the base library's (PasMemGet, SYS_LogLine).
 #pragma once
 

@@ -1,10 +1,132 @@
 // The eye (patterns 11 and 12): see scenes.h.
+//
+// Every opaque pixel of "szem.tga" is drawn as a small copy of the whole
+// eye picture, so from afar the copies add up to the eye again and from
+// close by each one is an eye. The picture first zooms in from ten times
+// its size during pattern 11; from 90000 the pixels burst, row after row
+// (75 pixels per millisecond), each along its own random triple, growing as
+// it goes; the last second fades everything out.
+//
+// The quads live in arrays made once after loading (one per opaque pixel,
+// in the picture's row order, which is also the drawing order that decides
+// how the translucent copies overlap). Each frame only rewrites their
+// positions, and their colours when the fade moves, and draws them with one
+// call; the pixels are those of drawing them one by one.
+#include <algorithm>
+
+#include "app/scene_steps.h"
 #include "app/scene_util.h"
+#include "app/timeline.h"
 #include "gl/gl.h"
 
-void SceneEye(int T, int pattern, int) {
+namespace {
+EyeQuads g_eye;
+
+constexpr int kBurstStart = 90000;
+constexpr int kFadeStart = 96500;
+// Texture coordinates of the four corners, from the lower left
+// counter-clockwise: each quad shows the whole picture.
+constexpr float kCorners[8] = {0, 1, 1, 1, 1, 0, 0, 0};
+} // namespace
+
+float EyeZoom(int T) {
+    const float k = 1 - std::min(1.0f, (T - 82500) / 7500.0f);
+    return 10.002f - 10 * (1 - k * k * k * k * k);
+}
+
+void BuildEyeQuads(EyeQuads& q, const uint8_t* szem, const std::vector<RandomTriple>& triples) {
+    q = EyeQuads();
+    if (!szem || triples.size() < (size_t)EYE_SIZE * EYE_SIZE) return;
+    for (uint32_t w = 0; w < EYE_SIZE * EYE_SIZE; ++w) {
+        const uint8_t* p = szem + 18 + 4 * w; // y = w / 512 rows of 2048 bytes
+        if (p[3] == 0) continue;
+        const uint32_t x = w % EYE_SIZE, y = w / EYE_SIZE;
+        const RandomTriple& r = triples[y + EYE_SIZE * x];
+        q.pixel.push_back(w);
+        q.rx.push_back(r.x);
+        q.ry.push_back(r.y);
+        q.blue.push_back(p[0] / 255.0f);
+        q.alpha.push_back((float)p[3]);
+    }
+    q.count = (int)q.pixel.size();
+    q.positions.resize((size_t)q.count * 8);
+    q.colours.resize((size_t)q.count * 16);
+    q.texcoords.resize((size_t)q.count * 8);
+    for (int k = 0; k < q.count; ++k)
+        std::copy_n(kCorners, 8, &q.texcoords[(size_t)k * 8]);
+}
+
+void EyeQuadsAt(EyeQuads& q, int T) {
+    const float t = (float)(T - kBurstStart);
+    for (int k = 0; k < q.count; ++k) {
+        const uint32_t w = q.pixel[k];
+        const float x = (float)(w % EYE_SIZE), y = (float)(w / EYE_SIZE);
+        const float d = std::max(0.0f, t - (float)w / 75.0f) / 200.0f;
+        const float x0 = (q.rx[k] - 0.5f) * d * 20 + (x - 256 + 0.5f);
+        const float y0 = (y - 256 + 0.5f) * 16 / 9 + (q.ry[k] - 0.5f) * d * 20;
+        const float s = d / 5 + 1, h = 1.7777778f * s;
+        float* v = &q.positions[(size_t)k * 8];
+        v[0] = x0, v[1] = y0;
+        v[2] = x0 + s, v[3] = y0;
+        v[4] = x0 + s, v[5] = y0 + h;
+        v[6] = x0, v[7] = y0 + h;
+    }
+    const float fade = 1 - std::max(0.0f, (T - kFadeStart) / 1000.0f);
+    if (fade == q.fade) return;
+    q.fade = fade;
+    for (int k = 0; k < q.count; ++k) {
+        const float b = q.blue[k], a = q.alpha[k] * fade / 255;
+        float* c = &q.colours[(size_t)k * 16];
+        for (int corner = 0; corner < 4; ++corner, c += 4)
+            c[0] = c[1] = c[2] = b, c[3] = a;
+    }
+}
+
+void PrepareEyeQuads() {
+    BuildEyeQuads(g_eye, Assets().szem.data, Tables().triples);
+}
+
+void EyeUpdate(int T) {
+    EyeQuadsAt(g_eye, T);
+}
+
+void EyeDraw(int T) {
+    const int pattern = T / DEMO_PATTERN_LENGTH;
     Flash(0);
-    Flash((float)(T - (pattern == 11 ? 82500 : 90000)));
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, Assets().szemTexture);
+    glDisable(GL_LIGHTING);
+    glColor3f(1, 1, 1);
+    const float z = EyeZoom(T);
+    glScalef(z, z, z);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    if (g_eye.count > 0) {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glVertexPointer(2, GL_FLOAT, 0, g_eye.positions.data());
+        glTexCoordPointer(2, GL_FLOAT, 0, g_eye.texcoords.data());
+        glColorPointer(4, GL_FLOAT, 0, g_eye.colours.data());
+        glDrawArrays(GL_QUADS, 0, g_eye.count * 4);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
+    glColor3f(1, 1, 1); // the colour array leaves the current colour undefined
+
+    Flash((float)(T - (pattern == 11 ? 82500 : kBurstStart)));
     Draw(IFE_PORG, (float)(T % 1000));
     Draw(IFE_REDESIGN, 0);
+}
+
+void SceneEye(int T, int, int) {
+    EyeUpdate(T);
+    EyeDraw(T);
 }

@@ -253,6 +253,8 @@ const char* errMessage(int code, const char* text, char* buffer, int size) {
                       "Damaged data: %s cannot be read, its compressed data is damaged or "
                       "cut short.",
                       message);
+    else if (code == SYS_ERR_MEMORY && text)
+        std::snprintf(buffer, size, "Out of memory while reading %s.", message);
     else
         std::snprintf(buffer, size, "%s", message);
     return buffer;

@@ -159,6 +159,9 @@ constexpr const char* kSerifBold = "DejaVuSerif-Bold.ttf";
 // Writes a canvas through the texture loader's writer of the given format id
 // (0 TGA, 3 PNG): 24-bit when `alpha` is false, else 32-bit.
 void saveImage(Output& out, const std::string& name, const Canvas& c, bool alpha, int format = 0);
+// Writes a canvas as a PNG file at path, outside the pack; false with a
+// message in error when it cannot be written.
+bool savePng(const Canvas& c, const std::string& path, bool alpha, std::string& error);
 // Writes an uncompressed TGA with an 18-byte header, no identification field
 // and the bottom row first, the layout the scenes read whole files in.
 void writeRawTga(Output& out, const std::string& name, const Canvas& c, bool alpha);
@@ -191,6 +194,8 @@ struct LayerFile {
 };
 
 void makeImages(Output& out, Review* review);
+// The program's icon: the show's emblem on a round white plate, size x size.
+Canvas appIcon(int size);
 // Writes every mesh; with a review, also pictures of each and of the posed walker.
 void makeMeshes(Output& out, Review* review);
 // Writes every layer file; with `made`, also hands back what was written.
@@ -199,6 +204,10 @@ void makeShaders(Output& out);
 // Writes the dialog files and their fonts; with a review, also previews of both.
 void makeDialogs(Output& out, Review* review);
 void makeMusic(Output& out);
+// Writes the sample scenes of the 3D scene engine, their config file and the
+// textures they name into `scenes` (not packed); reads the meshes and images
+// that makeMeshes and makeImages put into `out`.
+void makeScenes3D(Output& out, Output& scenes);
 // A layer file drawn on the CPU at layer time t into a w x h picture of the
 // 1280 x 720 layer space, over `under` (the frame copy "BUF0.JPG" shows
 // `under` too); textures are looked up among the reviewed images. For review:

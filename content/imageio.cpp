@@ -91,4 +91,13 @@ void saveImage(Output& out, const std::string& name, const Canvas& c, bool alpha
     out.added(name);
 }
 
+bool savePng(const Canvas& c, const std::string& path, bool alpha, std::string& error) {
+    Output out;
+    size_t slash = path.find_last_of('/');
+    out.dir = slash == std::string::npos ? "." : path.substr(0, slash);
+    saveImage(out, slash == std::string::npos ? path : path.substr(slash + 1), c, alpha, 3);
+    error = out.error;
+    return out.ok();
+}
+
 } // namespace content

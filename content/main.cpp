@@ -1,6 +1,7 @@
 // varlings-data: makes every file the show reads and packs them into data.dat.
 //
-//   varlings-data [--fonts DIR] [--sheet SHEET.png] OUTPUT_DIR PACK_FILE
+//   varlings-data [--fonts DIR] [--sheet SHEET.png] [--icon ICON.png] [--scenes DIR]
+//                 OUTPUT_DIR PACK_FILE
 //
 // The generators write into OUTPUT_DIR (created when missing) in a fixed
 // order; the files written are then packed, in that same order, with the base
@@ -10,10 +11,14 @@
 // file, an output directory that cannot be written) prints one line naming the
 // file and exits with code 1, which fails the build that runs the program.
 // With --sheet the program also writes a contact sheet of every image for
-// review. --fonts points at another directory holding the DejaVu files.
+// review, with --icon the program's 256 x 256 icon (the show's emblem) as
+// PNG. --fonts points at another directory holding the DejaVu files.
+// With --scenes the sample scenes of the 3D scene engine and their textures
+// are written into DIR (created when missing); they are not packed.
 #include "content/content.h"
 
 #include "base/sys.h"
+#include "base/version.h"
 
 #include <sys/stat.h>
 
@@ -25,9 +30,18 @@ using namespace content;
 
 namespace {
 
+const char kUsage[] =
+    "usage: varlings-data [--fonts DIR] [--sheet SHEET.png] [--icon ICON.png] [--scenes DIR]\n"
+    "                     OUTPUT_DIR PACK_FILE\n"
+    "       varlings-data --help | --version\n"
+    "\n"
+    "--fonts DIR       where the DejaVu fonts are (default: the system's)\n"
+    "--sheet SHEET.png also write a contact sheet of every image and layer file\n"
+    "--icon ICON.png   also write the program's icon\n"
+    "--scenes DIR      also write the 3D engine's sample scenes into DIR\n";
+
 void usage() {
-    std::fprintf(stderr,
-                 "usage: varlings-data [--fonts DIR] [--sheet SHEET.png] OUTPUT_DIR PACK_FILE\n");
+    std::fputs(kUsage, stderr);
 }
 
 bool readFile(const std::string& path, std::vector<uint8_t>& data) {
@@ -88,17 +102,22 @@ bool pack(const Output& out, const std::string& packPath, std::string& error) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string sheet, outDir, packPath;
+    if (SYS_VersionSwitch(argc, argv, "varlings-data")) return 0;
+    std::string sheet, icon, outDir, packPath, scenesDir;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
-        if ((a == "--sheet" || a == "--fonts") && i + 1 < argc) {
+        if (a == "--icon" && i + 1 < argc) {
+            icon = argv[++i];
+        } else if (a == "--scenes" && i + 1 < argc) {
+            scenesDir = argv[++i];
+        } else if ((a == "--sheet" || a == "--fonts") && i + 1 < argc) {
             (a == "--sheet" ? sheet : outDir) = argv[++i];
             if (a == "--fonts") {
                 setFontDir(outDir);
                 outDir.clear();
             }
         } else if (a == "--help" || a == "-h") {
-            std::printf("usage: varlings-data [--fonts DIR] [--sheet SHEET.png] OUTPUT_DIR PACK_FILE\n");
+            std::fputs(kUsage, stdout);
             return 0;
         } else if (!a.empty() && a[0] == '-') {
             usage();
@@ -147,6 +166,15 @@ int main(int argc, char** argv) {
     makeImages(out, sheet.empty() ? nullptr : &review);
     makeMeshes(out, sheet.empty() ? nullptr : &review);
     makeMusic(out);
+    Output scenes;
+    scenes.dir = scenesDir;
+    if (!scenesDir.empty() && out.ok()) {
+        if (makeDir(scenesDir, error))
+            makeScenes3D(out, scenes);
+        else
+            out.fail(error);
+        if (!scenes.ok()) out.fail(scenes.error);
+    }
     if (!out.ok()) {
         std::fprintf(stderr, "%s\n", out.error.c_str());
         return 1;
@@ -156,6 +184,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!sheet.empty() && !writeSheet(review, layerFiles, sheet, error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    if (!icon.empty() && !savePng(appIcon(256), icon, true, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }

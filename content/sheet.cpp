@@ -165,12 +165,7 @@ bool writeSheet(const Review& review, const std::vector<LayerFile>& layers, cons
         sheet.draw(img, x0, y0, w, h);
         drawTextCentred(sheet, kSans, 13, name, cx + cell / 2.0f, cy + 180, grey(0.95f));
     }
-    Output out;
-    size_t slash = path.find_last_of('/');
-    out.dir = slash == std::string::npos ? "." : path.substr(0, slash);
-    saveImage(out, slash == std::string::npos ? path : path.substr(slash + 1), sheet, false, 3);
-    error = out.error;
-    return out.ok();
+    return savePng(sheet, path, false, error);
 }
 
 } // namespace content

@@ -28,6 +28,7 @@ int s_cursor = 0;
 WmDesktop s_desktop = {0, 0, 0, 0};
 char* s_driverName = nullptr;
 int s_videoMemory = 0;
+int s_stencilBits = 0; // asked of every window shown later (WMOPT_STENCIL_BITS)
 
 // Window style bits: the decorated window, and the sizing frame.
 constexpr uint32_t kDecorated = WM_STYLE_DEFAULT;
@@ -88,7 +89,7 @@ WmPixelRequest wm_PixelRequest(int desktop_bits) {
     r.colour_bits = desktop_bits > 16 ? 24 : desktop_bits;
     r.alpha_bits = desktop_bits >= 17 ? 8 : 0;
     r.depth_bits = 24;
-    r.stencil_bits = 0;
+    r.stencil_bits = s_stencilBits;
     r.double_buffer = 1;
     return r;
 }
@@ -321,6 +322,11 @@ intptr_t wmOptions(WmWindow* window, unsigned int option, intptr_t value) {
         return s_desktop.bits;
     case WMOPT_DESKTOP_HZ:
         return s_desktop.hz;
+    case WMOPT_STENCIL_BITS: {
+        const int previous = s_stencilBits;
+        s_stencilBits = value < 0 ? 0 : value > 8 ? 8 : (int)value;
+        return previous;
+    }
     case WMOPT_EVENT_CALLBACK:
         window->callback = reinterpret_cast<WmEventCallback>(value);
         return 0;

@@ -238,6 +238,8 @@ enum {
     WMOPT_X = 11,
     WMOPT_Y = 12,
     WMOPT_GET_RECT = 13, // value: WmRect* (null: nothing)
+    WMOPT_STENCIL_BITS = 14, // no window: stencil bits asked of windows shown later
+                             // (0 by default); returns the previous request
     WMOPT_HIDE_CURSOR = 100,
     WMOPT_FULLSCREEN = 101,
     WMOPT_TITLE = 102, // value: const char*

@@ -4,6 +4,7 @@
 // ends the test program instead of hanging it.
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -33,7 +34,7 @@ class Net : public testing::Test {
 
     // A client record connected to the server.
     void Connect(SYS_Socket_t* client) {
-        ASSERT_EQ(SYS_SocketNew(client, "localhost", server_.port), 0);
+        ASSERT_EQ(SYS_SocketNew(client, "127.0.0.1", server_.port), 0);
         ASSERT_EQ(SYS_SocketConnect(client), 0);
         ASSERT_EQ(client->connected, 1);
     }
@@ -57,8 +58,29 @@ class Net : public testing::Test {
     SYS_Socket_t server_;
 };
 
-TEST(NetResolve, Hosts) {
+// True when the system itself resolves "localhost" to an IPv4 address. A
+// minimal system (a fresh chroot without /etc/hosts) does not.
+bool SystemResolvesLocalhost() {
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* found = nullptr;
+    if (getaddrinfo("localhost", nullptr, &hints, &found) != 0) return false;
+    freeaddrinfo(found);
+    return true;
+}
+
+TEST(NetResolve, Localhost) {
+    if (!SystemResolvesLocalhost())
+        GTEST_SKIP() << "this system has no resolver entry for \"localhost\" (no /etc/hosts)";
     char* dotted = SYS_SocketResolve("localhost");
+    ASSERT_NE(dotted, nullptr);
+    EXPECT_STREQ(dotted, "127.0.0.1");
+    SYS_MemFree(&dotted);
+}
+
+TEST(NetResolve, DottedAndMalformedNames) {
+    // A dotted address needs no resolver at all.
+    char* dotted = SYS_SocketResolve("127.0.0.1");
     ASSERT_NE(dotted, nullptr);
     EXPECT_STREQ(dotted, "127.0.0.1");
     SYS_MemFree(&dotted);
@@ -295,7 +317,7 @@ TEST(NetArguments, NullAndEmpty) {
         const char* what;
         std::function<int()> call;
     } cases[] = {
-        {"new without record", [&] { return SYS_SocketNew(nullptr, "localhost", 1); }},
+        {"new without record", [&] { return SYS_SocketNew(nullptr, "127.0.0.1", 1); }},
         {"new without host", [&] { return SYS_SocketNew(&s, nullptr, 1); }},
         {"resolve null", [&] { return SYS_SocketResolve(nullptr) ? 0 : -1; }},
         {"connect null", [&] { return SYS_SocketConnect(nullptr); }},

@@ -8,11 +8,33 @@
 //   varlings-base -v -debug-log other.log -debug-base
 
 #include "base/sys.h"
+#include "base/version.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+namespace {
+const char kUsage[] =
+    "usage: varlings-base [-v | -c] [-debug-log FILE] [-debug-base] [-debug-all]\n"
+    "       varlings-base --help | --version\n"
+    "\n"
+    "Starts and stops the framework's base library and says where the log went.\n"
+    "  -v               write the log (debug.log in the current directory)\n"
+    "  -c               the same, echoed to standard output\n"
+    "  -debug-log FILE  write the log to FILE instead\n"
+    "  -debug-base      the base library's own debug lines in the log\n"
+    "  -debug-all       every module's debug lines in the log\n";
+} // namespace
+
 int main(int argc, char** argv) {
+    if (SYS_VersionSwitch(argc, argv, "varlings-base")) return 0;
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
     SYS_CPU_t* cpu = nullptr;
     SYS_BaseInit(nullptr, argc, argv, &cpu);
 

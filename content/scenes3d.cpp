@@ -1,0 +1,347 @@
+// Sample scenes of the 3D scene engine, built from the show's own meshes and
+// textures and written with the engine's scene writer.
+//
+// The show itself never draws an engine scene; these files exist so the
+// viewer (v3d) has something worth looking at and so the writer runs on
+// every build. They go into their own directory (beside the tools, not into
+// the pack), together with a copy of every texture they name and a config
+// file that restyles the scene.
+//
+// "showroom.3dv" is a turntable with the robot on a tiled floor that fades
+// into the dark: the robot carries a sphere-mapped chrome pass, a glass
+// sphere is blended in a second pass, the emblem on the floor is
+// alpha-tested, photo cards bob in a ring around the stage in fog, the machine floats above, and a
+// glowing lamp circles the robot with the warm key light riding along. The
+// camera orbits once in 300 frames (10 seconds at 30 frames per second).
+// "showroom.cfg" turns the robot orange, hides the glass, cools the fill
+// light and widens the lens.
+//
+// Meshes are read back from the files makeMeshes wrote, placed by their
+// bounding boxes, and get their face tables, normals and, for the flat
+// pieces made here, texture coordinates. Every record points into vectors
+// owned by this file, so nothing is released through the engine.
+#include "content/content.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+
+#include "engine3d/scene_file.h"
+
+namespace content {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+
+struct MeshData {
+    std::vector<_3DV_VECTOR> v, n;
+    std::vector<_3DV_TEXTCOORD> uv;
+    std::vector<_3DV_FACE> f;
+};
+
+bool readBytes(const std::string& path, std::vector<uint8_t>& out) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    uint8_t buf[65536];
+    size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
+        out.insert(out.end(), buf, buf + got);
+    std::fclose(f);
+    return true;
+}
+
+// A mesh of the show, scaled by `scale` and moved so the middle of its base
+// sits at `at`.
+MeshData loadMesh(Output& out, const std::string& name, float scale, _3DV_VECTOR at) {
+    MeshData m;
+    std::vector<uint8_t> face, vert, norm;
+    if (!readBytes(out.path(name + ".face"), face) ||
+        !readBytes(out.path(name + ".vertex"), vert) ||
+        !readBytes(out.path(name + ".vertexnormal"), norm) || vert.size() != norm.size()) {
+        out.fail("varlings-data: cannot read back mesh " + name);
+        return m;
+    }
+    m.v.resize(vert.size() / 12);
+    m.n.resize(norm.size() / 12);
+    m.f.resize(face.size() / 12);
+    std::memcpy(m.v.data(), vert.data(), m.v.size() * 12);
+    std::memcpy(m.n.data(), norm.data(), m.n.size() * 12);
+    std::memcpy(m.f.data(), face.data(), m.f.size() * 12);
+    _3DV_VECTOR lo = {1e30f, 1e30f, 1e30f}, hi = {-1e30f, -1e30f, -1e30f};
+    for (const _3DV_VECTOR& p : m.v) {
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    const _3DV_VECTOR base = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, lo.z};
+    for (_3DV_VECTOR& p : m.v)
+        p = {(p.x - base.x) * scale + at.x, (p.y - base.y) * scale + at.y,
+             (p.z - base.z) * scale + at.z};
+    return m;
+}
+
+// A flat rectangle of nx x ny cells spanned by two edge vectors from a
+// corner, facing `normal`, with texture coordinates 0..1 over it.
+MeshData panel(_3DV_VECTOR corner, _3DV_VECTOR du, _3DV_VECTOR dv, _3DV_VECTOR normal, int nx,
+               int ny) {
+    MeshData m;
+    for (int j = 0; j <= ny; j++)
+        for (int i = 0; i <= nx; i++) {
+            const float u = (float)i / nx, v = (float)j / ny;
+            m.v.push_back({corner.x + du.x * u + dv.x * v, corner.y + du.y * u + dv.y * v,
+                           corner.z + du.z * u + dv.z * v});
+            m.n.push_back(normal);
+            m.uv.push_back({u, 1 - v});
+        }
+    for (int j = 0; j < ny; j++)
+        for (int i = 0; i < nx; i++) {
+            const int a = j * (nx + 1) + i, b = a + 1, c = a + nx + 2, d = a + nx + 1;
+            m.f.push_back({a, b, c});
+            m.f.push_back({c, d, a});
+        }
+    return m;
+}
+
+// The scene under construction: its records and the storage they point into.
+struct Builder {
+    _3DV_SCENE scene{};
+    std::vector<_3DV_MATERIAL> materials;
+    std::vector<_3DV_OBJECT> objects;
+    std::deque<MeshData> meshes;
+    std::deque<std::vector<_3DV_KEYVECTOR>> tracks;
+
+    int material(const std::string& name, const std::string& texture, _3DV_RGB ambient,
+                 _3DV_RGB diffuse) {
+        _3DV_MATERIAL m{};
+        SetSceneString(&m.name, name);
+        SetSceneString(&m.texturename, texture);
+        m.textured = texture.empty() ? 0 : 1;
+        m.utile = m.vtile = 1;
+        m.bpp = 24;
+        m.magtype = 3;
+        m.receivelight = 1;
+        m.constantalpha = 1;
+        m.ambient = ambient;
+        m.diffuse = diffuse;
+        m.specular = {0.6f, 0.6f, 0.6f};
+        m.shine = 40;
+        m.envcolor = {1, 1, 1};
+        m.envalpha = 1;
+        materials.push_back(m);
+        return (int)materials.size() - 1;
+    }
+
+    _3DV_KEYVECTOR* track(std::vector<_3DV_KEYVECTOR> keys) {
+        tracks.push_back(std::move(keys));
+        return tracks.back().data();
+    }
+
+    _3DV_OBJECT& object(const std::string& name, MeshData mesh, int mat) {
+        meshes.push_back(std::move(mesh));
+        MeshData& m = meshes.back();
+        _3DV_OBJECT o{};
+        SetSceneString(&o.name, name);
+        o.vertexcount = (int32_t)m.v.size();
+        o.facecount = (int32_t)m.f.size();
+        o.vertices = m.v.data();
+        o.normals = m.n.data();
+        o.faces = o.origfaces = m.f.data();
+        o.hasnormals = 1;
+        if (!m.uv.empty()) {
+            o.hasuv = 1;
+            o.uvs = m.uv.data();
+        }
+        o.material = mat;
+        o.visible = 1;
+        o.backfacecull = 1;
+        _3DV_VECTOR lo = m.v.empty() ? _3DV_VECTOR{0, 0, 0} : m.v[0], hi = lo;
+        for (const _3DV_VECTOR& p : m.v) {
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        }
+        o.pivot = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+        o.matrix.m[0][0] = o.matrix.m[1][1] = o.matrix.m[2][2] = o.matrix.m[3][3] = 1;
+        objects.push_back(o);
+        return objects.back();
+    }
+
+    void moves(_3DV_OBJECT& o, std::vector<_3DV_KEYVECTOR> keys) {
+        o.positionkeycount = (int32_t)keys.size();
+        o.positionkeys = track(std::move(keys));
+    }
+
+    // Points the scene at the tables; call once everything is added.
+    const _3DV_SCENE& finish() {
+        scene.materialcount = (int32_t)materials.size();
+        scene.materials = materials.data();
+        scene.objectcount = (int32_t)objects.size();
+        scene.objects = objects.data();
+        return scene;
+    }
+};
+
+void fog(_3DV_OBJECT& o, float start, float end) {
+    o.fogenabled = 1;
+    o.fogmode = 0;
+    o.fog = {0.01f, start, end};
+    o.fogcolor = {0, 0, 0, 1};
+}
+
+// The lamp's circle around the robot, one key every 25 frames.
+std::vector<_3DV_KEYVECTOR> lampCircle() {
+    std::vector<_3DV_KEYVECTOR> keys;
+    for (int k = 0; k <= 12; k++) {
+        const float a = 2 * kPi * k / 12;
+        keys.push_back({k * 25, 42 * std::cos(a), 42 * std::sin(a), 46 + 8 * std::sin(2 * a)});
+    }
+    return keys;
+}
+
+void makeShowroom(Output& out, Output& scenes) {
+    Builder b;
+    _3DV_SCENE& s = b.scene;
+    SetSceneString(&s.name, "showroom");
+    s.versionmajor = 1;
+    s.versionminor = 2;
+    s.camerafov = 50 * kPi / 180;
+    s.cameranear = 2;
+    s.camerafar = 1200;
+    s.drawdistance = 400;
+    s.lightscale = 1;
+
+    const int floorMat =
+        b.material("floor", "techpadlo.tga", {0.35f, 0.36f, 0.38f}, {0.8f, 0.8f, 0.82f});
+    b.materials[floorMat].utile = b.materials[floorMat].vtile = 14;
+    const int steel = b.material("steel", "", {0.18f, 0.19f, 0.21f}, {0.42f, 0.44f, 0.48f});
+    const int chrome = b.material("chrome", "", {0.2f, 0.2f, 0.22f}, {0.55f, 0.56f, 0.6f});
+    b.materials[chrome].envmap = 1;
+    SetSceneString(&b.materials[chrome].envmaptexture, "envmap.tga");
+    b.materials[chrome].envcolor = {0.32f, 0.33f, 0.36f};
+    b.materials[chrome].shine = 90;
+    b.materials[chrome].specular = {1, 1, 1};
+    const int glass = b.material("glass", "", {0.25f, 0.45f, 0.6f}, {0.45f, 0.7f, 0.95f});
+    b.materials[glass].transparency = 0.6f;
+    b.materials[glass].constantalpha = 0.38f;
+    b.materials[glass].blend = 2;
+    b.materials[glass].depthtest = 1;
+    b.materials[glass].envmap = 1;
+    SetSceneString(&b.materials[glass].envmaptexture, "envmap.tga");
+    b.materials[glass].envblend = 1;
+    b.materials[glass].envalpha = 0.35f;
+    const int banner = b.material("emblem", "vlglogo.tga", {1, 1, 1}, {1, 1, 1});
+    b.materials[banner].alphatest = 0.5f;
+    b.materials[banner].bpp = 32;
+    b.materials[banner].receivelight = 0;
+    b.materials[banner].texturewrap = 1;
+    const int lamp = b.material("lamp", "", {0.95f, 0.42f, 0.1f}, {0.95f, 0.42f, 0.1f});
+    b.materials[lamp].receivelight = 0;
+    const int accent = b.material("accent", "", {0.3f, 0.12f, 0.03f}, {0.95f, 0.42f, 0.1f});
+
+    // Floor, turntable, robot, glass, banner.
+    _3DV_OBJECT& floor = b.object(
+        "floor", panel({-480, -480, 0}, {960, 0, 0}, {0, 960, 0}, {0, 0, 1}, 24, 24), floorMat);
+    fog(floor, 140, 520);
+    b.object("turntable", loadMesh(out, "0000_Turn_Objec", 4.5f, {0, 0, 0}), steel);
+    b.object("robot", loadMesh(out, "0000_ROBOT", 1.0f, {0, 0, 6.3f}), chrome);
+    _3DV_OBJECT& sphere =
+        b.object("glass", loadMesh(out, "0001_Sphere002", 13.0f, {34, -16, 0}), glass);
+    sphere.passno = 1;
+    b.object("emblem", panel({-64, -64, 0.5f}, {128, 0, 0}, {0, 128, 0}, {0, 0, 1}, 1, 1), banner);
+
+    // Photo cards standing in a ring, each bobbing on its own phase.
+    for (int k = 0; k < 8; k++) {
+        const float a = 2 * kPi * (k + 0.5f) / 8, r = 235;
+        const _3DV_VECTOR c = {r * std::cos(a), r * std::sin(a), 6};
+        const _3DV_VECTOR side = {-std::sin(a) * 42, std::cos(a) * 42, 0};
+        const int m =
+            b.material("photo" + std::to_string(k + 1), "f" + std::to_string(k + 1) + ".tga",
+                       {0.55f, 0.55f, 0.55f}, {0.9f, 0.9f, 0.9f});
+        _3DV_OBJECT& o =
+            b.object("card" + std::to_string(k + 1),
+                     panel({c.x - side.x, c.y - side.y, c.z}, {2 * side.x, 2 * side.y, 0},
+                           {0, 0, 62}, {-std::cos(a), -std::sin(a), 0}, 1, 1),
+                     m);
+        o.backfacecull = 0;
+        fog(o, 140, 520);
+        std::vector<_3DV_KEYVECTOR> bob;
+        for (int f = 0; f <= 300; f += 50)
+            bob.push_back({f, 0, 0, 6 * std::sin(2 * kPi * f / 150 + k)});
+        b.moves(o, bob);
+    }
+
+    // The machine floats over the back of the stage; the lamp circles.
+    _3DV_OBJECT& machine =
+        b.object("machine", loadMesh(out, "0000_Machone", 5.0f, {-40, 30, 70}), accent);
+    b.moves(machine, {{0, 0, 0, 0}, {75, 0, 0, 8}, {150, 0, 0, 0}, {225, 0, 0, 8}, {300, 0, 0, 0}});
+    _3DV_OBJECT& bulb = b.object("lamp", loadMesh(out, "0000_Lightspher", 2.5f, {0, 0, 0}), lamp);
+    b.moves(bulb, lampCircle());
+
+    // Camera: once around in 300 frames, rising and falling.
+    std::vector<_3DV_KEYVECTOR> eye, target;
+    for (int k = 0; k <= 8; k++) {
+        const float a = -0.6f + 2 * kPi * k / 8;
+        eye.push_back(
+            {k * 300 / 8, 165 * std::cos(a), 165 * std::sin(a) - 10, 62 + 22 * std::sin(1.0f * k)});
+        target.push_back({k * 300 / 8, 0, 0, 30 + 4 * std::cos(1.0f * k)});
+    }
+    s.campositioncount = (int32_t)eye.size();
+    s.campositions = b.track(eye);
+    s.camtargetcount = (int32_t)target.size();
+    s.camtargets = b.track(target);
+
+    // Lights: the warm key rides with the lamp, a cool fill, a dim rim.
+    const char* names[3] = {"key", "fill", "rim"};
+    for (int l = 0; l < SCENE_LIGHTS; l++)
+        SetSceneString(&s.lights[l].name, l < 3 ? names[l] : "off" + std::to_string(l));
+    s.lights[0].enabled = 1;
+    s.lights[0].ambient = {0.05f, 0.04f, 0.03f};
+    s.lights[0].diffuse = {1.0f, 0.72f, 0.48f};
+    s.lights[0].specular = {1, 0.8f, 0.6f};
+    s.lights[0].positionkeycount = (int32_t)lampCircle().size();
+    s.lights[0].positionkeys = b.track(lampCircle());
+    s.lights[1].enabled = 1;
+    s.lights[1].pos = {-120, -160, 200};
+    s.lights[1].ambient = {0.18f, 0.19f, 0.21f};
+    s.lights[1].diffuse = {0.5f, 0.56f, 0.66f};
+    s.lights[1].specular = {0.4f, 0.45f, 0.5f};
+    s.lights[2].enabled = 1;
+    s.lights[2].pos = {60, 220, 90};
+    s.lights[2].diffuse = {0.3f, 0.3f, 0.34f};
+
+    const _3DV_SCENE& done = b.finish();
+    if (!out.ok() || !scenes.ok()) return;
+    if (SaveScene(&done, scenes.path("showroom.3dv").c_str()) != 0) {
+        scenes.fail("varlings-data: cannot write " + scenes.path("showroom.3dv"));
+        return;
+    }
+    scenes.added("showroom.3dv");
+    scenes.write("showroom.cfg",
+                 "# showroom restyled: an orange robot, no glass, a cold fill, a wider lens\n"
+                 "camerafov=1.0500\n"
+                 "material(chrome).diffuse=0.9500,0.4200,0.1000\n"
+                 "material(chrome).ambient=0.3500,0.1400,0.0400\n"
+                 "material(chrome).envmap=0\n"
+                 "object(glass).visible=0\n"
+                 "light(fill).diffuse=0.2000,0.4500,1.0000\n"
+                 "light(key).diffuse=1.0000,0.9500,0.8500\n");
+}
+
+} // namespace
+
+void makeScenes3D(Output& out, Output& scenes) {
+    if (!out.ok()) return;
+    makeShowroom(out, scenes);
+    // The textures the scenes name, copied beside them.
+    for (const char* name : {"techpadlo.tga", "envmap.tga", "vlglogo.tga", "f1.tga", "f2.tga",
+                             "f3.tga", "f4.tga", "f5.tga", "f6.tga", "f7.tga", "f8.tga"}) {
+        std::vector<uint8_t> bytes;
+        if (!readBytes(out.path(name), bytes)) {
+            scenes.fail("varlings-data: cannot read back " + out.path(name));
+            return;
+        }
+        scenes.write(name, bytes.data(), bytes.size());
+    }
+}
+
+} // namespace content
