@@ -11,7 +11,7 @@ PREFIX ?= /usr/local
 # Switches for the program that "make play" starts, e.g. ARGS="-windowed -debug".
 ARGS ?=
 
-.PHONY: all deps configure build test play install deb clean
+.PHONY: all deps configure build test play installable install deb clean
 
 all: build
 
@@ -30,10 +30,14 @@ test: build
 play: build
 	@./scripts/play.sh $(BUILD) $(ARGS)
 
-install: build
+# Both build only what is installed (no tests, no benchmarks).
+installable: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target varlings-installable
+
+install: installable
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-deb: build
+deb: installable
 	@cd $(BUILD) && cpack -G DEB
 	@ls $(BUILD)/package/*.deb
 
