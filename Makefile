@@ -13,7 +13,7 @@ PREFIX ?= /usr/local
 # Switches for the program that "make play" starts, e.g. ARGS="-windowed -debug".
 ARGS ?=
 
-.PHONY: all deps configure build test release play install deb fuzz sanitize clean
+.PHONY: all deps configure build test release play installable install deb fuzz sanitize clean
 
 all: build
 
@@ -39,10 +39,14 @@ release: deps
 play: build
 	@./scripts/play.sh $(BUILD) $(ARGS)
 
-install: build
+# Both build only what is installed (no tests, no benchmarks).
+installable: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target varlings-installable
+
+install: installable
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-deb: build
+deb: installable
 	@cd $(BUILD) && cpack -G DEB
 	@ls $(BUILD)/package/*.deb
 

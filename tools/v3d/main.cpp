@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "base/sys.h"
+#include "base/version.h"
 #include "engine3d/framecopy.h"
 #include "engine3d/render.h"
 #include "engine3d/scene_config.h"
@@ -46,7 +47,17 @@ const char kUsage[] =
     "usage: v3d info FILE\n"
     "       v3d FILE [-config FILE.cfg] [-size WxH] [-bg RRGGBB]\n"
     "       v3d FILE -t FRAME -o OUT.png [-config FILE.cfg] [-size WxH] [-bg RRGGBB]\n"
-    "       v3d FILE -export BASE\n";
+    "       v3d FILE -export BASE\n"
+    "       v3d --help | --version\n"
+    "\n"
+    "-config FILE.cfg  a scene config file to apply\n"
+    "-size WxH         window or picture size (default 1280x720)\n"
+    "-bg RRGGBB        background colour (default 000000)\n"
+    "-t FRAME          the frame to render (30 frames per second)\n"
+    "-o OUT.png        the picture to write\n"
+    "-export BASE      write the geometry as BASEv and BASEf\n"
+    "In the window: Escape quits, Space pauses, Left and Right step one frame.\n"
+    "Exit codes: 0 done, 1 bad file or no display, 2 bad usage.\n";
 
 constexpr float kFramesPerSecond = 30.0f;
 
@@ -227,6 +238,7 @@ void Play(_3DV_SCENE* scene, const Options& o, WmWindow* window) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (SYS_VersionSwitch(argc, argv, "v3d")) return 0;
     ToolSetName("v3d", kUsage);
     Options o = ParseCommandLine(argc, argv);
     const std::string file = ToolAbsolute(o.file), out = ToolAbsolute(o.out),
