@@ -380,8 +380,9 @@ Canvas envMap() {
 
 // The walker's floor: the whole texture covers the 10,000-unit floor once and
 // is magnified without filtering, so it is a grid of plates, not a repeat.
+// 128 plates across make a plate about 78 units, two strides of the walker.
 Canvas floorPlates() {
-    const int S = 1024, cell = 16;
+    const int S = 2048, cell = 16;
     Canvas c(S, S, grey(0.9f));
     for (int y = 0; y < S; y++)
         for (int x = 0; x < S; x++) {
@@ -862,8 +863,7 @@ void makeImages(Output& out, Review* review) {
     for (const char* w : {"research", "redesign", "recycle", "restart", "respect", "ready"})
         tex(std::string(w) + ".tga", titleWord(w), true);
     tex("crt.tga", crt(), true);
-    tex("reboottxt.tga", textStrip(512, 64, kMonoBold, 36, "SYSTEM REBOOT", rgb(0xA8B4F0), 4),
-        true);
+    tex("reboottxt.tga", textStrip(512, 64, kMonoBold, 36, "SYSTEM REBOOT", rgb(kAccent), 4), true);
     tex("grain.tga", grainTex(), false);
     tex("filmframe.tga", filmFrame(), true);
 }

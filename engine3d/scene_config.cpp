@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "base/mem.h"
+#include "engine3d/scene_file.h"
 
 namespace {
 
@@ -382,14 +383,5 @@ std::string SceneConfigText(const _3DV_SCENE* s) {
 }
 
 int WriteSceneConfig(const _3DV_SCENE* scene, const char* file) {
-    errClear();
-    const std::string text = SceneConfigText(scene);
-    FILE* f = file ? std::fopen(file, "wb") : nullptr;
-    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f && std::fclose(f) != 0) ok = false;
-    if (!ok) {
-        errSetLastErrorEx(SYS_ERR_CREATE, file ? file : "");
-        return -1;
-    }
-    return 0;
+    return SceneWriteWhole(file, SceneConfigText(scene));
 }

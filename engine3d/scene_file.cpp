@@ -286,15 +286,18 @@ std::string TableLabel(const _3DV_SCENE* scene, const ChunkDef& d, int index) {
     return label + d.label;
 }
 
-bool ReadWholeFile(Reader& r) {
+// 0, or the error code: 1 when the file cannot be opened, 3 when it cannot
+// be read (a directory, a device error).
+int ReadWholeFile(Reader& r) {
     FILE* f = std::fopen(r.file.c_str(), "rb");
-    if (!f) return false;
+    if (!f) return SYS_ERR_NOT_FOUND;
     uint8_t block[65536];
     size_t n;
     while ((n = std::fread(block, 1, sizeof block, f)) > 0)
         r.bytes.insert(r.bytes.end(), block, block + n);
+    const bool failed = std::ferror(f) != 0;
     std::fclose(f);
-    return true;
+    return failed ? SYS_ERR_READ : 0;
 }
 
 // Creates the material or object table of a count chunk; a second count
@@ -747,9 +750,9 @@ int LoadScene(_3DV_SCENE* scene, const char* file) {
     Reader r;
     r.scene = scene;
     r.file = file;
-    if (!ReadWholeFile(r)) {
+    if (const int code = ReadWholeFile(r)) {
         LogLine(std::string("File (") + file + ") not found.");
-        errSetLastErrorEx(SYS_ERR_NOT_FOUND, file);
+        errSetLastErrorEx(code, file);
         return -1;
     }
     if (!glGenBuffersARB || !glBindBufferARB || !glBufferDataARB) {
@@ -816,21 +819,27 @@ std::string SceneFileBytes(const _3DV_SCENE* scene) {
     return w.bytes;
 }
 
-int SaveScene(const _3DV_SCENE* scene, const char* file) {
+int SceneWriteWhole(const char* file, const std::string& bytes) {
     errClear();
-    const std::string bytes = SceneFileBytes(scene);
-    FILE* f = file ? std::fopen(file, "wb") : nullptr;
+    const std::string name = file ? file : "";
+    const std::string part = name + ".part";
+    FILE* f = name.empty() ? nullptr : std::fopen(part.c_str(), "wb");
     bool ok = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     if (f && std::fclose(f) != 0) ok = false;
+    if (ok && std::rename(part.c_str(), name.c_str()) != 0) ok = false;
     if (!ok) {
-        errSetLastErrorEx(SYS_ERR_CREATE, file ? file : "");
+        if (f) std::remove(part.c_str());
+        errSetLastErrorEx(SYS_ERR_CREATE, name.c_str());
         return -1;
     }
     return 0;
 }
 
+int SaveScene(const _3DV_SCENE* scene, const char* file) {
+    return SceneWriteWhole(file, SceneFileBytes(scene));
+}
+
 int ExportSceneGeometry(const _3DV_SCENE* scene, const char* base) {
-    errClear();
     const std::string name = base ? base : "";
     std::string v, f;
     char line[160];
@@ -850,14 +859,6 @@ int ExportSceneGeometry(const _3DV_SCENE* scene, const char* base) {
             f += line;
         }
     }
-    for (const auto& [path, text] : {std::pair{name + "v", &v}, std::pair{name + "f", &f}}) {
-        FILE* out = std::fopen(path.c_str(), "wb");
-        bool ok = out && std::fwrite(text->data(), 1, text->size(), out) == text->size();
-        if (out && std::fclose(out) != 0) ok = false;
-        if (!ok) {
-            errSetLastErrorEx(SYS_ERR_CREATE, path.c_str());
-            return -1;
-        }
-    }
-    return 0;
+    if (SceneWriteWhole((name + "v").c_str(), v) != 0) return -1;
+    return SceneWriteWhole((name + "f").c_str(), f);
 }

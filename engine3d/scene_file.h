@@ -33,7 +33,8 @@ int SceneElementSize(int type);
 // GL buffers (needs a current GL context with the vertex-buffer functions,
 // or a stubbed GL binding). Logs "[3dv] load: " and the name first. Returns
 // 0; or -1 with the scene zeroed again, the message logged and handed to
-// the error callback (error 1 with the name for a missing file, error 6
+// the error callback (error 1 with the name for a missing file, 3 for one
+// that cannot be read, error 6
 // with a message naming the file and the chunk for a malformed one).
 int LoadScene(_3DV_SCENE* scene, const char* file);
 // Writes the scene as chunks (version 1.2); creates or truncates the file.
@@ -41,6 +42,10 @@ int LoadScene(_3DV_SCENE* scene, const char* file);
 int SaveScene(const _3DV_SCENE* scene, const char* file);
 // The bytes SaveScene writes.
 std::string SceneFileBytes(const _3DV_SCENE* scene);
+// Writes a whole file beside its name ("NAME.part") and renames it into
+// place, so a failed write never leaves a cut file where a good one was.
+// 0, or -1 with error 2 (the name).
+int SceneWriteWhole(const char* file, const std::string& bytes);
 
 // For every face and edge of a face list, the face across that edge (-1 for
 // none): two faces are neighbours on edges that join the same two vertices

@@ -6,7 +6,8 @@
 //     indexed call per object but sets no other state, so the difference is
 //     what the engine's passes and material states cost.
 // Each frame ends with glFinish, so the time includes the driver's work
-// (Mesa's software renderer on the test machines).
+// (Mesa's software renderer on the test machines). A last figure draws with
+// the GL binding stubbed: the engine's own CPU cost per frame.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -150,6 +151,21 @@ void BM_BareProbe(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BareProbe)->Unit(benchmark::kMillisecond);
+
+// The engine's own CPU work per frame: the same draw with every GL function
+// aimed at a function that does nothing. Runs last, since the GL binding
+// stays stubbed afterwards.
+void BM_RenderSceneStubbedGL(benchmark::State& state) {
+    Loaded& l = Showroom();
+    if (!l.ok) return state.SkipWithError("no display or no sample scene");
+    GL_StubAll();
+    float t = 0;
+    for (auto _ : state) {
+        RenderScene(&l.scene, t);
+        t = t >= 300 ? 0 : t + 1;
+    }
+}
+BENCHMARK(BM_RenderSceneStubbedGL)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

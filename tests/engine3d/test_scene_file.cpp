@@ -454,6 +454,20 @@ TEST_F(SceneFile, UnwritableFileFails) {
     FullScene(&scene);
     EXPECT_EQ(SaveScene(&scene, path("no/such/dir.3dv").c_str()), -1);
     EXPECT_EQ(LastReport().code, 2);
+    // A directory in the way: the write fails, leaves no part file behind,
+    // and the directory is no scene to read either.
+    ASSERT_EQ(mkdir(path("taken.3dv").c_str(), 0755), 0);
+    EXPECT_EQ(SaveScene(&scene, path("taken.3dv").c_str()), -1);
+    EXPECT_EQ(LastReport().text, path("taken.3dv"));
+    EXPECT_NE(access(path("taken.3dv.part").c_str(), F_OK), 0);
+    _3DV_SCENE other{};
+    EXPECT_EQ(LoadScene(&other, path("taken.3dv").c_str()), -1);
+    EXPECT_EQ(LastReport().code, 3);
+    // Saving over a scene replaces it whole.
+    ASSERT_EQ(SaveScene(&scene, path("a.3dv").c_str()), 0);
+    ASSERT_EQ(SaveScene(&scene, path("a.3dv").c_str()), 0);
+    EXPECT_EQ(testcommon::ReadFile(path("a.3dv")), SceneFileBytes(&scene));
+    EXPECT_NE(access(path("a.3dv.part").c_str(), F_OK), 0);
 }
 
 TEST_F(SceneFile, GeometryExport) {

@@ -2,12 +2,7 @@
 // program writes beside the tools: what "info" reports, pictures of chosen
 // frames judged by their properties (not against stored images), the
 // config file's visible change, the geometry export, and the exit codes.
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <thread>
 
 #include <algorithm>
 #include <climits>
@@ -17,9 +12,9 @@
 #include "tl/tl.h"
 
 // After the test framework: Xlib's macros (None, Bool) would clash with it.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+#include "tests/common/x_input.h"
 
 using namespace e3dtest;
 
@@ -192,35 +187,6 @@ TEST_F(V3d, ExitCodes) {
     }
 }
 
-// Presses and releases a key with the pointer over the window (at the top
-// left of the virtual screen), through XTest.
-void TapKey(KeySym key) {
-    Display* d = XOpenDisplay(nullptr);
-    ASSERT_NE(d, nullptr);
-    XTestFakeMotionEvent(d, -1, 100, 60, 0);
-    const KeyCode code = XKeysymToKeycode(d, key);
-    XTestFakeKeyEvent(d, code, True, 0);
-    XFlush(d);
-    std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    XTestFakeKeyEvent(d, code, False, 0);
-    XFlush(d);
-    XCloseDisplay(d);
-}
-
-// Exit status of the child within the time, -1 when it is still running
-// (it is then killed).
-int WaitFor(pid_t pid, int seconds) {
-    for (int i = 0; i < seconds * 20; ++i) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
-
 // The window plays until Escape; Space, Left and Right on the way do not
 // end it.
 TEST_F(V3d, PlaysUntilEscape) {
@@ -232,12 +198,12 @@ TEST_F(V3d, PlaysUntilEscape) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     for (KeySym key : {XK_space, XK_Right, XK_Left, XK_space})
-        TapKey(key);
+        testcommon::TapKey(key, 100, 60);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "v3d ended before Escape";
-    TapKey(XK_Escape);
-    EXPECT_EQ(WaitFor(pid, 10), 0);
+    testcommon::TapKey(XK_Escape, 100, 60);
+    EXPECT_EQ(testcommon::WaitForChild(pid, 10), 0);
 }
 
 } // namespace

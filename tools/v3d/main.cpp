@@ -20,11 +20,8 @@
 // Exit codes: 0 done; 1 a scene, config or texture that cannot be loaded,
 // an output that cannot be written, or no display (the message on standard
 // error); 2 a command line that cannot be understood.
-#include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +37,7 @@
 #include "gl/gl.h"
 #include "texcache/texcache.h"
 #include "tl/tl.h"
+#include "tools/common/tool.h"
 #include "wm/wm.h"
 
 namespace {
@@ -57,58 +55,8 @@ struct Options {
     std::string file, out, config, exportBase;
     bool haveTime = false;
     float time = 0;
-    int width = 1280, height = 720;
-    unsigned char bg[3] = {0, 0, 0};
+    ToolPicture picture;
 };
-
-[[noreturn]] void Usage(const std::string& problem) {
-    std::fprintf(stderr, "v3d: %s\n%s", problem.c_str(), kUsage);
-    std::exit(2);
-}
-
-[[noreturn]] void Fail(const std::string& problem) {
-    std::fprintf(stderr, "v3d: %s\n", problem.c_str());
-    std::exit(1);
-}
-
-void FailFatal(const char* message) {
-    Fail(message);
-}
-
-void FailError(int code, const char* text) {
-    char message[1024];
-    Fail(errMessage(code, text, message, sizeof message));
-}
-
-bool ParseFloat(const char* text, float* value) {
-    char* end = nullptr;
-    errno = 0;
-    double v = std::strtod(text, &end);
-    if (end == text || *end || errno == ERANGE) return false;
-    *value = (float)v;
-    return true;
-}
-
-bool ParseSize(const char* text, int* width, int* height) {
-    unsigned w = 0, h = 0;
-    char tail = 0;
-    if (std::sscanf(text, "%ux%u%c", &w, &h, &tail) != 2) return false;
-    if (w < 1 || h < 1 || w > 16384 || h > 16384) return false;
-    *width = (int)w;
-    *height = (int)h;
-    return true;
-}
-
-bool ParseColour(const char* text, unsigned char rgb[3]) {
-    if (std::strlen(text) != 6) return false;
-    for (int i = 0; i < 6; ++i)
-        if (!std::isxdigit((unsigned char)text[i])) return false;
-    unsigned long v = std::strtoul(text, nullptr, 16);
-    rgb[0] = (unsigned char)(v >> 16);
-    rgb[1] = (unsigned char)(v >> 8);
-    rgb[2] = (unsigned char)v;
-    return true;
-}
 
 // The tool's own words; anything else starting with "-" belongs to the
 // framework's switches and is left to it.
@@ -120,60 +68,30 @@ Options ParseCommandLine(int argc, char** argv) {
         first = 2;
     }
     for (int i = first; i < argc; ++i) {
-        std::string word = argv[i];
-        auto value = [&]() -> const char* {
-            if (i + 1 >= argc) Usage(word + " needs a value");
-            return argv[++i];
-        };
-        if (word == "--help" || word == "-h") {
-            std::fputs(kUsage, stdout);
-            std::exit(0);
-        }
+        const std::string word = argv[i];
         if (word == "-t") {
-            const char* v = value();
-            if (!ParseFloat(v, &o.time)) Usage(std::string("\"") + v + "\" is not a frame");
+            const char* v = ToolValue(argc, argv, &i);
+            if (!ToolParseFloat(v, &o.time)) ToolUsage(std::string("\"") + v + "\" is not a frame");
             o.haveTime = true;
         } else if (word == "-o") {
-            o.out = value();
+            o.out = ToolValue(argc, argv, &i);
         } else if (word == "-config") {
-            o.config = value();
+            o.config = ToolValue(argc, argv, &i);
         } else if (word == "-export") {
-            o.exportBase = value();
-        } else if (word == "-size") {
-            const char* v = value();
-            if (!ParseSize(v, &o.width, &o.height))
-                Usage(std::string("\"") + v + "\" is not a size like 1280x720");
-        } else if (word == "-bg") {
-            const char* v = value();
-            if (!ParseColour(v, o.bg))
-                Usage(std::string("\"") + v + "\" is not a colour like 000000");
-        } else if (word == "-debug-log" || word == "-mf") {
-            if (i + 1 < argc) ++i;
-        } else if (word[0] == '-') {
+            o.exportBase = ToolValue(argc, argv, &i);
+        } else if (ToolCommonSwitch(argc, argv, &i, &o.picture)) {
             continue;
         } else if (o.file.empty()) {
             o.file = word;
         } else {
-            Usage("more than one scene file: " + o.file + " and " + word);
+            ToolUsage("more than one scene file: " + o.file + " and " + word);
         }
     }
-    if (o.file.empty()) Usage("no scene file given");
-    if (o.haveTime != !o.out.empty()) Usage("-t FRAME and -o OUT.png go together");
+    if (o.file.empty()) ToolUsage("no scene file given");
+    if (o.haveTime != !o.out.empty()) ToolUsage("-t FRAME and -o OUT.png go together");
     if (o.info && (o.haveTime || !o.exportBase.empty() || !o.config.empty()))
-        Usage("info takes only the scene file");
+        ToolUsage("info takes only the scene file");
     return o;
-}
-
-std::string Absolute(const std::string& path) {
-    if (path.empty() || path[0] == '/') return path;
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd)) Fail("cannot read the current directory");
-    return std::string(cwd) + "/" + path;
-}
-
-std::string DirectoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // ---- What the scene holds -------------------------------------------------------------
@@ -239,25 +157,10 @@ void DrawFrame(_3DV_SCENE* scene, const Options& o, int width, int height, float
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    glClearColor(o.bg[0] / 255.0f, o.bg[1] / 255.0f, o.bg[2] / 255.0f, 1.0f);
+    glClearColor(o.picture.bg[0] / 255.0f, o.picture.bg[1] / 255.0f, o.picture.bg[2] / 255.0f,
+                 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     RenderScene(scene, t);
-}
-
-// The frame as an image record, top row first.
-txBitmap* ReadFrame(int width, int height) {
-    txBitmap* image = txCreateDummy(1, width, height);
-    if (!image) Fail("out of memory");
-    std::vector<unsigned char> rows((size_t)width * height * 3);
-    glFinish();
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-    const size_t stride = (size_t)width * 3;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(image->data[0] + (size_t)y * stride, &rows[(size_t)(height - 1 - y) * stride],
-                    stride);
-    return image;
 }
 
 struct Player {
@@ -299,8 +202,8 @@ void Play(_3DV_SCENE* scene, const Options& o, WmWindow* window) {
     int first = 0, last = 0;
     FrameRange(*scene, &first, &last);
     const float span = (float)(last - first) + 1.0f;
-    g_player.width = o.width;
-    g_player.height = o.height;
+    g_player.width = o.picture.width;
+    g_player.height = o.picture.height;
     wmOptions(window, WMOPT_EVENT_CALLBACK, (intptr_t)OnEvent);
     float frame = (float)first;
     int before = SYS_TimerGet();
@@ -324,34 +227,22 @@ void Play(_3DV_SCENE* scene, const Options& o, WmWindow* window) {
 } // namespace
 
 int main(int argc, char** argv) {
+    ToolSetName("v3d", kUsage);
     Options o = ParseCommandLine(argc, argv);
-    const std::string file = Absolute(o.file), out = Absolute(o.out), config = Absolute(o.config),
-                      exportBase = Absolute(o.exportBase);
+    const std::string file = ToolAbsolute(o.file), out = ToolAbsolute(o.out),
+                      config = ToolAbsolute(o.config), exportBase = ToolAbsolute(o.exportBase);
 
     SYS_CPU_t* cpu = nullptr;
     SYS_BaseInit(nullptr, argc, argv, &cpu);
     // Every fatal message goes to standard error and ends the run with code
     // 1; nothing waits for a click.
-    errSetCallback(FailError);
-    errSetFatalHook(FailFatal);
+    ToolInstallErrorHandlers();
     txInit(nullptr);
     txOptions(TX_OPT_ORDER, 1);
 
-    if (wmInit() != 0) Fail("no display to draw on");
-    const int desktopWidth = (int)wmOptions(nullptr, WMOPT_DESKTOP_WIDTH, 0);
-    const int desktopHeight = (int)wmOptions(nullptr, WMOPT_DESKTOP_HEIGHT, 0);
-    if (desktopWidth > 0 && desktopHeight > 0 &&
-        (o.width > desktopWidth || o.height > desktopHeight))
-        Fail("-size " + std::to_string(o.width) + "x" + std::to_string(o.height) +
-             " is larger than the display (" + std::to_string(desktopWidth) + "x" +
-             std::to_string(desktopHeight) + ")");
-    wmOptions(nullptr, WMOPT_STENCIL_BITS, 8);
-    WmWindow* window = wmNewWindow(0, 0, o.width, o.height);
-    if (!window || wmShowWindow(window) != 0) Fail("cannot open a window on the display");
-    wmOptions(window, WMOPT_TITLE, (intptr_t) "v3d");
-    if (GL_LoadAll() != 0) Fail("no OpenGL");
+    WmWindow* window = ToolOpenWindow("v3d", o.picture.width, o.picture.height, 8);
     InitTextures();
-    glViewport(0, 0, o.width, o.height);
+    glViewport(0, 0, o.picture.width, o.picture.height);
     CreateFrameCopies();
 
     // Load failures end the run through the error callback with the
@@ -359,20 +250,17 @@ int main(int argc, char** argv) {
     _3DV_SCENE scene{};
     LoadScene(&scene, file.c_str());
 
-    int status = 0;
     if (o.info) {
         PrintInfo(scene);
     } else if (!o.exportBase.empty()) {
         if (ExportSceneGeometry(&scene, exportBase.c_str()) != 0)
-            Fail("cannot write " + exportBase + "v and " + exportBase + "f");
+            ToolFail("cannot write " + exportBase + "v and " + exportBase + "f");
     } else {
-        LoadSceneTextures(&scene, DirectoryOf(file).c_str());
+        LoadSceneTextures(&scene, ToolDirectoryOf(file).c_str());
         if (!o.config.empty()) ReadSceneConfig(&scene, config.c_str());
         if (o.haveTime) {
-            DrawFrame(&scene, o, o.width, o.height, o.time);
-            txBitmap* frame = ReadFrame(o.width, o.height);
-            status = txSave(TX_FORMAT_PNG, out.c_str(), frame);
-            txFree(&frame);
+            DrawFrame(&scene, o, o.picture.width, o.picture.height, o.time);
+            ToolSaveFrame(out, o.picture.width, o.picture.height);
         } else {
             Play(&scene, o, window);
         }
@@ -383,7 +271,6 @@ int main(int argc, char** argv) {
     ReleaseAllTextures();
     wmDeleteWindow(window);
     wmDone();
-    if (status != 0) Fail("cannot write " + out);
     SYS_BaseDone();
     return 0;
 }
