@@ -708,6 +708,8 @@ TEST(DemoRun, DamagedPackEntrySaysWhichAndWhy) {
   EXPECT_NE(run.Stderr().find("Damaged data: data.dat cannot be read"),
             std::string::npos)
       << run.Stderr();
+}
+
 // The eye picture too short for its 512 x 512 pixels stops the show at
 // loading, naming the file; a rewind picture with too few dots is only
 // warned about, and the rewind draws the dots it has.
