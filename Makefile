@@ -2,6 +2,7 @@
 # scripts ./play and ./test install make first and then call these):
 #   make play   installs, builds, plays the show
 #   make test   installs, builds, runs every test
+#   make fuzz / make sanitize: see scripts/fuzz.sh and scripts/sanitize.sh
 #   make install [PREFIX=/usr/local] [DESTDIR=...]   installs the build
 #   make deb    builds the Debian package into $(BUILD)/package/
 BUILD ?= build
@@ -11,7 +12,7 @@ PREFIX ?= /usr/local
 # Switches for the program that "make play" starts, e.g. ARGS="-windowed -debug".
 ARGS ?=
 
-.PHONY: all deps configure build test play install deb clean
+.PHONY: all deps configure build test play install deb fuzz sanitize clean
 
 all: build
 
@@ -36,6 +37,14 @@ install: build
 deb: build
 	@cd $(BUILD) && cpack -G DEB
 	@ls $(BUILD)/package/*.deb
+
+# Every fuzz target for FUZZ_TIME seconds each (default 180), one after another.
+fuzz: deps
+	@./scripts/fuzz.sh
+
+# The suite and a whole-show capture under ASan/UBSan, the sound under TSan.
+sanitize: deps
+	@./scripts/sanitize.sh
 
 clean:
 	rm -rf $(BUILD)

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/dialog.h"
 #include "app/registry.h"
 #include "base/sys.h"
 #include "gl/gl.h"
@@ -216,6 +217,16 @@ void DemoMessageBox(const char* text, const char* caption) {
     if (!DemoBatch()) wmMessageBox(text, caption);
 }
 
+void DemoFatalMessage(const char* text) {
+    if (!DemoBatch() && DialogEngineStarted()) {
+        PrintToStderr(text);
+        if (DialogMessageBox(text) == 0) return;
+        wmMessageBox(text, "Error!");
+        return;
+    }
+    DemoMessageBox(text, "Error!");
+}
+
 void DemoErrorBox(const char* message) {
     char text[256];
     std::snprintf(text, sizeof text, "%s", message ? message : "");
@@ -225,7 +236,7 @@ void DemoErrorBox(const char* message) {
         std::exit(1);
     }
     s_inErrorBox = 1;
-    DemoMessageBox(text, "Error!");
+    DemoFatalMessage(text);
     SYS_LogLine(text);
     SYS_RunExits(1);
 }

@@ -90,6 +90,10 @@ void DemoSetBatch(int on);
 // Prints the text on standard error and, in an interactive run with a
 // display, shows it in a box with the caption and waits for OK.
 void DemoMessageBox(const char* text, const char* caption);
+// A fatal message: on standard error and, in an interactive run, in the
+// dialog engine's message box once that has started, else in the plain box
+// captioned "Error!".
+void DemoFatalMessage(const char* text);
 // The error box: the message (at most 255 characters) in a box captioned
 // "Error!", on standard error and in the log, then the exit table and exit
 // code 1. Never returns.

@@ -31,7 +31,7 @@ void DemoErrorCallback(int code, const char* text) {
     errMessage(code, text, message, sizeof message);
     DemoCloseWindow();
     dmDone();
-    DemoMessageBox(message, "Error!");
+    DemoFatalMessage(message);
     SYS_LogLine(message);
     SYS_RunExits(1);
 }

@@ -49,9 +49,9 @@ void LoadIfe(IfeId id) {
     ife_Load(&Assets().ife[id], kIfeNames[id], "");
 }
 
-void LoadWhole(const char* name, WholeFile& file, long long minimum) {
+void LoadWhole(const char* name, WholeFile& file, long long minimum, const char* what) {
     file.data = ReadWholeFile(name, &file.size);
-    RequireFileSize(name, file, minimum);
+    RequireFileSize(name, file, minimum, what);
     LoadingStep();
 }
 } // namespace
@@ -134,10 +134,10 @@ uint8_t* ReadWholeFile(const char* name, int* size) {
     return buffer;
 }
 
-void RequireFileSize(const char* name, const WholeFile& file, long long bytes) {
+void RequireFileSize(const char* name, const WholeFile& file, long long bytes, const char* what) {
     if (file.size < bytes)
-        DemoFatal(std::string(name) + " holds " + std::to_string(file.size) +
-                  " bytes; the show reads " + std::to_string(bytes) + ".");
+        DemoFatal(std::string(name) + " is too short: it holds " + std::to_string(file.size) +
+                  " bytes, the show reads " + std::to_string(bytes) + " (" + what + ").");
 }
 
 void LoadAssets() {
@@ -179,12 +179,15 @@ void LoadAssets() {
     }
 
     // 7: raw pixels the scenes read directly; each must hold what they read.
-    LoadWhole("Mainlogo.tga", a.mainlogoTga, 18 + 6144LL * 1024);
-    LoadWhole("Mainlogo.raw", a.mainlogoRaw, 320 * 180);
-    LoadWhole("bootmask.raw", a.bootmask, 1024 * 512);
-    LoadWhole("boot.tga", a.bootTga, 18 + 3072LL * 512);
-    LoadWhole("szem.tga", a.szem, 18 + 2048LL * 512);
-    LoadWhole("tessival.raw", a.tessival, 1024 * 256);
+    LoadWhole("Mainlogo.tga", a.mainlogoTga, 18 + 6144LL * 1024,
+              "an 18-byte header and 2048 x 1024 pixels of 3 bytes");
+    LoadWhole("Mainlogo.raw", a.mainlogoRaw, 320 * 180, "320 x 180 tiles of 1 byte");
+    LoadWhole("bootmask.raw", a.bootmask, 1024 * 512, "1024 x 512 points of 1 byte");
+    LoadWhole("boot.tga", a.bootTga, 18 + 3072LL * 512,
+              "an 18-byte header and 1024 x 512 pixels of 3 bytes");
+    LoadWhole("szem.tga", a.szem, 18 + 2048LL * 512,
+              "an 18-byte header and 512 x 512 pixels of 4 bytes");
+    LoadWhole("tessival.raw", a.tessival, 1024 * 256, "1024 x 256 dots of 1 byte");
     LoadingStep();
 
     a.field.assign(METABALL_GRID * METABALL_GRID * METABALL_GRID, 0.0f); // 8

@@ -111,8 +111,9 @@ void LoadingStep();
 // loading step and returns the buffer (kept for the run). *size gets the
 // byte count. A missing file ends the program.
 uint8_t* ReadWholeFile(const char* name, int* size);
-// Stops the program unless the whole file holds at least `bytes` bytes.
-void RequireFileSize(const char* name, const WholeFile& file, long long bytes);
+// Stops the program unless the whole file holds at least `bytes` bytes; the
+// message names the file, its size, the size read and `what` those bytes are.
+void RequireFileSize(const char* name, const WholeFile& file, long long bytes, const char* what);
 // The whole loading order.
 void LoadAssets();
 // With quiet on, loading steps only count: no drawing, no messages, no

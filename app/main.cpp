@@ -12,9 +12,11 @@
 // therefore made absolute against the starting directory first: the capture
 // directory here, the log and the memory report by the base library, which
 // starts before the change.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +26,7 @@
 #include "app/capture.h"
 #include "app/demo.h"
 #include "app/demo_window.h"
+#include "app/dialog.h"
 #include "app/error.h"
 #include "app/loading.h"
 #include "app/mainloop.h"
@@ -91,7 +94,9 @@ bool PrepareCapture(CaptureOptions* capture) {
             std::exit(1);
         }
     }
-    if (access(directory.c_str(), W_OK) != 0) {
+    struct stat st;
+    if (stat(directory.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        access(directory.c_str(), W_OK) != 0) {
         std::fprintf(stderr, "varlings: cannot write into %s\n", directory.c_str());
         return false;
     }
@@ -139,7 +144,7 @@ void ModuleStartups(int argc, char** argv) {
 // The set-up step of the create-window procedure: the set-up's choices,
 // kept for the main loop; a capture asks for a window of its own size.
 int Setup(int* width, int* height, int* fullscreen, int* vsync) {
-    int result = DemoSetupDefaults(width, height, fullscreen, vsync);
+    int result = SetupDialogProc(width, height, fullscreen, vsync);
     if (g_demo.capture.enabled) {
         *width = g_demo.capture.width;
         *height = g_demo.capture.height;
@@ -158,7 +163,9 @@ void OpenWindow() {
     DemoCreateWindow("varlings", &g_demo.width, &g_demo.height, &g_demo.fullScreen);
     // A capture plays no sound: its audio is written apart from the show.
     // "nosound" is the set-up's "no sound" box on the command line.
-    if (g_demo.capture.enabled || SYS_CfgGet("nosound", 0)) g_demo.soundOff = 1;
+    if (g_demo.capture.enabled || SYS_CfgGet("nosound", 0) || SetupGetResults()->soundOff)
+        g_demo.soundOff = 1;
+    g_demo.textureQuality = SetupGetResults()->textureQuality;
 }
 
 void StartMusic() {
@@ -191,6 +198,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "varlings: %s\n", error.c_str());
         return 2;
     }
+    // A write past a file-size limit fails like a full disk (and the capture
+    // says so) instead of the signal ending the program without a word.
+    signal(SIGXFSZ, SIG_IGN);
     if (g_demo.capture.enabled && !PrepareCapture(&g_demo.capture)) return 2;
 
     ModuleStartups(argc, argv);

@@ -16,6 +16,7 @@
 
 #include "app/scene_steps.h"
 #include "app/scene_util.h"
+#include "app/timeline.h"
 #include "gl/gl.h"
 
 namespace {
@@ -85,7 +86,12 @@ void PrepareEyeQuads() {
     BuildEyeQuads(g_eye, Assets().szem.data, Tables().triples);
 }
 
-void SceneEye(int T, int pattern, int) {
+void EyeUpdate(int T) {
+    EyeQuadsAt(g_eye, T);
+}
+
+void EyeDraw(int T) {
+    const int pattern = T / DEMO_PATTERN_LENGTH;
     Flash(0);
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
@@ -101,8 +107,6 @@ void SceneEye(int T, int pattern, int) {
     glScalef(z, z, z);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-
-    EyeQuadsAt(g_eye, T);
     if (g_eye.count > 0) {
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -120,4 +124,9 @@ void SceneEye(int T, int pattern, int) {
     Flash((float)(T - (pattern == 11 ? 82500 : kBurstStart)));
     Draw(IFE_PORG, (float)(T % 1000));
     Draw(IFE_REDESIGN, 0);
+}
+
+void SceneEye(int T, int, int) {
+    EyeUpdate(T);
+    EyeDraw(T);
 }

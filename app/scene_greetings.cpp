@@ -9,10 +9,12 @@
 // triple from frame to frame.
 #include "app/scene_steps.h"
 #include "app/scene_util.h"
+#include "app/timeline.h"
 #include "gl/gl.h"
 
 namespace {
 GreetingCube g_cubes[GREETING_CELLS];
+int g_cubeCount = 0;
 
 // A unit cube from (x, y, z) to (x, y, z) + (1, 1, 1), every face showing
 // the whole texture upright.
@@ -63,8 +65,13 @@ int GreetingCubesAt(int T, GreetingCube* out) {
     return count;
 }
 
-void SceneGreetings(int T, int pattern, int) {
+void GreetingsUpdate(int T) {
+    g_cubeCount = GreetingCubesAt(T, g_cubes);
+}
+
+void GreetingsDraw(int T) {
     const DemoAssets& a = Assets();
+    const int pattern = T / DEMO_PATTERN_LENGTH;
     Flash(0); // 1
     SetCamera({60, 1.6f, 0.01f, 10000, {0, 1, 16}, {0, 0, 0}, {0, 1, 0}});
     glColor3f(1, 1, 1);
@@ -73,9 +80,8 @@ void SceneGreetings(int T, int pattern, int) {
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
 
-    const int count = GreetingCubesAt(T, g_cubes); // 2
-    glBegin(GL_QUADS);
-    for (int k = 0; k < count; ++k) {
+    glBegin(GL_QUADS); // 2
+    for (int k = 0; k < g_cubeCount; ++k) {
         const GreetingCube& c = g_cubes[k];
         unsigned int texture = 0;
         if (c.cell >= 'A' && c.cell <= 'Z')
@@ -97,4 +103,9 @@ void SceneGreetings(int T, int pattern, int) {
     Flash((float)(T - (pattern == 21 ? 157500 : 165000))); // 3
     Draw(IFE_PORG, (float)(T % 1000));
     Draw(IFE_RESPECT, 0);
+}
+
+void SceneGreetings(int T, int, int) {
+    GreetingsUpdate(T);
+    GreetingsDraw(T);
 }

@@ -1,9 +1,74 @@
-// The metaballs (patterns 0 to 3): see scenes.h.
+// The metaballs (patterns 0 to 3): sixteen balls on sine and cosine orbits
+// melt into one surface, lit once, then drawn again reflecting that lit
+// picture of itself; the fact cards fly in over it one after another, and at
+// the end the balls shrink to nothing while a burst of sprites fills the
+// screen.
+//
+// The field is filled ball by ball, each ball only over the grid points it
+// can reach; a point it cannot reach would have got +0 from it, so every
+// value is the same sum in the same ball order as a full sweep. The surface
+// is polygonised once per frame into an array made once (the largest
+// surface the grid allows) and drawn from it in both passes: the same
+// triangles the immediate-mode walk would give, without walking twice.
+#include <cmath>
+
+#include "app/random.h"
 #include "app/scene_util.h"
 #include "app/tables.h"
 #include "gl/gl.h"
+#include "layers/shader.h"
 
 namespace {
+// The surface of this frame: normal and position per vertex, interleaved.
+struct Surface {
+    std::vector<float> vertices; // 6 floats per vertex
+    int vertexCount = 0;
+};
+Surface g_surface;
+
+void SurfaceSink(const float normal[3], const float vertex[3], void* user) {
+    Surface* s = (Surface*)user;
+    float* v = &s->vertices[6 * (size_t)s->vertexCount++];
+    v[0] = normal[0], v[1] = normal[1], v[2] = normal[2];
+    v[3] = vertex[0], v[4] = vertex[1], v[5] = vertex[2];
+}
+
+void BuildSurface(const float* field, const CornerTable& corners) {
+    if (g_surface.vertices.empty()) {
+        // Five triangles per cell at most.
+        const size_t cells = corners.corners.size() / 8;
+        g_surface.vertices.assign(cells * 5 * 3 * 6, 0.0f);
+    }
+    g_surface.vertexCount = 0;
+    PolygoniseTo(field, corners, SurfaceSink, &g_surface);
+}
+
+void DrawSurface() {
+    if (g_surface.vertexCount == 0) return;
+    const float* v = g_surface.vertices.data();
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glNormalPointer(GL_FLOAT, 24, v);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 24, v + 3);
+    glDrawArrays(GL_TRIANGLES, 0, g_surface.vertexCount);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+// Projection, camera and the grid centred on the origin, 8 units wide;
+// blending off, depth test on.
+void Camera(int T) {
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
+    const float eyeZ = 60 - T / 500.0f;
+    SetCamera(
+        {50, 16.0f / 9.0f, 0.01f, 10000, {0, 0, eyeZ}, {0.0001f, 0.0001f, 0.0001f}, {0, 1, 0}});
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glScalef(0.25f, 0.25f, 0.25f);
+    glTranslatef(-16, -16, -16);
+}
+
 // One card of fact.ife: layer 0's keys 0 to 2 placed for this card.
 void FactCard(unsigned int texture, const CardPlacement& place, float alpha1, float time) {
     ife_interface* fact = Ife(IFE_FACT);
@@ -22,17 +87,128 @@ void FactCard(unsigned int texture, const CardPlacement& place, float alpha1, fl
     k[1].alpha = alpha1;
     ife_Draw(fact, time);
 }
+
+QuadBatch g_burst;
+
+// The sprites of this frame; none while the spread is at most 1, and none
+// once they are black: black adds nothing to the picture, so from 28125 on
+// they are skipped.
+void BurstUpdate(int T) {
+    g_burst.count = 0;
+    float m = BurstSpread(T);
+    if (!(m > 1) || BurstGrey(T) <= 0) return;
+    m = m * m;
+    if (g_burst.capacity == 0) {
+        QuadBatchReserve(&g_burst, BURST_SPRITES);
+        const float st[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+        QuadBatchSameTexCoords(&g_burst, st);
+    }
+    const std::vector<RandomTriple>& r = Tables().triples;
+    const float half = m / 8;
+    for (int i = 0; i < BURST_SPRITES; ++i) {
+        const float x = (r[i].x - 0.5f) * m + 640, y = (r[i].y - 0.5f) * m + 360;
+        QuadBatchRect(&g_burst, i, x - half, y - half, x + half, y + half);
+    }
+    g_burst.count = BURST_SPRITES;
+}
+
+void BurstDraw(int T) {
+    if (g_burst.count == 0) return;
+    const float grey = BurstGrey(T);
+    Pass2D();
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, Assets().robbanas);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glColor3f(grey, grey, grey);
+    QuadBatchDraw(&g_burst, BATCH_TEXCOORDS);
+}
 } // namespace
 
-void SceneMetaballs(int T, int, int) {
-    const float k = 1.0f - Clamp((T - 25950) / 3450.0f, 0, 1);
-    Draw(IFE_WHITE_FADEIN, (T - 3450) / 3.45f);
-    if (k < 1) Draw(IFE_EPARTY, (1 - k) * 1000);
-    Draw(IFE_TEST, 0);
+float MetaballFade(int T) {
+    return 1.0f - Clamp((T - 25950) / 3450.0f, 0, 1);
+}
+
+void MetaballField(int T, float* field) {
+    const int n = METABALL_GRID;
+    const float k = MetaballFade(T);
+    std::fill(field, field + n * n * n, 0.0f);
+    for (const Metaball& b : Tables().balls) {
+        float c[3];
+        for (int a = 0; a < 3; ++a) {
+            const float angle = (float)T / (float)b.period[a];
+            const float f = b.choice[a] == 1 ? std::cos(angle) : std::sin(angle);
+            c[a] = f * (float)(12 - b.size) * (float)b.sign[a] + 16;
+        }
+        const float radius = k * (float)b.size;
+        if (!(radius > 0)) continue;
+        int lo[3], hi[3];
+        for (int a = 0; a < 3; ++a) {
+            lo[a] = std::max(0, (int)std::floor(c[a] - radius));
+            hi[a] = std::min(n - 1, (int)std::ceil(c[a] + radius));
+        }
+        for (int z = lo[2]; z <= hi[2]; ++z)
+            for (int y = lo[1]; y <= hi[1]; ++y)
+                for (int x = lo[0]; x <= hi[0]; ++x) {
+                    const float dx = (float)x - c[0], dy = (float)y - c[1], dz = (float)z - c[2];
+                    const float v = radius - std::sqrt(dx * dx + dy * dy + dz * dz);
+                    if (v > 0) field[x + n * y + n * n * z] += v;
+                }
+    }
+}
+
+float BurstGrey(int T) {
+    return 0.1f - Clamp((T - 26250) / 18750.0f, 0, 0.1f);
+}
+
+float BurstSpread(int T) {
+    return (T - 26250) / 10.0f;
+}
+
+void MetaballsUpdate(int T) {
+    DemoAssets& a = Assets();
+    MetaballField(T, a.field.data());
+    BuildSurface(a.field.data(), a.corners);
+    BurstUpdate(T);
+}
+
+void MetaballsDraw(int T) {
     const DemoAssets& a = Assets();
     const DemoTables& t = Tables();
+    const float k = MetaballFade(T);
+
+    // The lit surface, kept as the picture the second pass reflects.
+    Camera(T);
+    LitSolid();
+    glColor3f(1, 1, 1);
+    glEnable(GL_NORMALIZE);
+    DrawSurface();
+    glDisable(GL_LIGHTING);
+    CopyFrameToTexture();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    Draw(IFE_WHITE_FADEIN, (T - 3450) / 3.45f);
+    if (k < 1) Draw(IFE_EPARTY, (1 - k) * 1000);
+
+    Camera(T);
+    ShaderProgramBegin(a.program, g_screenCopyTexture);
+    glColor3f(0, 0, 0);
+    glEnable(GL_NORMALIZE);
+    DrawSurface();
+    ShaderProgramEnd();
+
+    Draw(IFE_TEST, 0);
     for (int i = 0; i < CARD_COUNT; ++i)
         FactCard(a.photoCards[i], t.cards[i], 192, (T - 1475.0f * i - 3450) / 3.45f);
     for (int i = 0; i < CARD_COUNT; ++i)
         FactCard(a.numberCards[i], t.cards[13 + i], 64, (T - 1475.0f * i - 4190) / 3.45f);
+
+    BurstDraw(T);
+    CopyFrameToTexture();
+}
+
+void SceneMetaballs(int T, int, int) {
+    MetaballsUpdate(T);
+    MetaballsDraw(T);
 }

@@ -19,6 +19,7 @@
 #include "app/random.h"
 #include "app/scene_steps.h"
 #include "app/scene_util.h"
+#include "app/timeline.h"
 #include "gl/gl.h"
 #include "layers/shader.h"
 
@@ -98,10 +99,14 @@ void PrepareDigitRain() {
     }
 }
 
-void DrawDigitRain(int T) {
-    const int lines = DigitRainLines(T), cells = lines * RAIN_COLUMNS;
+void DigitRainUpdate(int T) {
+    const int cells = DigitRainLines(T) * RAIN_COLUMNS;
     for (int k = 0; k < cells; ++k)
         std::copy_n(g_digitGlyphs[DemoRandom(10)], 8, &g_rainGlyphs[k * 8]);
+}
+
+void DigitRainDraw(int T) {
+    const int cells = DigitRainLines(T) * RAIN_COLUMNS;
     glEnable(GL_BLEND);
     glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
     glDisable(GL_LIGHTING);
@@ -123,7 +128,12 @@ void DrawDigitRain(int T) {
     glColor3f(1, 1, 1);
 }
 
-void SceneObjects(int T, int pattern, int) {
+void ObjectsUpdate(int T) {
+    DigitRainUpdate(T);
+}
+
+void ObjectsDraw(int T) {
+    const int pattern = T / DEMO_PATTERN_LENGTH;
     ObjectGroup(T, 0.01f); // 1
     Draw(IFE_BLACKFADEOUT, 500);
     CopyFrameToTexture();
@@ -136,7 +146,7 @@ void SceneObjects(int T, int pattern, int) {
     Draw(IFE_BLACKFADEOUT, 400);
     Draw(IFE_H_BLUR, 1000);
 
-    DrawDigitRain(T); // 3
+    DigitRainDraw(T); // 3
 
     CopyFrameToTexture(); // 4
     ClearFrame();
@@ -147,4 +157,11 @@ void SceneObjects(int T, int pattern, int) {
     Flash((float)(T - (pattern == 13 ? 97500 : 105000)));
     Draw(IFE_PORG, (float)(T % 1000));
     Draw(IFE_RECYCLE, 0);
+}
+
+// The digits are drawn from the stream before the picture: no other draw of
+// the frame comes between, so the stream moves as it would digit by digit.
+void SceneObjects(int T, int, int) {
+    ObjectsUpdate(T);
+    ObjectsDraw(T);
 }

@@ -45,8 +45,11 @@ float EyeZoom(int T);
 enum { RAIN_LINES = 75, RAIN_COLUMNS = 231 };
 // Lines of digits shown at T: (T div 10 + 19) mod 75, plus one.
 int DigitRainLines(int T);
-// Draws the digit rain of T: one random digit per character, line by line.
-void DrawDigitRain(int T);
+// Takes the digits of T from the random stream (one random(10) per digit,
+// line after line) into the rain's cells.
+void DigitRainUpdate(int T);
+// Draws the digits taken by the last update over the frame, darkening it.
+void DigitRainDraw(int T);
 // Sets the objects scene's camera for T (projection and modelview).
 void ObjectsCamera(int T);
 
@@ -76,6 +79,21 @@ int GreetingCubesAt(int T, GreetingCube* out);
 // Draws the object chain of T: camera, the front object and up to twelve
 // smaller ones behind it, each 10 times smaller than the one before.
 void DrawObjectChain(int T);
+
+// ---- The scenes in two halves ----------------------------------------------------------
+//
+// A scene with computing of its own is its update (positions, random draws)
+// followed by its draw (the GL work from what the update filled); the scene
+// benchmark times the draw alone as the bare probe. The machine, the retro
+// sequence and the object row compute nothing ahead of their draws.
+void EyeUpdate(int T);
+void EyeDraw(int T);
+void ObjectsUpdate(int T);
+void ObjectsDraw(int T);
+void GreetingsUpdate(int T);
+void GreetingsDraw(int T);
+void EndUpdate(int T);
+void EndDraw(int T);
 
 // Make the arrays of the eye (after "szem.tga" and the random triples are
 // loaded) and of the digit rain. Neither draws from the random stream.

@@ -10,6 +10,8 @@
 // Nothing outside the file system includes this header.
 #pragma once
 
+#include <cstdint>
+
 #include "base/file.h"
 
 struct SYS_FileHandler_s {
@@ -76,6 +78,10 @@ int SYS_GlobDir(const char* dir, SYS_Glob_t** result);
 // SYS_ZCompress without the refusal of empty data (an empty pack catalog is
 // still one compressed block).
 int SYS_ZCompressBlock(const void* data, int length, void** block, int* block_length);
+// Whether a block whose zlib stream is `stream` bytes long can really inflate
+// to `size` bytes: deflate never gives more than about 1032 bytes per stream
+// byte, so a larger claim (or one beyond INT_MAX) is forged or damaged.
+bool SYS_ZSizeFits(uint32_t size, uint32_t stream);
 // The uncompressed size a block of block_length stored bytes claims, or -1
 // with error 8 when its head does not fit.
 int SYS_ZBlockSize(const void* block, int block_length);

@@ -77,8 +77,8 @@ struct Cursor {
 // The mount lists live for the whole process (mounts are never removed while
 // it runs), so they are never destroyed at exit: a pack stays reachable.
 std::vector<Pack*>& packs = *new std::vector<Pack*>; // newest mount at the back
-std::vector<unsigned char> scratch; // stored bytes of the entry being opened
-unsigned char* spare = nullptr;     // a released entry buffer, kept for the next open
+std::vector<unsigned char> scratch;                  // stored bytes of the entry being opened
+unsigned char* spare = nullptr; // a released entry buffer, kept for the next open
 
 int debugLevel() {
     return SYS_DbgModuleLevel(SYS_DBG_FILE);
@@ -157,7 +157,10 @@ bool readCatalog(Pack* pack, const unsigned char* catalog, size_t catalog_size,
                 SYS_FileRead(pack->file, head, 4) != 4)
                 return false;
             e.size = get32(head);
-            if (e.size > INT_MAX) return false;
+            // No more than the stored bytes could inflate to, so opening the
+            // entry never takes more memory than its stream can fill. (A head
+            // claiming more stream than is stored fails when it is opened.)
+            if (!SYS_ZSizeFits(e.size, e.stored - kHead)) return false;
         } else {
             e.size = e.stored;
         }

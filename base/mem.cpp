@@ -58,6 +58,20 @@
 
 // ---- Types ------------------------------------------------------------------
 
+// Address-checking builds read strings byte by byte (see FormatInfo) and
+// cache no released blocks (see kUseCache); gcc
+// and clang announce AddressSanitizer differently.
+#if defined(__SANITIZE_ADDRESS__)
+#define SYS_MEM_ADDRESS_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SYS_MEM_ADDRESS_CHECKED 1
+#endif
+#endif
+#ifndef SYS_MEM_ADDRESS_CHECKED
+#define SYS_MEM_ADDRESS_CHECKED 0
+#endif
+
 namespace {
 
 constexpr uint32_t kGuardLive = 0x7A6C7421;
@@ -237,7 +251,7 @@ void FormatInfo(char* out, const char* file, int line, const char* info) {
     char* p = out + prefixLength;
     char* end = out + kInfoSize - 1;
     if (!info) info = "(null)";
-#if !defined(__SANITIZE_ADDRESS__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if !SYS_MEM_ADDRESS_CHECKED && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     // Eight bytes at a time, as the C library's string functions do: a read
     // that stays inside one page cannot fault, even past the terminator
     // (which is why an address-checking build takes the byte loop instead).
@@ -361,11 +375,7 @@ void* SystemAlloc(size_t bytes, bool& zeroed, bool clear) {
 // cache, while other threads' caches stay owned until their threads end.
 // Builds with the address checker leave the cache out, so that a use after
 // release stays visible.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUseCache = false;
-#else
-constexpr bool kUseCache = true;
-#endif
+constexpr bool kUseCache = !SYS_MEM_ADDRESS_CHECKED;
 constexpr int kCachedMax = 8192;
 constexpr int kCacheClasses = 16 + 4 * 5; // 16..256 by 16, then 257..8192
 constexpr size_t kCacheBytes = 256 * 1024;

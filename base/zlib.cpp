@@ -12,6 +12,9 @@
 // stream really ends. SYS_ZUncompressSized is the form for blocks read from a
 // file: it also refuses a head that claims more stream than was stored, so a
 // truncated or forged block can never make zlib read past its buffer.
+// Every head is also held to deflate's limit: no stream inflates to more than
+// about 1032 times its length, so a head claiming more is forged and is
+// refused before its output buffer is taken (a few bytes cannot claim 2 GiB).
 
 #include <zlib.h>
 
@@ -28,6 +31,10 @@ namespace {
 
 int level = 9;
 constexpr int kHead = 12;
+// Deflate codes at most 258 bytes in about two bits: 1032 bytes per stream
+// byte, plus room for the zlib header and trailer of a tiny stream.
+constexpr uint64_t kMaxRatio = 1032;
+constexpr uint64_t kRatioSlack = 1024;
 
 uint32_t get32(const unsigned char* p) {
     return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
@@ -50,7 +57,7 @@ bool readHead(const void* block, long long available, uint32_t* size, uint32_t* 
     }
     *size = get32(head);
     *stream = get32(head + 4);
-    if ((available >= 0 && *stream > available - kHead) || *size > INT_MAX) {
+    if ((available >= 0 && *stream > available - kHead) || !SYS_ZSizeFits(*size, *stream)) {
         errSetLastError(SYS_ERR_COMPRESS);
         return false;
     }
@@ -105,6 +112,10 @@ int inflateBlock(const void* block, long long available, void** data, int* lengt
 }
 
 } // namespace
+
+bool SYS_ZSizeFits(uint32_t size, uint32_t stream) {
+    return size <= INT_MAX && size <= (uint64_t)stream * kMaxRatio + kRatioSlack;
+}
 
 // 0, or error 6 (the level stays) for a level outside 0-9.
 int SYS_ZSetCompLevel(int new_level) {

@@ -148,7 +148,12 @@ Canvas previewDialog(const std::string& xml) {
             c.line(x, y + 0.5f, e.num("X2"), e.num("Y2") + 0.5f, 1,
                    colour("FGCOLOR", "FC", "79818EFF"));
         } else if (e.kind == "LABEL") {
-            text(e, byId[e.num("FONTID")], x, y, w, h, false, hexColour(e.str("COLOR")));
+            // A label's colour counts about four times over on screen: the
+            // text is rendered in it, tinted with it and blended by itself.
+            Color lc = hexColour(e.str("COLOR"));
+            for (float* ch : {&lc.r, &lc.g, &lc.b})
+                *ch = *ch * *ch * *ch * *ch;
+            text(e, byId[e.num("FONTID")], x, y, w, h, false, lc);
         } else if (e.kind == "BUTTON" || e.kind == "CHECKBOX" || e.kind == "RADIOBUTTON") {
             Color bg = colour("BGCOLOR", "BC", "334051FF"),
                   fg = colour("FGCOLOR", "FC", "79818EFF");
@@ -180,12 +185,12 @@ Canvas previewDialog(const std::string& xml) {
 void makeDialogs(Output& out, Review* review) {
     // Set-up dialog, 520 x 400.
     std::string cfg = head("varlings", 520, 400);
-    cfg += label(200, 24, 16, 256, 32, 3, "F2F3F5FF", "varlings");
-    cfg += label(201, 26, 50, 320, 24, 4, "9AA1ACFF", "a machine that reboots itself");
+    cfg += label(200, 24, 16, 256, 32, 3, "FFFFFFFF", "varlings");
+    cfg += label(201, 26, 50, 320, 24, 4, "DCDFE4FF", "a machine that reboots itself");
     cfg += "<LINE X=\"16\" Y=\"76\" X2=\"504\" Y2=\"76\" DEPTH=\"1\" FGCOLOR=\"79818EFF\" />\n";
 
     cfg += frame(16, 86, 488, 118);
-    cfg += label(202, 28, 92, 256, 20, 4, "B8BEC7FF", "display mode");
+    cfg += label(202, 28, 92, 256, 20, 4, "E8EAEEFF", "display mode");
     static const char* res[10] = {"800 x 600",   "1024 x 768", "1280 x 720",  "1280 x 800",
                                   "1280 x 1024", "1440 x 900", "1600 x 1200", "1680 x 1050",
                                   "1920 x 1080", "1920 x 1200"};
@@ -193,14 +198,14 @@ void makeDialogs(Output& out, Review* review) {
         cfg += widget("BUTTON", 101 + i, 26 + (i % 5) * 95, 118 + (i / 5) * 38, 90, 28, res[i]);
 
     cfg += frame(16, 214, 236, 124);
-    cfg += label(203, 28, 220, 200, 20, 4, "B8BEC7FF", "texture quality");
+    cfg += label(203, 28, 220, 200, 20, 4, "E8EAEEFF", "texture quality");
     static const char* quality[3] = {"high", "medium", "low"};
     for (int i = 0; i < 3; i++)
         cfg += widget("RADIOBUTTON", 115 + i, 28, 246 + i * 28, 212, 26, quality[i],
                       i == 0 ? " GID=\"1\" VALUE=\"1\"" : " GID=\"1\" VALUE=\"0\"");
 
     cfg += frame(268, 214, 236, 124);
-    cfg += label(204, 280, 220, 200, 20, 4, "B8BEC7FF", "options");
+    cfg += label(204, 280, 220, 200, 20, 4, "E8EAEEFF", "options");
     cfg += widget("CHECKBOX", 120, 280, 246, 212, 26, "no sound", " VALUE=\"0\"");
     cfg += widget("CHECKBOX", 121, 280, 274, 212, 26, "vertical sync", " VALUE=\"1\"");
     cfg += widget("CHECKBOX", 122, 280, 302, 212, 26, "windowed", " VALUE=\"0\"");
@@ -211,12 +216,12 @@ void makeDialogs(Output& out, Review* review) {
     out.write("cfg.xml", cfg);
     if (review) review->images.emplace_back("cfg.xml (preview)", previewDialog(cfg));
 
-    // Message box, 440 x 150.
-    std::string box = head("varlings", 440, 150);
-    box += label(201, 20, 16, 256, 24, 3, "F2F3F5FF", "varlings");
-    box += "<LINE X=\"16\" Y=\"48\" X2=\"424\" Y2=\"48\" DEPTH=\"1\" FGCOLOR=\"79818EFF\" />\n";
-    box += label(100, 20, 58, 400, 40, 4, "E4E6EAFF", "");
-    box += widget("BUTTON", 23, 312, 106, 112, 30, "OK");
+    // Message box, 520 x 150: one line of up to about 70 characters.
+    std::string box = head("varlings", 520, 150);
+    box += label(201, 20, 16, 256, 24, 3, "FFFFFFFF", "varlings");
+    box += "<LINE X=\"16\" Y=\"48\" X2=\"504\" Y2=\"48\" DEPTH=\"1\" FGCOLOR=\"79818EFF\" />\n";
+    box += label(100, 20, 58, 480, 40, 4, "F4F5F7FF", "");
+    box += widget("BUTTON", 23, 392, 106, 112, 30, "OK");
     out.write("msgbox.xml", box);
     if (review) {
         // The box as it shows a message.

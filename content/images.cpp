@@ -252,7 +252,10 @@ void bootScreen(size_t need, Canvas& pic, std::vector<uint8_t>& mask) {
 // ---- Pictures of the scenes ------------------------------------------------------------
 
 Canvas eye() {
-    Canvas c(512, 512, {0, 0, 0, 0});
+    // The surround is transparent but light: the scene draws every pixel as a
+    // tiny copy of this picture, and its small mipmap levels average the
+    // colour of the surround in, so a black surround would dull every copy.
+    Canvas c(512, 512, {0.93f, 0.93f, 0.93f, 0});
     const float cx = 256, cy = 256;
     // Almond outline: the intersection of two discs of radius 267 whose
     // centres lie 117 above and below the middle, so the eye is 480 wide
@@ -377,8 +380,9 @@ Canvas envMap() {
 
 // The walker's floor: the whole texture covers the 10,000-unit floor once and
 // is magnified without filtering, so it is a grid of plates, not a repeat.
+// 128 plates across make a plate about 78 units, two strides of the walker.
 Canvas floorPlates() {
-    const int S = 1024, cell = 16;
+    const int S = 2048, cell = 16;
     Canvas c(S, S, grey(0.9f));
     for (int y = 0; y < S; y++)
         for (int x = 0; x < S; x++) {
@@ -859,8 +863,7 @@ void makeImages(Output& out, Review* review) {
     for (const char* w : {"research", "redesign", "recycle", "restart", "respect", "ready"})
         tex(std::string(w) + ".tga", titleWord(w), true);
     tex("crt.tga", crt(), true);
-    tex("reboottxt.tga", textStrip(512, 64, kMonoBold, 36, "SYSTEM REBOOT", rgb(0xA8B4F0), 4),
-        true);
+    tex("reboottxt.tga", textStrip(512, 64, kMonoBold, 36, "SYSTEM REBOOT", rgb(kAccent), 4), true);
     tex("grain.tga", grainTex(), false);
     tex("filmframe.tga", filmFrame(), true);
 }

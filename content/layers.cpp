@@ -133,10 +133,12 @@ void makeLayers(Output& out, std::vector<LayerFile>* made) {
            {key(0, 240, 300, 12, 12, kAccent, 255, 0, 0),
             key(1000, 1040, 300, 12, 12, kAccent, 255, 0, 720)}}});
 
-    // The show opens on the loading screen's white and fades into the dark
-    // room of the metaballs, where their lit copy and the additive burst show.
-    emit(out, "white_fadein.ife", "the show fades in from white, 0 to 1000",
-         {{"white.tga", "white", 2, {screen(0, white, 255, 2), screen(1000, white, 0)}}});
+    // The show opens on the loading screen's white and settles into the
+    // light grey room of the metaballs: opaque, because the frame behind it
+    // is the black the surface was lit on. Dark reflections read on it, and
+    // the additive burst still brightens it.
+    emit(out, "white_fadein.ife", "the show fades in from white to the grey room, 0 to 1000",
+         {{"white.tga", "room", 2, {screen(0, white, 255, 2), screen(1000, kMist, 255)}}});
 
     emit(
         out, "endscreen.ife", "end screen, layer time = ms since the end began (0 to 15000)",
@@ -266,8 +268,11 @@ void makeLayers(Output& out, std::vector<LayerFile>* made) {
     for (const char* w : {"research", "redesign", "recycle", "restart", "respect", "ready"})
         titleCard(out, w);
 
-    emit(out, "reboothatter.ife", "backdrop of the reboot: the boot screen's blue",
-         {{"white.tga", "backdrop", 0, {screen(0, 0x1E2A6B, 255)}}});
+    // The reboot's tiles carry the walker's white frame, so they fly over a
+    // mid grey; the blue of the boot screen is only in the tiles' colours
+    // and, at the end, in the picture itself.
+    emit(out, "reboothatter.ife", "backdrop of the reboot: mid grey",
+         {{"white.tga", "backdrop", 0, {screen(0, kSteel, 255)}}});
 
     emit(out, "reboot.ife",
          "the boot screen comes up (layer 2's texture is switched to linear filtering)",
@@ -293,7 +298,7 @@ void makeLayers(Output& out, std::vector<LayerFile>* made) {
           {"white.tga",
            "progress",
            2,
-           {key(0, 240, 40, 0, 6, 0xA8B4F0, 255), key(1000, 640, 40, 800, 6, 0xA8B4F0, 255)}}});
+           {key(0, 240, 40, 0, 6, kAccent, 255), key(1000, 640, 40, 800, 6, kAccent, 255)}}});
 
     emit(
         out, "robb.ife", "explosion sprite growing and fading",

@@ -9,11 +9,13 @@
 // normalised with a fallback for degenerate points so the files always hold
 // unit normals.
 //
-// The walker's seven parts are modelled in the rig's own coordinates (z up,
-// mesh units): the rig rotates each part about its joint, so the thigh runs
-// from the hip to the knee, the shin from the knee to the ankle and the foot
-// lies around the ankle, and the joint positions below are the rig's. The body
-// is modelled around its own origin, which the rig moves to (0.18, 0.06, 13.08).
+// The walker's seven parts are laid out in the rig's coordinates (z up, mesh
+// units), the thigh from the hip to the knee, the shin from the knee to the
+// ankle, and then stored around the joint each hangs from: the rig moves to
+// the joint, turns there and draws the part, so a thigh's vertices are
+// relative to the hip, a shin's to the knee and a foot's to the ankle. The
+// body is modelled around its own origin, which the rig moves to (0.18, 0.06,
+// 13.08).
 #include "content/content.h"
 
 #include <cmath>
@@ -268,6 +270,14 @@ struct Leg {
     float side; // +1 left (positive x), -1 right
 };
 
+// The mesh moved by d.
+Mesh shifted(Mesh m, V3 d) {
+    for (V3& p : m.v)
+        p = p + d;
+    return m;
+}
+
+// Around the hip.
 Mesh thigh(const Leg& l) {
     Mesh m;
     sphere(m, l.hip, 2.6f, 20);
@@ -276,16 +286,17 @@ Mesh thigh(const Leg& l) {
     V3 o{1.9f * l.side, 0, 0};
     tube(m, l.hip + o + V3{0, 1.2f, -1.0f}, l.knee + o + V3{0, -2.0f, 1.2f}, 0.55f, 0.55f, 10);
     sphere(m, l.knee, 2.1f, 20);
-    return m;
+    return shifted(m, l.hip * -1);
 }
 
+// Around the knee.
 Mesh shin(const Leg& l) {
     Mesh m;
     tube(m, l.knee, l.ankle, 1.8f, 1.2f, 20);
     V3 o{-1.3f * l.side, 0.9f, 0};
     tube(m, l.knee + o + V3{0, 0, -1.5f}, l.ankle + o + V3{0, 0.6f, 2.2f}, 0.45f, 0.45f, 10);
     rounded(m, l.knee + (l.ankle - l.knee) * 0.35f, {1.5f, 1.6f, 1.9f}, 4.0f, 20);
-    return m;
+    return shifted(m, l.knee * -1);
 }
 
 // The rig draws the foot after moving to the ankle and turning there, so the
@@ -655,10 +666,10 @@ static std::vector<std::pair<const Mesh*, Mat>> walkerPose(const Mesh* parts[7],
         const Leg& g = side ? r : l;
         float a = side ? phase : phase + kPi; // the legs are half a step apart
         Mat hip = root * translate(g.hip) * rotate(deg * std::sin(a), 0);
-        out.push_back({parts[1 + 3 * side], hip * translate(g.hip * -1)});
+        out.push_back({parts[1 + 3 * side], hip});
         Mat knee = hip * translate(g.hip * -1) * translate(g.knee) *
                    rotate(-std::max(0.0f, deg * std::cos(side ? phase + kPi : phase)), 0);
-        out.push_back({parts[2 + 3 * side], knee * translate(g.knee * -1)});
+        out.push_back({parts[2 + 3 * side], knee});
         Mat ankle = knee * translate(g.knee * -1) * translate(g.ankle) *
                     rotate(deg * std::sin(side ? phase + kPi : phase), 0);
         out.push_back({parts[3 + 3 * side], ankle});

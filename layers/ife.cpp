@@ -20,9 +20,11 @@
 // missing file (the file system's "File not found: "), a line that should be
 // an integer ("\"TEXT\" is an invalid integer"), a key field that is not a
 // number, a count beyond the record's bounds, and a file that ends before
-// the lines it announced. The last three messages name the file and the line.
-// Those ends go through the base library's fatal path (errFatal), so the
-// application decides how the message is shown.
+// the lines it announced. Every message after the first names the file and
+// the line. The parse itself reports its first fault to ife_TryLoad, which
+// releases what was read; ife_Load hands the fault to the base library's
+// fatal path (errFatal), so the application decides how the message is
+// shown, and tools and tests can read untrusted files without dying.
 // The records are allocated through the application allocator ("[pas]"), so
 // the memory report shows them as the layer file's.
 #include "layers/ife.h"
@@ -60,8 +62,13 @@ struct LineReader {
     int line = 0; // number of the last line taken, counted from 1
 };
 
+// The first fault of a file; carries the whole message out of the parse.
+struct LoadFault {
+    std::string message;
+};
+
 [[noreturn]] void Fail(const LineReader& r, const std::string& what) {
-    errFatal((r.name + ", line " + std::to_string(r.line) + ": " + what).c_str());
+    throw LoadFault{r.name + ", line " + std::to_string(r.line) + ": " + what};
 }
 
 // Reads the next line that is not a comment into out (trimmed, at most 255
@@ -106,7 +113,7 @@ int ReadInteger(LineReader& r) {
     errno = 0;
     long long value = digits ? std::strtoll(line, nullptr, 10) : 0;
     if (!digits || errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
-        errFatal((std::string("\"") + line + "\" is an invalid integer").c_str());
+        Fail(r, std::string("\"") + line + "\" is an invalid integer.");
     return (int)value;
 }
 
@@ -181,7 +188,7 @@ std::string ReadWholeFile(const char* name) {
     SYS_File_t* file = SYS_FileOpen(name, SYS_FILE_TEXT);
     // A name no handler holds was reported to the error callback, which ends
     // the program; any other failure lands here.
-    if (!file) errFatal((std::string("Unable to open ") + name).c_str());
+    if (!file) throw LoadFault{std::string("Unable to open ") + name};
     std::string text;
     char chunk[65536];
     for (;;) {
@@ -200,26 +207,18 @@ template <typename T> T* Allocate(const LineReader& r, int count, const char* in
     return block;
 }
 
-} // namespace
-
-// ---- Public functions ------------------------------------------------------
-
-void ife_Load(ife_interface* ife, const char* name, const char* prefix) {
-    if (!name) name = "";
-    SYS_LogLine((std::string("[ife] load: ") + name).c_str());
-
-    LineReader r;
-    r.name = name;
-    r.text = ReadWholeFile(name);
-
-    ife->layer_count = ReadInteger(r);
-    if (ife->layer_count > kMaxLayers)
-        Fail(r, std::to_string(ife->layer_count) + " layers are more than " +
+// Reads the header and every layer; the layer count is set as soon as the
+// array exists, so a fault part-way leaves a record ife_Free can release.
+void ReadLayers(ife_interface* ife, LineReader& r, const char* prefix) {
+    const int layer_count = ReadInteger(r);
+    if (layer_count > kMaxLayers)
+        Fail(r, std::to_string(layer_count) + " layers are more than " +
                     std::to_string(kMaxLayers) + ".");
     ife->header2 = ReadInteger(r);
-    ife->layers = Allocate<ife_layer>(r, ife->layer_count, "Interface layers");
+    ife->layers = Allocate<ife_layer>(r, layer_count, "Interface layers");
+    ife->layer_count = layer_count;
 
-    for (int i = 0; i < ife->layer_count; ++i) {
+    for (int i = 0; i < layer_count; ++i) {
         ife_layer& layer = ife->layers[i];
         ife_ReadLine(r, layer.texture_name);
         ife_ReadLine(r, layer.text2);
@@ -227,15 +226,45 @@ void ife_Load(ife_interface* ife, const char* name, const char* prefix) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         ife_ReadLine(r, layer.text3);
-        layer.key_count = ReadInteger(r);
-        if (layer.key_count > kMaxKeys)
-            Fail(r, std::to_string(layer.key_count) + " keys are more than " +
-                        std::to_string(kMaxKeys) + ".");
+        const int key_count = ReadInteger(r);
+        if (key_count > kMaxKeys)
+            Fail(r, std::to_string(key_count) + " keys are more than " + std::to_string(kMaxKeys) +
+                        ".");
         layer.blend = (uint8_t)ReadInteger(r);
-        layer.keys = Allocate<ife_keys>(r, layer.key_count, "Animation keys for interface");
-        for (int k = 0; k < layer.key_count; ++k)
+        layer.keys = Allocate<ife_keys>(r, key_count, "Animation keys for interface");
+        layer.key_count = key_count;
+        for (int k = 0; k < key_count; ++k)
             ReadKey(r, &layer.keys[k]);
     }
+}
+
+} // namespace
+
+// ---- Public functions ------------------------------------------------------
+
+int ife_TryLoad(ife_interface* ife, const char* name, const char* prefix, char* error,
+                int error_size) {
+    if (!name) name = "";
+    SYS_LogLine((std::string("[ife] load: ") + name).c_str());
+    *ife = ife_interface{};
+    try {
+        LineReader r;
+        r.name = name;
+        r.text = ReadWholeFile(name);
+        ReadLayers(ife, r, prefix);
+    } catch (const LoadFault& fault) {
+        ife_Free(ife);
+        *ife = ife_interface{};
+        if (error && error_size > 0)
+            std::snprintf(error, (size_t)error_size, "%s", fault.message.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+void ife_Load(ife_interface* ife, const char* name, const char* prefix) {
+    char error[512];
+    if (ife_TryLoad(ife, name, prefix, error, sizeof error) != 0) errFatal(error);
 }
 
 void ife_Free(ife_interface* ife) {

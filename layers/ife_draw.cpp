@@ -88,7 +88,8 @@ void DrawLayer(const ife_layer& layer, float t) {
     }
     const ife_keys& p = layer.keys[prev];
     const ife_keys& q = layer.keys[next];
-    const int span = q.time - p.time;
+    // Key times span the whole 32-bit range, so their difference needs 64.
+    const int64_t span = (int64_t)q.time - (int64_t)p.time;
     const float a = prev == next || span == 0 ? 0.0f : (t - (float)p.time) / (float)span;
 
     const int curve = p.interpolation;

@@ -13,6 +13,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
   xvfb xauth xdotool x11-xserver-utils
   ffmpeg desktop-file-utils
+  python3-minimal
+  clang libclang-rt-dev
 )
 
 missing=()

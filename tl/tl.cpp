@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 // ---- Module state ----------------------------------------------------------
@@ -52,6 +54,9 @@ const char* s_name = "";       // the name being loaded (the caller's string)
 bool s_loadingAlpha = false;   // a nested load of an alpha map is running
 bool s_orderDelivered = false; // the reader already gave the wanted channel order
 bool s_disableDxt[3] = {false, false, false};
+// Files the writer of the running txSave created; a failed save removes them,
+// so no half-written file is left to pass for an image.
+std::vector<std::string> s_created;
 
 // The error left by a failed call, or `fallback` when the call set none.
 int txTakeError(int fallback) {
@@ -87,6 +92,16 @@ bool txLogVisible() {
 }
 
 // ---- Record helpers --------------------------------------------------------
+
+bool txPixelBudget(long long width, long long height) {
+    // Divided, not multiplied: the sides may be anything a header can hold.
+    if (width <= 0 || height <= 0 || width <= TX_MAX_PIXELS / height) return true;
+    SYS_LOG(1 /* warning */, "[TL]",
+            " ! %s: %lld x %lld pixels are more than the budget of %lld.\n", txCurrentName(), width,
+            height, (long long)TX_MAX_PIXELS);
+    errSetLastError(SYS_ERR_RANGE);
+    return false;
+}
 
 long long txImageBytes(int width, int height, int bpp) {
     if (width <= 0 || height <= 0 || width > TX_MAX_SIDE || height > TX_MAX_SIDE) return -1;
@@ -445,9 +460,12 @@ int txSave(int format, const char* name, txBitmap* image) {
         errSetLastError(SYS_ERR_ARGUMENT);
         return -1;
     }
+    s_created.clear();
     int result = codec->write(name, image);
     if (result != 0) {
         int code = txTakeError(SYS_ERR_CREATE);
+        for (const std::string& created : s_created)
+            std::remove(created.c_str());
         TX_LOG("[TL]", " ! returned with error, code: %d\n", code);
         errSetLastError(code);
         return -1;
@@ -640,6 +658,7 @@ SYS_File_t* txCreateFile(const char* name, int code) {
     SYS_File_t* file = SYS_FileOpen(name, SYS_FILE_WRITE);
     errClear();
     if (!file) errSetLastError(code);
+    if (file) s_created.push_back(name);
     return file;
 }
 

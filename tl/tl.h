@@ -23,6 +23,12 @@
 // Most mipmap levels a record can hold.
 #define TX_MAX_LEVELS 13
 
+// Most pixels (width x height of level 0) an image file may claim: 2^29, twice
+// the largest texture GL drivers take (16384 x 16384), and at most 2 GiB of
+// 32-bit pixels. Readers refuse larger claims with error 6 before they
+// allocate or decode anything.
+#define TX_MAX_PIXELS (1LL << 29)
+
 // The image record. Pixels are stored row by row, top row first, rows tightly
 // packed, bpp/8 bytes per pixel. Level i is (width>>i) x (height>>i), each at
 // least 1.

@@ -36,6 +36,7 @@ txBitmap* txBmpRead(const uint8_t* b, int count) {
         return txDiscard(nullptr, TX_ERR_DEPTH);
     const bool topDown = rawHeight < 0;
     const int height = rawHeight == INT_MIN ? 0 : (topDown ? -rawHeight : rawHeight);
+    if (!txPixelBudget(width, height)) return txDiscard(nullptr, 0);
     const long long bytes = txImageBytes(width, height, bpp);
     if (bytes < 0) return txDiscard(nullptr, TX_ERR_SHORT);
 

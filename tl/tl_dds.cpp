@@ -218,6 +218,7 @@ txBitmap* txDdsRead(const uint8_t* b, int count) {
     TX_LOG("[TL][dds]", " mipmap level: %d\n", (int)mipmaps);
     TX_LOG("[TL][dds]", " size: %d\n", count - 128);
     if (!blockBytes) return txDiscard(nullptr, TX_ERR_DEPTH);
+    if (!txPixelBudget(rawWidth, rawHeight)) return txDiscard(nullptr, 0);
     if (rawWidth == 0 || rawHeight == 0 || rawWidth > TX_MAX_SIDE || rawHeight > TX_MAX_SIDE)
         return txDiscard(nullptr, TX_ERR_SHORT);
     const int width = (int)rawWidth, height = (int)rawHeight;

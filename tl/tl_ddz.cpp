@@ -57,6 +57,7 @@ txBitmap* txDdzRead(const uint8_t* b, int count) {
     TX_LOG("[TL][ddz]", " size: %d\n", count - 14);
     if (!blockBytes) return txDiscard(nullptr, TX_ERR_DEPTH);
     if (width <= 0 || height <= 0 || claimed <= 0) return txDiscard(nullptr, TX_ERR_SHORT);
+    if (!txPixelBudget(width, height)) return txDiscard(nullptr, 0);
     const txS3tcChain chain = txS3tcPlan(width, height, claimed);
     const bool keep = tx_settings.ddzCompressed && txS3tcAccepted(fourcc);
     TX_LOG("[TL][ddz]", " decode: %s\n", keep ? "no" : "yes");
@@ -168,7 +169,8 @@ int txDdzWrite(const char* name, txBitmap* image) {
                 SYS_DbgPrintf(0, "not compressed\n");
         }
     }
-    SYS_FileClose(file);
+    // What is still buffered is written at the close: a full disk shows there.
+    ok = SYS_FileClose(file) == 0 && ok;
     if (!ok) return txFail(SYS_ERR_CREATE);
     TX_LOG("[TL][ddz]", "  - compressed : %.2f%%\n",
            rawTotal ? 100.0 * storedTotal / rawTotal : 100.0);

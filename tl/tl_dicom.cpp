@@ -75,6 +75,7 @@ txBitmap* txDicomRead(const uint8_t* b, int count) {
     if (!pixels) return txDiscard(nullptr, TX_ERR_SHORT);
     if (samples < 1 || samples > 4 || (bitsAllocated != 8 && bitsAllocated != 16))
         return txDiscard(nullptr, TX_ERR_DEPTH);
+    if (!txPixelBudget(columns, rows)) return txDiscard(nullptr, 0);
     const int bpp = samples * bitsAllocated;
     const long long bytes = txImageBytes(columns, rows, bpp);
     if (bytes < 0 || pixelBytes < bytes) return txDiscard(nullptr, TX_ERR_SHORT);

@@ -121,6 +121,11 @@ txBitmap* txDicomRead(const uint8_t* bytes, int count);
 // anything is allocated.
 constexpr int TX_MAX_SIDE = 1 << 16;
 
+// True when a width x height image is within the pixel budget
+// (TX_MAX_PIXELS); false with error 6 and a log line otherwise. Readers ask
+// as soon as they know the size, before anything else is checked or made.
+bool txPixelBudget(long long width, long long height);
+
 // Bytes of a width x height image at bpp bits per pixel, or -1 when the
 // sizes are not positive, too large, or the count does not fit a tracked
 // block (an int).
@@ -155,7 +160,8 @@ void txSwapPixels(uint8_t* data, long long count, int step);
 void txCopySwapped(uint8_t* dst, const uint8_t* src, long long count, int step);
 
 // Opens name for writing (created or truncated on disk); null with `code`
-// as the last error when it cannot be created.
+// as the last error when it cannot be created. A txSave that fails removes
+// the files its writer created this way.
 SYS_File_t* txCreateFile(const char* name, int code);
 // Writes all bytes; false when the file took fewer.
 bool txWriteBytes(SYS_File_t* file, const void* data, long long bytes);

@@ -5,7 +5,8 @@
 // early with an end marker: running out of bytes is a fatal error, so a file
 // cut short fails with error 1002 instead of returning a half-grey picture.
 // Fatal libjpeg errors jump back to the reader, which releases what it made
-// (error 5 for anything but a short file). Pixels come out R,G,B or grey,
+// and names the cause: 1002 for a file cut short, 5 when memory ran out, 8
+// for damaged data. Pixels come out R,G,B or grey,
 // top row first (type 1).
 //
 // Writing compresses one image per file with the loader's JPEG options
@@ -31,6 +32,7 @@ struct JpegError {
     jpeg_error_mgr manager;
     jmp_buf jump;
     bool truncated;
+    bool outOfMemory;
 };
 
 void txJpegErrorExit(j_common_ptr cinfo) {
@@ -38,6 +40,7 @@ void txJpegErrorExit(j_common_ptr cinfo) {
     char message[JMSG_LENGTH_MAX];
     cinfo->err->format_message(cinfo, message);
     TX_LOG("[TL][jpeg]", " ! %s\n", message);
+    error->outOfMemory = cinfo->err->msg_code == JERR_OUT_OF_MEMORY;
     longjmp(error->jump, 1);
 }
 
@@ -167,7 +170,8 @@ int txJpegWriteFile(const char* name, const uint8_t* pixels, int width, int heig
     JSAMPLE* r = row;
     SYS_MemFree(&d);
     SYS_MemFree(&r);
-    SYS_FileClose(file);
+    // What is still buffered is written at the close: a full disk shows there.
+    if (SYS_FileClose(file) != 0) return txFail(SYS_ERR_REPORT);
     return 0;
 }
 
@@ -182,6 +186,7 @@ txBitmap* txJpegRead(const uint8_t* b, int count) {
     jpeg_decompress_struct cinfo;
     JpegError error;
     error.truncated = false;
+    error.outOfMemory = false;
     cinfo.err = jpeg_std_error(&error.manager);
     error.manager.error_exit = txJpegErrorExit;
     error.manager.emit_message = txJpegSilent;
@@ -189,7 +194,9 @@ txBitmap* txJpegRead(const uint8_t* b, int count) {
     txBitmap* volatile image = nullptr;
     if (setjmp(error.jump)) {
         jpeg_destroy_decompress(&cinfo);
-        return txDiscard(image, error.truncated ? (int)TX_ERR_SHORT : (int)SYS_ERR_MEMORY);
+        return txDiscard(image, error.truncated     ? (int)TX_ERR_SHORT
+                                : error.outOfMemory ? (int)SYS_ERR_MEMORY
+                                                    : (int)SYS_ERR_COMPRESS);
     }
     jpeg_create_decompress(&cinfo);
     source.next_input_byte = b;
@@ -205,6 +212,10 @@ txBitmap* txJpegRead(const uint8_t* b, int count) {
     // claims far more pixels than the file could describe is refused before
     // the decoder allocates for them.
     const long long claimed = (long long)cinfo.image_width * cinfo.image_height;
+    if (!txPixelBudget(cinfo.image_width, cinfo.image_height)) {
+        jpeg_destroy_decompress(&cinfo);
+        return txDiscard(nullptr, 0);
+    }
     const long long bytes = txImageBytes((int)std::min<JDIMENSION>(cinfo.image_width, 1u << 30),
                                          (int)std::min<JDIMENSION>(cinfo.image_height, 1u << 30),
                                          cinfo.num_components * 8);

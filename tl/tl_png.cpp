@@ -7,7 +7,8 @@
 // to one byte each (grey is scaled to 0-255, palette indices keep their
 // value) so that every record holds whole bytes per pixel. 16-bit samples
 // stay 16-bit, big-endian as in the file, with subtype -1. libpng's errors
-// jump back to the reader, which releases what it made.
+// jump back to the reader, which releases what it made and names the cause:
+// 1002 for a file cut short, 5 when memory ran out, 8 for damaged data.
 //
 // Writing takes three-channel, colour-and-alpha and grey records, 8 bits per
 // sample, with the compression level of loader option 11.
@@ -27,6 +28,7 @@ struct PngSource {
     long long count;
     long long pos;
     bool truncated;
+    bool outOfMemory;
 };
 
 void txPngReadData(png_structp png, png_bytep out, png_size_t length) {
@@ -43,6 +45,11 @@ void txPngWarning(png_structp, png_const_charp) {}
 
 void txPngError(png_structp png, png_const_charp message) {
     TX_LOG("[TL][png]", " ! %s\n", message);
+    // libpng says "Out of memory" (and we say "out of memory") when an
+    // allocation fails; every other error is about the file's contents.
+    // The reader passes its source as the error pointer; the writer passes none.
+    auto* src = (PngSource*)png_get_error_ptr(png);
+    if (src && strcasestr(message, "out of memory")) src->outOfMemory = true;
     png_longjmp(png, 1);
 }
 
@@ -53,6 +60,22 @@ void txPngWriteData(png_structp png, png_bytep data, png_size_t length) {
 
 void txPngFlush(png_structp) {}
 
+// True when every chunk's length fits what is left of the file. libpng takes
+// a chunk's buffer before it reads the chunk, so a few bytes claiming a 2 GiB
+// text chunk would make it allocate (and touch) that much before it noticed
+// the file ends; with the whole file in memory the claim is checked first.
+bool txPngChunksFit(const uint8_t* b, long long count) {
+    long long pos = 8;
+    while (count - pos >= 8) {
+        const long long length =
+            (long long)b[pos] << 24 | b[pos + 1] << 16 | b[pos + 2] << 8 | b[pos + 3];
+        if (length > count - pos - 12) return false;
+        if (!memcmp(b + pos + 4, "IEND", 4)) return true;
+        pos += 12 + length;
+    }
+    return false;
+}
+
 } // namespace
 
 int txPngDetect(const uint8_t* b, int count) {
@@ -61,10 +84,10 @@ int txPngDetect(const uint8_t* b, int count) {
 
 txBitmap* txPngRead(const uint8_t* b, int count) {
     TX_LOG("[TL][png]", "PNG: %s\n", txCurrentName());
-    if (count < 8) return txDiscard(nullptr, TX_ERR_SHORT);
-    PngSource source = {b, count, 8, false};
+    if (count < 8 || !txPngChunksFit(b, count)) return txDiscard(nullptr, TX_ERR_SHORT);
+    PngSource source = {b, count, 8, false, false};
     png_structp png =
-        png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, txPngError, txPngWarning);
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, txPngError, txPngWarning);
     if (!png) return txDiscard(nullptr, SYS_ERR_MEMORY);
     png_infop info = png_create_info_struct(png);
     png_infop endInfo = png_create_info_struct(png);
@@ -79,8 +102,17 @@ txBitmap* txPngRead(const uint8_t* b, int count) {
         png_bytep* rowTable = rows;
         SYS_MemFree(&rowTable);
         png_destroy_read_struct(&png, &info, &endInfo);
-        return txDiscard(partial, source.truncated ? (int)TX_ERR_SHORT : (int)SYS_ERR_MEMORY);
+        return txDiscard(partial, source.truncated     ? (int)TX_ERR_SHORT
+                                  : source.outOfMemory ? (int)SYS_ERR_MEMORY
+                                                       : (int)SYS_ERR_COMPRESS);
     }
+    // libpng's own bounds besides the chunk check above: no ancillary chunk
+    // (nor what a compressed one inflates to) above 8 MiB, no more than 1000
+    // ancillary chunks, and no side above the longest the loader accepts. The
+    // pixel budget below bounds the image itself.
+    png_set_chunk_malloc_max(png, 8 << 20);
+    png_set_chunk_cache_max(png, 1000);
+    png_set_user_limits(png, 1u << 16, 1u << 16);
     png_set_read_fn(png, &source, txPngReadData);
     png_set_sig_bytes(png, 8);
     png_read_info(png, info);
@@ -88,6 +120,10 @@ txBitmap* txPngRead(const uint8_t* b, int count) {
     png_uint_32 width = 0, height = 0;
     int depth = 0, colourType = 0;
     png_get_IHDR(png, info, &width, &height, &depth, &colourType, nullptr, nullptr, nullptr);
+    if (!txPixelBudget(width, height)) {
+        png_destroy_read_struct(&png, &info, &endInfo);
+        return txDiscard(nullptr, 0);
+    }
     if (depth < 8) {
         if (colourType == PNG_COLOR_TYPE_GRAY) png_set_expand_gray_1_2_4_to_8(png);
         png_set_packing(png);
@@ -196,6 +232,7 @@ int txPngWrite(const char* name, txBitmap* image) {
     png_bytep* rowTable = rows;
     SYS_MemFree(&rowTable);
     png_destroy_write_struct(&png, &info);
-    SYS_FileClose(file);
+    // What is still buffered is written at the close: a full disk shows there.
+    if (SYS_FileClose(file) != 0) return txFail(SYS_ERR_CREATE);
     return 0;
 }

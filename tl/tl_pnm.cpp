@@ -74,6 +74,7 @@ int txPnmParse(const uint8_t* b, int count, txPnmHeader& header) {
     header.colour = line == "P6";
     if (!txPnmLine(b, count, pos, line)) return TX_ERR_SHORT;
     if (!txPnmSize(line, header.width, header.height)) return TX_ERR_SHORT;
+    if (!txPixelBudget(header.width, header.height)) return SYS_ERR_RANGE;
     if (!txPnmLine(b, count, pos, line)) return TX_ERR_SHORT;
     // Samples of other maximum values are not bytes.
     if (line != "255") return TX_ERR_DEPTH;
@@ -171,7 +172,8 @@ int txPnmWrite(const char* name, txBitmap* image) {
     if (!file) return -1;
     bool ok = txWriteBytes(file, header, length) &&
               txWritePixels(file, image->data[0], bytes / (bpp / 8), bpp / 8, subtype == 0);
-    SYS_FileClose(file);
+    // What is still buffered is written at the close: a full disk shows there.
+    ok = SYS_FileClose(file) == 0 && ok;
     if (!ok) return txFail(SYS_ERR_REPORT);
     return 0;
 }

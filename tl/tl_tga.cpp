@@ -67,6 +67,7 @@ txBitmap* txTgaRead(const uint8_t* b, int count) {
     } else if (bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) {
         return txDiscard(nullptr, TX_ERR_DEPTH);
     }
+    if (!txPixelBudget(width, height)) return txDiscard(nullptr, 0);
     long long pixelBytes = txImageBytes(width, height, bpp);
     if (pixelBytes < 0) return txDiscard(nullptr, TX_ERR_SHORT);
     const uint8_t* map = b + offset;
@@ -171,7 +172,8 @@ int txTgaWrite(const char* name, txBitmap* image) {
     bool ok = txWriteBytes(file, header, sizeof header) &&
               txWriteBytes(file, kComment, strlen(kComment)) &&
               txWritePixels(file, image->data[0], bytes / (bpp / 8), bpp / 8, swap);
-    SYS_FileClose(file);
+    // What is still buffered is written at the close: a full disk shows there.
+    ok = SYS_FileClose(file) == 0 && ok;
     if (!ok) return txFail(SYS_ERR_CREATE);
     return 0;
 }

@@ -18,7 +18,11 @@
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 #include <time.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/sys.h"
@@ -42,6 +46,20 @@ int OnXError(Display*, XErrorEvent* error) {
     SYS_LOG(2, "[wm]", " ! X error %d (request %d.%d)\n", error->error_code, error->request_code,
             error->minor_code);
     return 0;
+}
+
+// The connection itself is gone (the server ended or dropped us): nothing
+// more can be drawn or asked, so the program ends with code 1 after saying
+// why. The exit guard still puts back what it can through its own
+// connection; should that fail the same way, the second call leaves at once.
+int OnXIOError(Display* display) {
+    static volatile sig_atomic_t s_lost = 0;
+    if (s_lost) _exit(1);
+    s_lost = 1;
+    std::fprintf(stderr, "[wm] the connection to the X server %s is lost; ending.\n",
+                 DisplayString(display));
+    SYS_LOG(3, "[wm]", " ! the connection to the X server %s is lost.\n", DisplayString(display));
+    std::exit(1);
 }
 
 void SleepMs(int ms) {
@@ -172,6 +190,7 @@ int wmx_Open(void) {
         return -1;
     }
     XSetErrorHandler(OnXError);
+    XSetIOErrorHandler(OnXIOError);
     s_wmProtocols = XInternAtom(s_display, "WM_PROTOCOLS", False);
     s_wmDelete = XInternAtom(s_display, "WM_DELETE_WINDOW", False);
     s_motifHints = XInternAtom(s_display, "_MOTIF_WM_HINTS", False);

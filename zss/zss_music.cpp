@@ -20,6 +20,13 @@
 // after the source ran dry, the thread's final state) happen under the
 // stream's mutex, so a pause and the thread's own restart cannot cross.
 //
+// A lost device. When the output device goes away while playing (unplugged,
+// or its back-end failing), OpenAL stops every source for good. The player
+// notices the stopped source, finds the device disconnected, says so once in
+// the log and on standard error, and ends as at the end of the stream: the
+// show goes on without sound instead of the thread decoding and restarting a
+// source that can never play.
+//
 // Dependencies: OpenAL, the Vorbis layer, base (threads, mutexes, mem, log).
 
 #include "zss/zss.h"
@@ -28,6 +35,9 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/alext.h>
+
+#include <cstdio>
 
 #include <new>
 
@@ -87,8 +97,19 @@ static bool Recycle(ZSS_Music_t* music, bool* ended) {
     return true;
 }
 
+// False once the current context's device reports itself disconnected; a
+// device without the disconnect extension is taken to be there.
+static bool DeviceConnected() {
+    ALCdevice* device = alcGetContextsDevice(alcGetCurrentContext());
+    if (!device || !alcIsExtensionPresent(device, "ALC_EXT_disconnect")) return true;
+    ALCint connected = 1;
+    alcGetIntegerv(device, ALC_CONNECTED, 1, &connected);
+    return connected != 0;
+}
+
 // One poll of the player. Returns 1 when a buffer was finished, 0 when none
-// was, -1 when the stream has ended and everything queued has been heard.
+// was, -1 when the stream has ended and everything queued has been heard, or
+// the device is gone.
 static int Service(ZSS_Music_t* music, bool* ended) {
     int processed = SourceInt(music->source, AL_BUFFERS_PROCESSED);
     int fresh = 0;
@@ -97,7 +118,11 @@ static int Service(ZSS_Music_t* music, bool* ended) {
 
     int result = processed > 0 ? 1 : 0;
     SYS_MutexLock(music->mutex);
-    if (SourceInt(music->source, AL_SOURCE_STATE) == AL_STOPPED) {
+    if (SourceInt(music->source, AL_SOURCE_STATE) == AL_STOPPED && !DeviceConnected()) {
+        SYS_LOG(1, "[zss][mus]", " ! the audio device is gone; the music stops: %s\n", music->name);
+        std::fprintf(stderr, "[zss] the audio device is gone; the show goes on without sound.\n");
+        result = -1;
+    } else if (SourceInt(music->source, AL_SOURCE_STATE) == AL_STOPPED) {
         // The source ran dry (the thread was starved, or the end was reached).
         // A stopped source counts every queued buffer as finished and would
         // replay the whole queue on restart, so the buffers it stopped on are

@@ -298,15 +298,17 @@ std::vector<int> DarkRows(const std::vector<uint8_t>& p) {
 TEST_F(LateScenes, DigitRainGrowsOneLineEvery10msAndRestartsAfter75) {
     struct Case {
         int T, lines;
-    } cases[] = {{97500, 20}, {97509, 20}, {97510, 21}, {98050, 75}, {98059, 75}, {98060, 1}, {98799, 74}};
+    } cases[] = {{97500, 20}, {97509, 20}, {97510, 21}, {98050, 75},
+                 {98059, 75}, {98060, 1},  {98799, 74}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.T);
         EXPECT_EQ(DigitRainLines(c.T), c.lines);
         glClearColor(1, 1, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         const uint64_t before = DemoRandomDrawn();
-        DrawDigitRain(c.T);
+        DigitRainUpdate(c.T);
         EXPECT_EQ(DemoRandomDrawn() - before, (uint64_t)c.lines * RAIN_COLUMNS);
+        DigitRainDraw(c.T);
         // Line i covers rows 9.36 i to 9.36 i + 7.2 of the 720-row band.
         std::vector<int> rows = DarkRows(ReadWindow());
         ASSERT_FALSE(rows.empty());

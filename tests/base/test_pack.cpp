@@ -353,6 +353,19 @@ TEST_F(Pack, DamagedPacksAreRefused) {
         p.catalog += c.substr(4);
         add("compressed entry too short for a block head", p, SYS_ERR_NOT_PACK);
     }
+    { // "first" is compressed; its block head claims 2 GiB from a short stream
+        RawPack p = good;
+        p.body[0] = p.body[1] = p.body[2] = '\xff';
+        p.body[3] = '\x7f';
+        add("compressed entry claiming 2 GiB", p, SYS_ERR_NOT_PACK);
+    }
+    { // the catalog's own block claims 2 GiB
+        std::string b = good.head + good.body;
+        std::string catalog = block(good.catalog);
+        catalog[0] = catalog[1] = catalog[2] = '\xff';
+        catalog[3] = '\x7f';
+        cases.push_back({"catalog claiming 2 GiB", b + catalog, SYS_ERR_COMPRESS});
+    }
     {
         std::string b = good.bytes();
         b.resize(b.size() - 5);

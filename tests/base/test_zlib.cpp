@@ -89,6 +89,21 @@ TEST(ZBlock, UncompressReadsBlocksMadeByZlibAndByCompress) {
     }
 }
 
+// The refusal of sizes beyond deflate's ratio must leave real streams alone:
+// runs of one byte are what compresses best.
+TEST(ZBlock, TheMostCompressibleDataStillInflates) {
+    for (size_t size : {1u, 258u, 65536u, 4u << 20}) {
+        SCOPED_TRACE(size);
+        const std::string data(size, '\0');
+        const std::vector<unsigned char> block = zlibBlock(data);
+        void* out = nullptr;
+        int length = -1;
+        ASSERT_EQ(SYS_ZUncompressSized(block.data(), (int)block.size(), &out, &length), 0);
+        EXPECT_EQ(length, (int)size);
+        SYS_MemFree(&out);
+    }
+}
+
 TEST(ZBlock, EmptyBlockFromZlibGivesZeroLength) {
     std::vector<unsigned char> block = zlibBlock("");
     void* data = nullptr;
@@ -145,6 +160,13 @@ TEST(ZBlock, DamagedBlocksFailWithError8) {
         std::vector<unsigned char> b = good;
         put32(b.data(), (uint32_t)data.size() / 2);
         cases.push_back({"size field too small", b, false});
+    }
+    // Deflate cannot inflate a stream to more than about 1032 times its
+    // length: heads claiming more are refused before the output is taken.
+    for (uint32_t claim : {0x7fffffffu, stream * 1032u + 1025u}) {
+        std::vector<unsigned char> b = good;
+        put32(b.data(), claim);
+        cases.push_back({"size beyond what the stream can hold", b, false});
     }
 
     for (const Case& c : cases) {

@@ -205,10 +205,11 @@ TEST_F(Data, MeshIndicesLieInsideTheirVerticesAndNormalsHaveUnitLength) {
     }
 }
 
-// The rig turns the thigh about the hip and the shin about the knee with the
-// parts in the rig's own coordinates, and draws the foot after moving to the
-// ankle, so the foot is modelled around the ankle. A part that does not reach
-// its joints would float off the walker or cut through it.
+// The rig moves to a joint, turns there and draws the part hanging from it:
+// the thigh is stored around the hip, the shin around the knee and the foot
+// around the ankle. Each part must reach from its own joint (its origin) to
+// the next joint, given relative to it; a part that does not would float off
+// the walker or cut through it.
 TEST_F(Data, WalkerPartsReachTheRigsJoints) {
     struct Joint {
         float x, y, z;
@@ -217,29 +218,30 @@ TEST_F(Data, WalkerPartsReachTheRigsJoints) {
         lAnkle{15.7855f, 10.9859f, 2.1369f};
     const Joint rHip{-10.9912f, 5.8116f, 17.3527f}, rKnee{-15.5864f, 19.0571f, 12.4354f},
         rAnkle{-15.5864f, 10.9859f, 2.1369f};
-    const Joint origin{0, 0, 0};
     struct Part {
         const char* name;
-        std::vector<Joint> joints;
-        float side; // +1 left, -1 right, 0 modelled around its own origin
+        Joint pivot, next; // the joint the part hangs from, and the next one down
+        float side;        // +1 left, -1 right, 0 the foot
     };
     const Part parts[] = {
-        {"0000_BAL_FELSO", {lHip, lKnee}, 1},    {"0001_BAL_ALSO", {lKnee, lAnkle}, 1},
-        {"0002_BAL_TALP", {origin}, 0},          {"0004_JOBB_FELSO", {rHip, rKnee}, -1},
-        {"0005_JOBB_ALSO", {rKnee, rAnkle}, -1}, {"0006_JOBB_TALP", {origin}, 0}};
+        {"0000_BAL_FELSO", lHip, lKnee, 1},    {"0001_BAL_ALSO", lKnee, lAnkle, 1},
+        {"0002_BAL_TALP", lAnkle, lAnkle, 0},  {"0004_JOBB_FELSO", rHip, rKnee, -1},
+        {"0005_JOBB_ALSO", rKnee, rAnkle, -1}, {"0006_JOBB_TALP", rAnkle, rAnkle, 0}};
     for (const Part& p : parts) {
         MeshData m = loadMesh(p.name);
-        for (const Joint& j : p.joints) {
-            const float q[3] = {j.x, j.y, j.z};
-            for (int k = 0; k < 3; k++) {
-                EXPECT_LE(m.lo[k], q[k]) << p.name << " axis " << k;
-                EXPECT_GE(m.hi[k], q[k]) << p.name << " axis " << k;
-            }
+        const float pivot[3] = {p.pivot.x, p.pivot.y, p.pivot.z};
+        const float next[3] = {p.next.x, p.next.y, p.next.z};
+        for (int k = 0; k < 3; k++) {
+            EXPECT_LE(m.lo[k], 0.0f) << p.name << " axis " << k;
+            EXPECT_GE(m.hi[k], 0.0f) << p.name << " axis " << k;
+            EXPECT_LE(m.lo[k], next[k] - pivot[k]) << p.name << " axis " << k;
+            EXPECT_GE(m.hi[k], next[k] - pivot[k]) << p.name << " axis " << k;
         }
         if (p.side != 0) {
-            // Legs stand out from the body at x of about 11 to 16.
-            EXPECT_GT(std::min(p.side * m.lo[0], p.side * m.hi[0]), 6.0f) << p.name;
-            EXPECT_LT(std::max(p.side * m.lo[0], p.side * m.hi[0]), 21.0f) << p.name;
+            // In place, legs stand out from the body at x of about 11 to 16.
+            const float lo = m.lo[0] + pivot[0], hi = m.hi[0] + pivot[0];
+            EXPECT_GT(std::min(p.side * lo, p.side * hi), 6.0f) << p.name;
+            EXPECT_LT(std::max(p.side * lo, p.side * hi), 21.0f) << p.name;
         } else {
             // The sole rests on the floor when the foot is level.
             EXPECT_NEAR(m.lo[2], -lAnkle.z, 0.3f) << p.name;

@@ -159,6 +159,27 @@ TEST_F(IfeDraw, KeySearchHoldsTheEndsAndHitsKeysExactly) {
     }
 }
 
+// Key times cover the whole 32-bit range; the span between the first and the
+// last key is wider than an int and must still interpolate (a wrapped span
+// turns the fraction negative and the layer black).
+TEST_F(IfeDraw, KeysAtTheEndsOfTheTimeRangeStillInterpolate) {
+    Doc d;
+    d.Add("white.tga", 0, {Full(INT32_MIN, 0, 0, 0), Full(INT32_MAX, 254, 254, 254)});
+    struct {
+        float t;
+        int grey;
+    } cases[] = {{(float)INT32_MIN, 0},
+                 {-1073741824.0f, 64},
+                 {0, 127},
+                 {1073741824.0f, 190},
+                 {(float)INT32_MAX, 254}};
+    for (auto& c : cases) {
+        ClearTo({0, 0, 0});
+        ife_Draw(d.Get(), c.t);
+        EXPECT_NEAR(Centre().g, c.grey, 1) << "t=" << c.t;
+    }
+}
+
 TEST_F(IfeDraw, TwoKeysAtTheSameTimeShowTheLaterWithoutDividingByZero) {
     Doc d;
     d.Add("white.tga", 0,

@@ -52,19 +52,61 @@ TEST_F(IfeFatal, LineThatShouldBeAnIntegerEndsWithItsTextInQuotes) {
     struct {
         const char* file;
         const char* text;
+        int line;
     } cases[] = {
-        {"abc\n0\n", "abc"},
-        {"1\n0x10\n", "0x10"},
-        {"  7 layers\n0\n", "7 layers"},
-        {"1\n0\nwhite.tga\n\n\n2x\n0\n", "2x"},
-        {"1\n0\nwhite.tga\n\n\n1\n\n", ""},
-        {"1\n0\nwhite.tga\n\n\n1\n1.5\n", "1.5"},
-        {"99999999999\n0\n", "99999999999"},
+        {"abc\n0\n", "abc", 1},
+        {"1\n0x10\n", "0x10", 2},
+        {"  7 layers\n0\n", "7 layers", 1},
+        {"1\n0\nwhite.tga\n\n\n2x\n0\n", "2x", 6},
+        {"1\n0\nwhite.tga\n\n\n1\n\n", "", 7},
+        {"1\n0\nwhite.tga\n\n\n1\n1.5\n", "1.5", 7},
+        {"99999999999\n0\n", "99999999999", 1},
+        {"# header\n\n0\n", "", 2},
     };
     for (auto& c : cases)
         EXPECT_EXIT(Load(c.file), ::testing::ExitedWithCode(1),
-                    Escaped(std::string("\"") + c.text + "\" is an invalid integer"))
+                    Escaped(Name() + ", line " + std::to_string(c.line) + ": \"" + c.text +
+                            "\" is an invalid integer."))
             << c.file;
+}
+
+// The loader's fault-reporting form: the same faults come back as a message
+// with the file and the line, the record is left empty (what was read is
+// released, textures included), and the process goes on.
+TEST_F(IfeFatal, TryLoadReportsTheFaultAndKeepsNothing) {
+    const std::string layer = "1\n0\nwhite.tga\n\n\n1\n0\n" + std::string(kKey);
+    struct {
+        std::string file;
+        std::string says;
+    } cases[] = {
+        {"abc\n0\n", ", line 1: \"abc\" is an invalid integer."},
+        {"2\n0\nwhite.tga\n\n\n1\n0\n" + std::string(kKey), ", line 9: the file ends"},
+        {"2\n0\nwhite.tga\n\n\n1\n0\n" + std::string(kKey) + "tex.tga\n\n\n1\n0\nx 1\n",
+         ", line 14: \"x\" in field 1 is not a number."},
+        {"1\n0\nwhite.tga\n\n\n10002\n0\n", ", line 6: 10002 keys are more than 10001."},
+    };
+    WriteFile(dir / "tex.tga", std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0\1\0\x18\0\1\2\3", 21));
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteFile(dir / "bad.ife", c.file);
+        ife_interface ife{};
+        ife.layer_count = 77; // whatever the caller had is replaced
+        char error[512] = "untouched";
+        EXPECT_EQ(ife_TryLoad(&ife, Name().c_str(), dir.path.c_str(), error, sizeof error), -1);
+        EXPECT_EQ(std::string(error).rfind(Name() + c.says, 0), 0u) << error;
+        EXPECT_EQ(ife.layer_count, 0);
+        EXPECT_EQ(ife.layers, nullptr);
+    }
+    // The texture the half-read file took was given back to the cache.
+    DumpTextures((dir / "cache.txt").c_str());
+    EXPECT_EQ(ReadFile(dir / "cache.txt").find("tex.tga"), std::string::npos);
+    // And a sound file still loads.
+    WriteFile(dir / "good.ife", layer);
+    ife_interface ife{};
+    char error[512];
+    ASSERT_EQ(ife_TryLoad(&ife, (dir / "good.ife").c_str(), "", error, sizeof error), 0) << error;
+    EXPECT_EQ(ife.layer_count, 1);
+    ife_Free(&ife);
 }
 
 TEST_F(IfeFatal, FileEndingEarlyNamesTheFileAndTheLine) {

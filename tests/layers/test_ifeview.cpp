@@ -114,6 +114,28 @@ TEST_F(Ifeview, FileAndTexturesComeFromThePackBesideIt) {
     txFree(&image);
 }
 
+// A damaged pack beside the layer file is not used, and the run says so
+// instead of drawing without its pictures in silence; a folder without a pack
+// says nothing.
+TEST_F(Ifeview, DamagedPackBesideTheFileIsReported) {
+    TempDir beside;
+    WriteFile(beside / "show.ife", "1\n0\nwhite.tga\n\n\n1\n0\n0 640 360 0 0 1280 720 9 9 9 255\n");
+    ToolRun quiet =
+        RunIfeview(beside / "show.ife" + " -t 0 -o " + (beside / "a.png") + " -size 320x180");
+    EXPECT_EQ(quiet.code, 0) << quiet.output;
+    EXPECT_EQ(quiet.output.find("warning"), std::string::npos) << quiet.output;
+
+    const char damaged[] = "ZTPK\x01\0\0\0\x0c\0\0\0garbage, not a catalog";
+    WriteFile(beside / "data.dat", std::string(damaged, sizeof damaged - 1));
+    ToolRun r =
+        RunIfeview(beside / "show.ife" + " -t 0 -o " + (beside / "b.png") + " -size 320x180");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_NE(r.output.find("ifeview: warning: " + (beside / "data.dat") +
+                            " is not a usable pack (error 8); its files are not used"),
+              std::string::npos)
+        << r.output;
+}
+
 TEST_F(Ifeview, BadCommandLinesAndFiles) {
     WriteFile(dir / "notex.ife", "1\n0\nnothere.tga\n\n\n1\n0\n0 0 0 0 0 0 0 0 0 0 0\n");
     WriteFile(dir / "badint.ife", "one\n0\n");
@@ -133,7 +155,8 @@ TEST_F(Ifeview, BadCommandLinesAndFiles) {
         {dir / "missing.ife" + " -t 0" + out, 1, "File not found: " + (dir / "missing.ife") + "."},
         {dir / "notex.ife" + " -t 0" + out, 1,
          "Error occoured ! Texture Loader Error. ( nothere.tga )"},
-        {dir / "badint.ife" + " -t 0" + out, 1, "\"one\" is an invalid integer"},
+        {dir / "badint.ife" + " -t 0" + out, 1,
+         dir / "badint.ife" + ", line 1: \"one\" is an invalid integer."},
     };
     for (auto& c : cases) {
         ToolRun r = RunIfeview(c.arguments);

@@ -6,6 +6,7 @@
 
 #include "tl_builders.h"
 
+#include <sys/resource.h>
 #include <zlib.h>
 
 using namespace tltest;
@@ -99,40 +100,6 @@ TEST_F(BadInput, EveryFileCutShortIsRefused) {
 }
 
 // A PNG whose IHDR claims the given size, with a valid CRC and a tiny IDAT.
-Bytes pngClaiming(uint32_t width, uint32_t height) {
-    Bytes file = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    auto chunk = [&](const char* type, const Bytes& body) {
-        Bytes c(4, 0);
-        c[0] = (uint8_t)(body.size() >> 24);
-        c[1] = (uint8_t)(body.size() >> 16);
-        c[2] = (uint8_t)(body.size() >> 8);
-        c[3] = (uint8_t)body.size();
-        append(c, type, 4);
-        append(c, body);
-        uint32_t crc = (uint32_t)crc32(0, c.data() + 4, (uInt)(c.size() - 4));
-        append(c, Bytes{(uint8_t)(crc >> 24), (uint8_t)(crc >> 16), (uint8_t)(crc >> 8),
-                        (uint8_t)crc});
-        append(file, c);
-    };
-    Bytes ihdr = {(uint8_t)(width >> 24),
-                  (uint8_t)(width >> 16),
-                  (uint8_t)(width >> 8),
-                  (uint8_t)width,
-                  (uint8_t)(height >> 24),
-                  (uint8_t)(height >> 16),
-                  (uint8_t)(height >> 8),
-                  (uint8_t)height,
-                  8,
-                  2,
-                  0,
-                  0,
-                  0};
-    chunk("IHDR", ihdr);
-    chunk("IDAT", Bytes{0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
-    chunk("IEND", {});
-    return file;
-}
-
 // The baseline JPEG fixture with its frame header patched to another size.
 Bytes jpegClaiming(unsigned width, unsigned height) {
     Bytes file = readFile(dataPath("jpg_baseline.jpg"));
@@ -188,32 +155,74 @@ TEST_F(BadInput, HeadersClaimingImpossibleSizes) {
         Bytes file;
         int error;
     } cases[] = {
-        {"tga 65535 x 65535", tgaHuge, TX_ERR_SHORT},
+        {"tga 65535 x 65535", tgaHuge, SYS_ERR_RANGE},
         {"tga zero width", tgaZero, TX_ERR_SHORT},
         {"bmp zero width", bmpHeader(0, 4, 24), TX_ERR_SHORT},
         {"bmp negative width", bmpHeader(-4, 4, 24), TX_ERR_SHORT},
-        {"bmp overflowing size", bmpHeader(0x7FFFFFFF, 0x7FFFFFFF, 32), TX_ERR_SHORT},
+        {"bmp overflowing size", bmpHeader(0x7FFFFFFF, 0x7FFFFFFF, 32), SYS_ERR_RANGE},
         {"bmp most negative height", bmpHeader(4, INT32_MIN, 24), TX_ERR_SHORT},
         {"bmp more rows than bytes", bmpHeader(1000, 1000, 24), TX_ERR_SHORT},
         {"pnm zero size", text("P6\n0 0\n255\n", 16), TX_ERR_SHORT},
         {"pnm negative size", text("P5\n-5 3\n255\n", 16), TX_ERR_SHORT},
         {"pnm overflowing size", text("P6\n4294967297 3\n255\n", 16), TX_ERR_SHORT},
-        {"pnm more pixels than bytes", text("P6\n60000 60000\n255\n", 16), TX_ERR_SHORT},
+        {"pnm more pixels than bytes", text("P6\n60000 60000\n255\n", 16), SYS_ERR_RANGE},
+        {"pnm more rows than bytes", text("P6\n100 100\n255\n", 16), TX_ERR_SHORT},
         {"dds zero width", ddsHeader(0, 4), TX_ERR_SHORT},
-        {"dds 4294967295 wide", ddsHeader(0xFFFFFFFF, 4), TX_ERR_SHORT},
-        {"dds more blocks than bytes", ddsHeader(65536, 65536), TX_ERR_SHORT},
+        {"dds 4294967295 wide", ddsHeader(0xFFFFFFFF, 4), SYS_ERR_RANGE},
+        {"dds more blocks than pixels allowed", ddsHeader(65536, 65536), SYS_ERR_RANGE},
+        {"dds more blocks than bytes", ddsHeader(4096, 4096), TX_ERR_SHORT},
         {"ddz negative width", ddzClaiming(-8, 8, 32), TX_ERR_SHORT},
-        {"ddz block bigger than it can inflate", ddzClaiming(32767, 32767, 0x7FFFFFFF),
-         TX_ERR_SHORT},
+        {"ddz more pixels than allowed", ddzClaiming(32767, 32767, 0x7FFFFFFF), SYS_ERR_RANGE},
+        {"ddz block bigger than it can inflate", ddzClaiming(8192, 8192, 0x7FFFFFFF), TX_ERR_SHORT},
         {"ddz block smaller than its level", ddzClaiming(8, 8, 16), TX_ERR_SHORT},
-        {"png 60000 x 60000", pngClaiming(60000, 60000), TX_ERR_SHORT},
-        {"png 2^31 wide", pngClaiming(0x7FFFFFFF, 1), SYS_ERR_MEMORY}, // libpng refuses the header
-        {"jpeg 65000 x 65000", jpegClaiming(65000, 65000), TX_ERR_SHORT},
+        // The pixel budget (2^29) is checked first, then what the file can hold.
+        {"png 60000 x 60000", pngClaiming(60000, 60000), SYS_ERR_RANGE},
+        {"png 46000 x 46000", pngClaiming(46000, 46000), SYS_ERR_RANGE},
+        {"png 65536 x 8193", pngClaiming(65536, 8193), SYS_ERR_RANGE},
+        {"png 65536 x 8192, the budget itself", pngClaiming(65536, 8192), TX_ERR_SHORT},
+        {"png 23170 x 23170", pngClaiming(23170, 23170), TX_ERR_SHORT},
+        {"png 2^31 wide", pngClaiming(0x7FFFFFFF, 1),
+         SYS_ERR_COMPRESS}, // libpng refuses the header
+        {"jpeg 65000 x 65000", jpegClaiming(65000, 65000), SYS_ERR_RANGE},
+        {"jpeg 8000 x 8000", jpegClaiming(8000, 8000), TX_ERR_SHORT},
         {"dicom rows without pixels", dicom(5000, 5000, 1, Bytes(16, 0)), TX_ERR_SHORT},
         {"dicom five samples", dicom(2, 2, 5, Bytes(20, 0)), TX_ERR_DEPTH},
     };
     for (const auto& c : cases)
         EXPECT_EQ(loadBytes(c.file), c.error) << c.what;
+}
+
+} // namespace
+
+namespace {
+
+// A 1 x 1 PNG whose next chunk's length field claims 0x7fffffff bytes,
+// followed by a few bytes only: under 50 bytes in all.
+Bytes pngWithHugeChunk(const char* type) {
+    Bytes file = pngClaiming(1, 1);
+    file.resize(8 + 25); // signature and IHDR
+    append(file, Bytes{0x7F, 0xFF, 0xFF, 0xFF});
+    append(file, type, 4);
+    append(file, text("Comment"));
+    return file;
+}
+
+long PeakKilobytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// libpng would take (and touch) what the chunk claims before noticing the
+// file ends; its chunk limit refuses the chunk first.
+TEST_F(BadInput, ChunksClaimingGigabytesAreRefusedWithoutTakingThem) {
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "iCCP", "sPLT", "prIV"}) {
+        Bytes file = pngWithHugeChunk(type);
+        ASSERT_LT(file.size(), 50u);
+        const long before = PeakKilobytes();
+        EXPECT_NE(loadBytes(file), 0) << type;
+        EXPECT_LT(PeakKilobytes() - before, 64 * 1024) << type << ": peak grew by kilobytes";
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // The ztx tool as a user runs it: its output, the files it writes, and its
 // exit codes (0 done, 1 bad file, 2 bad usage).
 
-#include "tl_test_util.h"
+#include "tl_builders.h"
 
 #include <sys/wait.h>
 
@@ -113,6 +113,20 @@ TEST_F(Ztx, LogLinesFollowTheLoaderSwitch) {
 
 TEST_F(Ztx, ExitCodes) {
     writeFile("junk.tga", Bytes{1, 2, 3});
+    writeFile("huge.png", pngClaiming(46000, 46000));
+    writeFile("claims.png", pngClaiming(4000, 4000));
+    const Bytes png = readFile(dataPath("png_rgb.png"));
+    writeFile("cut.png", Bytes(png.begin(), png.begin() + (long)png.size() / 2));
+    // The image data garbled in the middle; every chunk keeps its length.
+    Bytes damaged = png;
+    const std::string text(damaged.begin(), damaged.end());
+    const size_t idat = text.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    const size_t length = (size_t)damaged[idat - 4] << 24 | damaged[idat - 3] << 16 |
+                          damaged[idat - 2] << 8 | damaged[idat - 1];
+    for (size_t i = idat + 4 + length / 4; i < idat + 4 + length / 2; ++i)
+        damaged[i] ^= 0x55;
+    writeFile("damaged.png", damaged);
     const struct {
         std::string arguments;
         int code;
@@ -132,11 +146,20 @@ TEST_F(Ztx, ExitCodes) {
         {"convert junk.tga out.png", 1, "format not recognised"},
         {"convert '" + dataPath("png_rgb.png") + "' out.ddz", 1, "error 1000"},
         {"convert '" + dataPath("png_rgb.png") + "' no/such/dir/out.tga", 1, "cannot be created"},
+        {"info .", 1, ".: a directory, not an image file"},
+        {"info huge.png", 1, "more pixels than the loader's budget of 536870912"},
+        {"info claims.png", 1, "does not hold what its header claims"},
+        {"info cut.png", 1, "does not hold what its header claims"},
+        {"info damaged.png", 1, "damaged image data"},
     };
     for (const auto& c : cases) {
         ToolRun run = ztx(c.arguments);
         EXPECT_EQ(run.code, c.code) << c.arguments << "\n" << run.out;
         EXPECT_NE(run.out.find(c.says), std::string::npos) << c.arguments << "\n" << run.out;
+        // One message per failure, and never the two causes in one breath.
+        EXPECT_EQ(run.out.find("read incomplete"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("Is a directory"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("memory or damaged"), std::string::npos) << run.out;
     }
     struct stat st;
     EXPECT_NE(stat("out.tga", &st), 0);

@@ -5,6 +5,8 @@
 
 #include "tl_test_util.h"
 
+#include <zlib.h>
+
 namespace tltest {
 
 inline void put16(Bytes& b, size_t at, unsigned v) {
@@ -132,6 +134,42 @@ inline Bytes dicom(int columns, int rows, int samples, const Bytes& pixelData) {
     dicomElement(b, 0x0028, 0x0100, "US", u16Value(8));
     dicomElement(b, 0x7FE0, 0x0010, "OB", pixelData);
     return b;
+}
+
+// A PNG of 8-bit RGB whose header claims width x height, with a tiny IDAT:
+// what a reader decides from the header alone.
+inline Bytes pngClaiming(uint32_t width, uint32_t height) {
+    Bytes file = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    auto chunk = [&](const char* type, const Bytes& body) {
+        Bytes c(4, 0);
+        c[0] = (uint8_t)(body.size() >> 24);
+        c[1] = (uint8_t)(body.size() >> 16);
+        c[2] = (uint8_t)(body.size() >> 8);
+        c[3] = (uint8_t)body.size();
+        append(c, type, 4);
+        append(c, body);
+        uint32_t crc = (uint32_t)crc32(0, c.data() + 4, (uInt)(c.size() - 4));
+        append(c, Bytes{(uint8_t)(crc >> 24), (uint8_t)(crc >> 16), (uint8_t)(crc >> 8),
+                        (uint8_t)crc});
+        append(file, c);
+    };
+    Bytes ihdr = {(uint8_t)(width >> 24),
+                  (uint8_t)(width >> 16),
+                  (uint8_t)(width >> 8),
+                  (uint8_t)width,
+                  (uint8_t)(height >> 24),
+                  (uint8_t)(height >> 16),
+                  (uint8_t)(height >> 8),
+                  (uint8_t)height,
+                  8,
+                  2,
+                  0,
+                  0,
+                  0};
+    chunk("IHDR", ihdr);
+    chunk("IDAT", Bytes{0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+    chunk("IEND", {});
+    return file;
 }
 
 } // namespace tltest

@@ -193,6 +193,42 @@ TEST_F(Zpack, PackInsideItsOwnTree) {
     EXPECT_EQ(Tree(root_ / "out"), files);
 }
 
+// One rule for every symbolic link, whatever it leads to: not followed, not
+// packed, named in a warning; the rest of the tree is packed as usual.
+TEST_F(Zpack, LinksAreSkippedWithAWarning) {
+    auto files = MakeTree(root_ / "src");
+    fs::path src = root_ / "src";
+    WriteAll(root_ / "outside" / "secret.txt", "outside the tree");
+    const struct {
+        const char* name;
+        fs::path target;
+        bool directory;
+    } links[] = {
+        {"to-file", src / files.begin()->first, false},
+        {"to-outside-file", root_ / "outside" / "secret.txt", false},
+        {"to-folder", root_ / "outside", true},
+        {"dangling", root_ / "nothing-here", false},
+        {"loop", src / "loop", false},
+    };
+    for (const auto& l : links) {
+        if (l.directory)
+            fs::create_directory_symlink(l.target, src / l.name);
+        else
+            fs::create_symlink(l.target, src / l.name);
+    }
+    std::string pack = (root_ / "p.dat").string();
+    Outcome c = Zp({"create", pack, src.string()});
+    ASSERT_EQ(c.code, 0) << c.err;
+    for (const auto& l : links)
+        EXPECT_NE(c.err.find("zpack: warning: " + (src / l.name).string() +
+                             ": symbolic link, skipped"),
+                  std::string::npos)
+            << c.err;
+    ASSERT_EQ(Zp({"extract", pack, (root_ / "out").string()}).code, 0);
+    EXPECT_EQ(Tree(root_ / "out"), files);
+    EXPECT_NE(Zp({"--help"}).out.find("never follows symbolic links"), std::string::npos);
+}
+
 // What zpack writes is what the program mounts.
 TEST_F(Zpack, PackMountsThroughTheFileSystem) {
     auto files = MakeTree(root_ / "src");

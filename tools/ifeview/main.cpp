@@ -92,6 +92,17 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Mounts a pack if there is one. A file that is there but is no usable pack
+// is said on standard error (its files are then not used), and the run goes on.
+void MountPack(const std::string& path) {
+    if (SYS_FilePackOpen(path.c_str()) == 0) return;
+    const int code = errGetLastError();
+    if (code == SYS_ERR_NOT_FOUND) return;
+    std::fprintf(stderr,
+                 "ifeview: warning: %s is not a usable pack (error %d); its files are not used\n",
+                 path.c_str(), code);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -112,10 +123,10 @@ int main(int argc, char** argv) {
     char* data = SYS_DataDir();
     if (chdir(dir.c_str()) != 0) ToolFail("cannot enter " + dir);
     if (data) {
-        SYS_FilePackOpen((std::string(data) + "data.dat").c_str());
+        MountPack(std::string(data) + "data.dat");
         SYS_MemFree(&data);
     }
-    SYS_FilePackOpen((dir + "/data.dat").c_str());
+    MountPack(dir + "/data.dat");
     errClear();
 
     WmWindow* window = ToolOpenWindow("ifeview", o.picture.width, o.picture.height);

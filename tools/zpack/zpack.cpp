@@ -3,7 +3,11 @@
 //
 //   zpack create PACK DIR     every regular file below DIR, named by its path
 //                             relative to DIR with "/" between parts, sorted
-//                             byte by byte; the same tree gives the same bytes
+//                             byte by byte; the same tree gives the same bytes.
+//                             Symbolic links are never followed: each one
+//                             (to a file, to a folder, dangling or looping)
+//                             is skipped with a warning, as is anything else
+//                             that is not a regular file or a folder
 //   zpack list PACK           name, size, stored size, compressed or raw
 //   zpack extract PACK DIR    writes every entry below DIR, never outside it
 //   zpack cat PACK NAME       one entry's bytes to standard output
@@ -273,7 +277,15 @@ int Create(const std::string& pack_path, const std::string& dir) {
     try {
         for (auto it = fs::recursive_directory_iterator(dir);
              it != fs::recursive_directory_iterator(); ++it) {
-            if (!it->is_regular_file()) continue;
+            // The entry itself, never what a link points at: one rule for
+            // every link, whatever it leads to.
+            const fs::file_status status = it->symlink_status();
+            if (fs::is_directory(status)) continue;
+            if (!fs::is_regular_file(status)) {
+                fprintf(stderr, "zpack: warning: %s: %s, skipped\n", it->path().c_str(),
+                        fs::is_symlink(status) ? "symbolic link" : "not a regular file");
+                continue;
+            }
             if (fs::weakly_canonical(it->path(), ec) == self) continue;
             files.emplace_back(it->path().lexically_relative(dir).generic_string(), it->path());
         }
@@ -513,6 +525,9 @@ const char* const usage =
     "       zpack cat PACK NAME       write one entry to standard output\n"
     "       zpack verify PACK         check every entry and every block's CRC\n"
     "       zpack --help | --version\n"
+    "create never follows symbolic links: each link (to a file, to a folder,\n"
+    "dangling or looping) and anything else that is not a regular file or a\n"
+    "folder is skipped with a warning on standard error\n"
     "exit codes: 0 success, 1 bad pack or file, 2 bad usage\n";
 
 int BadUsage(const std::string& why) {

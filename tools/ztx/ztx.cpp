@@ -24,6 +24,7 @@
 #include "tools/ztx/plain.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -62,17 +63,23 @@ const char* errorText(int code) {
     case SYS_ERR_CREATE:
         return "output file cannot be created";
     case SYS_ERR_READ:
-        return "file read incomplete";
+        return "file could not be read to its end";
     case SYS_ERR_MEMORY:
-        return "out of memory or damaged data";
+        return "out of memory";
+    case SYS_ERR_RANGE: {
+        static char text[96];
+        snprintf(text, sizeof text, "image has more pixels than the loader's budget of %lld",
+                 (long long)TX_MAX_PIXELS);
+        return text;
+    }
     case SYS_ERR_COMPRESS:
-        return "damaged compressed data";
+        return "damaged image data";
     case SYS_ERR_REPORT:
         return "output file cannot be created";
     case TX_ERR_UNKNOWN:
         return "format not recognised, or no writer for it";
     case TX_ERR_SHORT:
-        return "file too short for its header";
+        return "file does not hold what its header claims (cut short, or sizes that do not fit)";
     case TX_ERR_DEPTH:
         return "bit depth not supported";
     case TX_ERR_LAYOUT:
@@ -103,6 +110,14 @@ int formatOfName(const char* name) {
 
 // Loads with S3TC blocks kept or decoded; prints the reason on failure.
 txBitmap* load(const char* name, bool keepBlocks) {
+    // The file system would open a directory and fail on the first read;
+    // say what it is instead.
+    struct stat st;
+    if (stat(name, &st) == 0 && !S_ISREG(st.st_mode)) {
+        fprintf(stderr, "ztx: %s: %s, not an image file\n", name,
+                S_ISDIR(st.st_mode) ? "a directory" : "not a regular file");
+        return nullptr;
+    }
     for (int option : {TX_DXT1, TX_DXT3, TX_DXT5})
         txOptions(option, keepBlocks ? 1 : 0);
     txOptions(TX_OPT_DDZ_COMPRESSED, keepBlocks ? 1 : 0);

@@ -1,0 +1,26 @@
+// The scene benchmark's table: one row per scene, each with the demo times
+// it is drawn at and a bare probe that draws the same primitives (counts,
+// textures, blend states) without the scene's own computing.
+//
+// Rows live in any source file named bench_scenes_*.cpp of this folder and
+// enter the table before main runs:
+//
+//     static const bool added = SceneBenchAdd({"reboot", {75000, 78000}, RebootUpdate,
+//     RebootDraw});
+//
+// For every time the harness draws the frame as the main loop does (band,
+// clear, DrawScenes) and, separately, the probe after its untimed prepare
+// step, and reports milliseconds per frame for both and their ratio.
+#pragma once
+
+#include <vector>
+
+struct SceneBenchRow {
+    const char* name;
+    std::vector<int> times; // demo times, ms
+    void (*prepare)(int T); // untimed, before each probe frame; may be null
+    void (*probe)(int T);   // timed: the scene's primitives alone
+};
+
+// Adds a row to the table; returns true so it can initialise a static.
+bool SceneBenchAdd(const SceneBenchRow& row);

@@ -1,0 +1,534 @@
+// The widget system's shared pieces: the attribute parser every kind's init
+// runs, the default style blocks, the drawing steps the kinds are made of,
+// the text image, and the hit test.
+//
+// Attributes are read in the element's order, so a later one overwrites an
+// earlier one (an attribute after STYLE wins over the copied block). STYLE
+// and FONTID can only name widgets that come earlier in the file: the set
+// holds only those while an element is being read.
+//
+// A text-bearing widget owns its text image until the texture manager adopts
+// it under the widget's texture name; from then on the texture node owns it
+// and removing the node releases it. wdg_ReleaseTextImage knows which of the
+// two holds it.
+#define VARLINGS_GL_FRAMEWORK
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "gl/gl.h"
+#include "tm/tm.h"
+#include "widget/widget_internal.h"
+
+namespace {
+
+enum Field {
+    F_WIDTH,
+    F_HEIGHT,
+    F_X,
+    F_Y,
+    F_TITLE,
+    F_ID,
+    F_FULLSCREEN,
+    F_BGCOLOR,
+    F_BGFILTER,
+    F_BG,
+    F_SRC,
+    F_ASPECT,
+    F_FGCOLOR,
+    F_X2,
+    F_Y2,
+    F_DEPTH,
+    F_OCOLOR,
+    F_COLOR,
+    F_NAME,
+    F_SIZE,
+    F_BOLD,
+    F_ITALIC,
+    F_FONTID,
+    F_ENCODING,
+    F_FONTNAME,
+    F_WID,
+    F_GID,
+    F_STYLE,
+    F_VALUE,
+    F_RESIZEABLE,
+    F_DND,
+};
+
+struct Attribute {
+    const char* name;
+    Field field;
+};
+
+// GCOLOR is listed by the format but has no field: it reads as unknown.
+const Attribute kAttributes[] = {
+    {"WIDTH", F_WIDTH},
+    {"HEIGHT", F_HEIGHT},
+    {"X", F_X},
+    {"Y", F_Y},
+    {"TITLE", F_TITLE},
+    {"ID", F_ID},
+    {"FULLSCREEN", F_FULLSCREEN},
+    {"BGCOLOR", F_BGCOLOR},
+    {"BGFILTER", F_BGFILTER},
+    {"BG", F_BG},
+    {"SRC", F_SRC},
+    {"ASPECT", F_ASPECT},
+    {"FGCOLOR", F_FGCOLOR},
+    {"X2", F_X2},
+    {"Y2", F_Y2},
+    {"DEPTH", F_DEPTH},
+    {"OCOLOR", F_OCOLOR},
+    {"COLOR", F_COLOR},
+    {"NAME", F_NAME},
+    {"SIZE", F_SIZE},
+    {"BOLD", F_BOLD},
+    {"ITALIC", F_ITALIC},
+    {"FONTID", F_FONTID},
+    {"ENCODING", F_ENCODING},
+    {"FONTNAME", F_FONTNAME},
+    {"WID", F_WID},
+    {"GID", F_GID},
+    {"STYLE", F_STYLE},
+    {"VALUE", F_VALUE},
+    {"RESIZEABLE", F_RESIZEABLE},
+    {"DND", F_DND},
+};
+
+void Replace(char** field, const char* value) {
+    SYS_MemFree(field);
+    *field = SYS_StrDup(value);
+}
+
+int Filter(const char* word) {
+    static const char* kWords[] = {"nearest", "linear", "mipmap_nearest", "mipmap_linear"};
+    for (int i = 0; i < 4; ++i)
+        if (strcasecmp(word, kWords[i]) == 0) return i;
+    return 1;
+}
+
+// VALUE: empty is int 0; only digits and points is a number (float with a
+// point); anything else is kept as text.
+void ReadValue(WdgWidget* w, const char* v) {
+    if (!*v) {
+        w->int_value = 0;
+        return;
+    }
+    bool number = true, point = false;
+    for (const char* p = v; *p; ++p) {
+        if (*p == '.')
+            point = true;
+        else if (!std::isdigit(static_cast<unsigned char>(*p)))
+            number = false;
+    }
+    if (!number)
+        Replace(&w->string_value, v);
+    else if (point)
+        w->float_value = static_cast<float>(std::atof(v));
+    else
+        w->int_value = std::atoi(v);
+}
+
+struct DefaultStyle {
+    int number;
+    uint32_t foreground, background, hover, text;
+    int fill, border, hover_fill;
+};
+
+// WINDOW and IMG modulate their pictures with the foreground colour: it
+// starts opaque white, so a picture shows as it is unless FGCOLOR tints it.
+const DefaultStyle kDefaults[] = {
+    {WDG_WINDOW, 0xFFFFFFFF, 0x212B3BFF, 0, 0, 1, 0, 0},
+    {WDG_IMG, 0xFFFFFFFF, 0, 0, 0, 0, 0, 0},
+    {WDG_LINE, 0x79818EFF, 0, 0, 0, 0, 0, 0},
+    {WDG_FRAME, 0x79818EFF, 0x334051FF, 0, 0, 1, 1, 0},
+    {WDG_LABEL, 0x79818EFF, 0, 0, 0, 0, 0, 0},
+    {WDG_BUTTON, 0x79818EFF, 0x334051FF, 0x79818EFF, 0xFFFFFFFF, 1, 1, 1},
+    {WDG_CHECKBOX, 0x79818EFF, 0x334051FF, 0x79818EFF, 0xFFFFFFFF, 1, 1, 1},
+    {WDG_RADIOBUTTON, 0x79818EFF, 0x334051FF, 0x79818EFF, 0xFFFFFFFF, 1, 1, 1},
+    {WDG_PROGRESS, 0x79818EFF, 0x334051FF, 0x79818EFF, 0xFFFFFFFF, 1, 1, 0},
+};
+
+void Unpack(uint32_t v, float c[4]) {
+    for (int i = 0; i < 4; ++i)
+        c[i] = static_cast<float>((v >> (24 - 8 * i)) & 0xFF) * 0.003921569f;
+}
+
+} // namespace
+
+// ---- Style and attributes ------------------------------------------------------
+
+void wdg_ParseColor(const char* text, float color[4]) {
+    Unpack(static_cast<uint32_t>(std::strtoul(text ? text : "0", nullptr, 16)), color);
+}
+
+int wdg_ParseEncoding(const char* text) {
+    struct Word {
+        const char* word;
+        int encoding;
+    } static const kWords[] = {{"UNICODE", FT_ENC_UCS2},          {"UTF8", FT_ENC_UTF8},
+                               {"ISO-8859-1", FT_ENC_ISO_8859_1}, {"ISO88591", FT_ENC_ISO_8859_1},
+                               {"ISO-8859-2", FT_ENC_ISO_8859_2}, {"ISO88592", FT_ENC_ISO_8859_2}};
+    for (const Word& w : kWords)
+        if (text && strcasecmp(text, w.word) == 0) return w.encoding;
+    errSetLastError(SYS_ERR_ARGUMENT);
+    return -1;
+}
+
+int wdg_ParseInt(const char* text) {
+    return text ? std::atoi(text) : 0;
+}
+
+float wdg_ParseFloat(const char* text) {
+    return text ? static_cast<float>(std::atof(text)) : 0.0f;
+}
+
+int wdg_ParseBool(const char* text) {
+    static const char* kTrue[] = {"true", "yes", "on", "enable", "1"};
+    for (const char* t : kTrue)
+        if (text && strcasecmp(text, t) == 0) return 1;
+    return 0;
+}
+
+void wdg_DefaultStyle(WdgWidget* w, int number) {
+    for (const DefaultStyle& d : kDefaults) {
+        if (d.number != number) continue;
+        Unpack(d.foreground, w->style.foreground);
+        Unpack(d.background, w->style.background);
+        Unpack(d.hover, w->style.hover);
+        Unpack(d.text, w->style.text);
+        w->style.fill = d.fill;
+        w->style.border = d.border;
+        w->style.hover_fill = d.hover_fill;
+    }
+}
+
+void wdg_CopyStyle(WdgStyle* to, const WdgStyle* from) {
+    char* old = to->font_file;
+    *to = *from;
+    to->font_file = from->font_file ? SYS_StrDup(from->font_file) : nullptr;
+    SYS_MemFree(&old);
+}
+
+FtFont* wdg_FindFont(WdgWidget* widget, int id) {
+    WDG_FOR_EACH(widget->set, other) {
+        if (other->id != id) continue;
+        if (other->number == WDG_FONT || other->number == WDG_STYLE) return other->style.font;
+        return nullptr;
+    }
+    return nullptr;
+}
+
+int wdg_TakeFont(WdgWidget* widget, const char* tag) {
+    if (!widget->font_id) return 0;
+    FtFont* font = wdg_FindFont(widget, widget->font_id);
+    if (!font) {
+        SYS_DbgMessage(SYS_DBG_LEVEL_INFO, "%s[%s:%d:%s()]  ! requested font do not be there.\n",
+                       tag, SYS_SourceName(__FILE__), __LINE__, __func__);
+        SYS_MemFree(&widget->text);
+        errSetLastError(SYS_ERR_ARGUMENT);
+        return -1;
+    }
+    widget->style.font = font;
+    return 0;
+}
+
+int wdgProcessParams(WdgWidget* w, int count, char** names, char** values, int strict) {
+    errClear();
+    if (!w) {
+        errSetLastError(SYS_ERR_ARGUMENT);
+        return -1;
+    }
+    for (int i = 0; i < count; ++i) {
+        const char* name = names[i];
+        const char* v = values[i] ? values[i] : "";
+        const Attribute* a = nullptr;
+        for (const Attribute& entry : kAttributes)
+            if (strcasecmp(entry.name, name) == 0) a = &entry;
+        if (!a) {
+            if (!strict) continue;
+            WDG_LOG("[widget][utils]", " ! unknown parameter: %s(%s)\n", name, v);
+            errSetLastError(SYS_ERR_ARGUMENT);
+            return -1;
+        }
+        switch (a->field) {
+        case F_WIDTH:
+            w->width = wdg_ParseInt(v);
+            break;
+        case F_HEIGHT:
+            w->height = wdg_ParseInt(v);
+            break;
+        case F_X:
+            w->x = wdg_ParseInt(v);
+            break;
+        case F_Y:
+            w->y = wdg_ParseInt(v);
+            break;
+        case F_TITLE:
+            Replace(&w->text, v);
+            break;
+        case F_ID:
+            w->id = wdg_ParseInt(v);
+            break;
+        case F_FULLSCREEN:
+            w->fullscreen = wdg_ParseInt(v);
+            break;
+        case F_BGCOLOR:
+            wdg_ParseColor(v, w->style.background);
+            break;
+        case F_BGFILTER:
+            w->filter = Filter(v);
+            break;
+        case F_BG:
+            Replace(&w->background, v);
+            break;
+        case F_SRC:
+            Replace(&w->source, v);
+            break;
+        case F_ASPECT:
+            w->aspect = wdg_ParseFloat(v);
+            break;
+        case F_FGCOLOR:
+            wdg_ParseColor(v, w->style.foreground);
+            break;
+        case F_X2:
+            w->x2 = wdg_ParseInt(v);
+            break;
+        case F_Y2:
+            w->y2 = wdg_ParseInt(v);
+            break;
+        case F_DEPTH:
+            w->depth = wdg_ParseFloat(v);
+            break;
+        case F_OCOLOR:
+            wdg_ParseColor(v, w->style.hover);
+            break;
+        case F_COLOR:
+            wdg_ParseColor(v, w->style.text);
+            break;
+        case F_NAME:
+            Replace(&w->name, v);
+            break;
+        case F_SIZE:
+            w->style.font_size = wdg_ParseInt(v);
+            break;
+        case F_BOLD:
+            w->style.bold = wdg_ParseBool(v);
+            break;
+        case F_ITALIC:
+            w->style.italic = wdg_ParseBool(v);
+            break;
+        case F_FONTID:
+            w->font_id = wdg_ParseInt(v);
+            break;
+        case F_ENCODING:
+            w->style.encoding = wdg_ParseEncoding(v);
+            if (w->style.encoding < 0) return -1;
+            break;
+        case F_FONTNAME:
+            Replace(&w->style.font_file, v);
+            break;
+        case F_WID:
+            break; // read by GROUP itself
+        case F_GID:
+            w->group = wdg_ParseInt(v);
+            break;
+        case F_STYLE: {
+            const int id = wdg_ParseInt(v);
+            WdgWidget* style = nullptr;
+            WDG_FOR_EACH(w->set, other) {
+                if (other->id == id) {
+                    style = other;
+                    break;
+                }
+            }
+            if (!style || style->number != WDG_STYLE) {
+                WDG_LOG("[widget][utils]", " ! requested item isn't style.\n");
+                errSetLastError(SYS_ERR_ARGUMENT);
+                return -1;
+            }
+            wdg_CopyStyle(&w->style, &style->style);
+            break;
+        }
+        case F_VALUE:
+            ReadValue(w, v);
+            break;
+        case F_RESIZEABLE:
+            w->resizable = wdg_ParseBool(v);
+            break;
+        case F_DND:
+            w->dnd = wdg_ParseBool(v);
+            break;
+        }
+    }
+    return 0;
+}
+
+// ---- Drawing -------------------------------------------------------------------
+
+int wdg_WindowHeight(const WdgWidget* w) {
+    WmWindow* window = w->parent ? w->parent : w->window;
+    return window ? static_cast<int>(wmOptions(window, WMOPT_HEIGHT, 0)) : 0;
+}
+
+void wdg_Color(const float c[4]) {
+    glColor4f(c[0], c[1], c[2], c[3]);
+}
+
+void wdg_Quad(float x1, float y1, float x2, float y2) {
+    glBegin(GL_QUADS);
+    glVertex2f(x1, y1);
+    glVertex2f(x2, y1);
+    glVertex2f(x2, y2);
+    glVertex2f(x1, y2);
+    glEnd();
+}
+
+void wdg_Fill(const WdgWidget* w) {
+    const bool hovered = w->hover && !w->disabled;
+    if (!w->style.fill && !(w->style.hover_fill && hovered)) return;
+    const int top = wdg_WindowHeight(w) - w->y;
+    wdg_Color(hovered && w->style.hover_fill ? w->style.hover : w->style.background);
+    wdg_Quad(w->x, top, w->x + w->width, top - w->height);
+}
+
+// The right strip has a colour of its own (BRC). A strip whose colour is
+// fully transparent is not drawn: blending is off here, and the default
+// styles' zero border colours mean no border, not a black one.
+void wdg_Border(const WdgWidget* w) {
+    if (!w->style.border) return;
+    const float top = wdg_WindowHeight(w) - w->y, x = w->x, wd = w->width, h = w->height;
+    struct Strip {
+        const float* color;
+        float x1, y1, x2, y2;
+    } strips[] = {
+        {w->style.border_left, x, top, x + 1, top - h + 1},
+        {w->style.border_top, x, top, x + wd, top - 1},
+        {w->style.border_right, x + wd - 1, top, x + wd, top - h + 1},
+        {w->style.border_bottom, x, top - h, x + wd, top - h + 1},
+    };
+    glBegin(GL_QUADS);
+    for (const Strip& s : strips) {
+        if (s.color[3] <= 0.0f) continue;
+        wdg_Color(s.color);
+        glVertex2f(s.x1, s.y1);
+        glVertex2f(s.x2, s.y1);
+        glVertex2f(s.x2, s.y2);
+        glVertex2f(s.x1, s.y2);
+    }
+    glEnd();
+}
+
+void wdg_TextQuad(WdgWidget* w, int x, int y, int upload) {
+    if (!w->image || !w->name) return;
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR);
+    if (upload || w->dirty || !tmFind(w->name)) {
+        tmLoadFromBitmap(w->name, w->image, 1);
+        w->dirty = 0;
+    } else {
+        tmBind(w->name);
+    }
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    wdg_Color(w->style.text);
+    const float s = static_cast<float>(w->text_width) / w->image->width;
+    const float t = static_cast<float>(w->text_height) / w->image->height;
+    const float x2 = x + w->text_width, y2 = y - w->text_height;
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(x, y);
+    glTexCoord2f(s, 0);
+    glVertex2f(x2, y);
+    glTexCoord2f(s, t);
+    glVertex2f(x2, y2);
+    glTexCoord2f(0, t);
+    glVertex2f(x, y2);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+}
+
+void wdg_FocusRing(const WdgWidget* w) {
+    if (!w->focused || !w->visible || w->disabled) return;
+    const float top = wdg_WindowHeight(w) - w->y;
+    const float x1 = w->x + 2, x2 = w->x + w->width - 2, y1 = top - 2, y2 = top - w->height + 2;
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    wdg_Color(w->style.text);
+    glBegin(GL_QUADS);
+    const float strips[4][4] = {{x1, y1, x2, y1 - 1},  // top
+                                {x1, y2 + 1, x2, y2},  // bottom
+                                {x1, y1, x1 + 1, y2},  // left
+                                {x2 - 1, y1, x2, y2}}; // right
+    for (const auto& s : strips) {
+        glVertex2f(s[0], s[1]);
+        glVertex2f(s[2], s[1]);
+        glVertex2f(s[2], s[3]);
+        glVertex2f(s[0], s[3]);
+    }
+    glEnd();
+}
+
+// ---- Text image ----------------------------------------------------------------
+
+int wdg_NewTextImage(WdgWidget* w, int width, int height) {
+    w->image = txCreateDummy(2, width, height);
+    return w->image ? 0 : -1;
+}
+
+void wdg_RenderInto(WdgWidget* w) {
+    if (!w->image || !w->style.font || !w->text) return;
+    ftRender(w->style.font, w->image, w->text, &w->text_width, &w->text_height);
+    w->dirty = 1;
+}
+
+void wdg_RenderText(WdgWidget* w) {
+    if (!w->image) return;
+    std::memset(w->image->data[0], 0, w->image->size[0]);
+    if (w->style.font) ftSetColor(w->style.font, 0xFFFFFFFFu);
+    wdg_RenderInto(w);
+    w->dirty = 1;
+}
+
+void wdg_ReleaseTextImage(WdgWidget* w) {
+    tmNode* node = w->name ? tmFind(w->name) : nullptr;
+    if (node && node->image == w->image) w->image = nullptr; // the node releases it
+    if (node) tmUnload(w->name);
+    if (w->image) txFree(&w->image);
+    errClear();
+}
+
+void wdg_NameFromSerial(WdgWidget* w, const char* format) {
+    SYS_MemFree(&w->name);
+    char name[32];
+    std::snprintf(name, sizeof name, format, w->serial);
+    w->name = SYS_StrDup(name);
+}
+
+// ---- Events --------------------------------------------------------------------
+
+int wdg_HitTest(WdgWidget* w, const WmEvent* e) {
+    if (!w->visible || w->disabled) return 0;
+    w->hover = e->mouse_x > w->x && e->mouse_x < w->x + w->width && e->mouse_y > w->y &&
+                       e->mouse_y < w->y + w->height
+                   ? 1
+                   : 0;
+    return w->hover;
+}
+
+void wdg_Notify(WdgWidget* w, WmEvent* e) {
+    if (w->callback) w->callback(w, e);
+}
+
+void wdg_ReleaseStrings(WdgWidget* w) {
+    SYS_MemFree(&w->text);
+    SYS_MemFree(&w->name);
+    SYS_MemFree(&w->source);
+    SYS_MemFree(&w->background);
+    SYS_MemFree(&w->string_value);
+    SYS_MemFree(&w->style.font_file);
+}

@@ -1,0 +1,36 @@
+// LINE: a straight line from (X, Y) to (X2, Y2) in the foreground colour,
+// DEPTH pixels wide. It reacts to nothing but drawing.
+#define VARLINGS_GL_FRAMEWORK
+#include "gl/gl.h"
+#include "widget/widget_internal.h"
+
+namespace {
+
+int Init(WdgWidget* w, int count, char** names, char** values) {
+    w->number = WDG_LINE;
+    wdg_DefaultStyle(w, WDG_LINE);
+    if (wdgProcessParams(w, count, names, values, 1) != 0) return -1;
+    WDG_LOG("[widget][line]", " - new widget: %s (%d) : %d, %d %d, %d %f\n", "LINE", WDG_LINE, w->x,
+            w->y, w->x2, w->y2, static_cast<double>(w->depth));
+    return 0;
+}
+
+int Event(WdgWidget* w, WmEvent* e) {
+    if (e->kind == WDG_EV_DESTROY) wdg_ReleaseStrings(w);
+    if (e->kind != WDG_EV_DRAW || !w->visible) return 0;
+    const int h = wdg_WindowHeight(w);
+    glDisable(GL_TEXTURE_2D);
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    glLineWidth(w->depth);
+    wdg_Color(w->style.foreground);
+    glBegin(GL_LINES);
+    glVertex2f(w->x, h - w->y);
+    glVertex2f(w->x2, h - w->y2);
+    glEnd();
+    glLineWidth(1.0f);
+    return 1;
+}
+
+} // namespace
+
+const WdgKind wdg_KindLine = {"LINE", WDG_LINE, Init, Event};
