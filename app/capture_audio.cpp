@@ -87,15 +87,16 @@ bool CaptureWriteWav(const std::string& path, const std::vector<int16_t>& stereo
     }
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) {
-        *error = "cannot create " + path + ": " + std::strerror(errno);
+        *error = "Unable to write " + path + " (" + std::strerror(errno) + ").";
         return false;
     }
     bool ok = std::fwrite(head.data(), 1, head.size(), f) == head.size() &&
               std::fwrite(body.data(), 1, body.size(), f) == body.size();
     ok = (std::fclose(f) == 0) && ok;
     if (!ok) {
-        *error = "cannot write " + path + ": " + std::strerror(errno);
-        std::remove(path.c_str()); // a cut-short file must not pass for the sound
+        // A cut-short file would pass for the span's audio: none is left.
+        *error = "Unable to write " + path + " (" + std::strerror(errno) + ").";
+        std::remove(path.c_str());
     }
     return ok;
 }

@@ -558,18 +558,26 @@ TEST_F(SetupProgram, CloseBoxAndQuitEndWithCodeZero) {
 }
 
 // Before the dialog engine has started a fatal error shows in the plain
-// box; after, in the widget message box. Either closes on Enter or its OK.
+// box; after, in the widget message box, which closes on Enter, Escape,
+// its OK button and its close box.
 TEST_F(SetupProgram, BrokenDialogFilesEndWithAClearMessage) {
     const std::string msgbox = ReadFile(kData / "msgbox.xml");
+    enum Close { ENTER, ESCAPE, OK, CLOSE_BOX };
+    auto noWindow = [&](ProgramDir& d) {
+        std::string xml = file.xml;
+        xml.replace(xml.find("<WINDOW"), 7, "<WINDOWS");
+        d.Write("cfg.xml", xml);
+    };
+    const char* noWindowText = "Unable to show the set-up dialog: cfg.xml has no WINDOW element.";
     struct Case {
         const char* what;
         std::function<void(ProgramDir&)> edit;
         const char* message;
         bool widgetBox; // shown in msgbox.xml's box (else the plain one)
-        bool clickOk;
+        Close close;
     } cases[] = {
         {"missing font", [](ProgramDir& d) { d.Remove("DejaVuSans.ttf"); },
-         "File not found: DejaVuSans.ttf.", false, false},
+         "File not found: DejaVuSans.ttf.", false, ENTER},
         {"no WINDOW, Enter",
          [&](ProgramDir& d) {
              std::string xml = file.xml;
@@ -577,14 +585,10 @@ TEST_F(SetupProgram, BrokenDialogFilesEndWithAClearMessage) {
                        xml.find('>', xml.find("<WINDOW")) - xml.find("<WINDOW") + 1);
              d.Write("cfg.xml", xml);
          },
-         "Unable to show the set-up dialog: cfg.xml has no WINDOW element.", true, false},
-        {"no WINDOW, OK",
-         [&](ProgramDir& d) {
-             std::string xml = file.xml;
-             xml.replace(xml.find("<WINDOW"), 7, "<WINDOWS");
-             d.Write("cfg.xml", xml);
-         },
-         "Unable to show the set-up dialog: cfg.xml has no WINDOW element.", true, true},
+         noWindowText, true, ENTER},
+        {"no WINDOW, OK", noWindow, noWindowText, true, OK},
+        {"no WINDOW, Escape", noWindow, noWindowText, true, ESCAPE},
+        {"no WINDOW, close box", noWindow, noWindowText, true, CLOSE_BOX},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -601,11 +605,20 @@ TEST_F(SetupProgram, BrokenDialogFilesEndWithAClearMessage) {
         Sleep(500);
         user.Save(box, c.widgetBox ? "message-box" : "plain-box");
         EXPECT_TRUE(d.Running()); // waits for the viewer
-        if (c.clickOk) {
-            user.Click(box, ElementRect(msgbox, 23).cx(), ElementRect(msgbox, 23).cy());
-        } else {
-            XSetInputFocus(user.dpy, box, RevertToParent, CurrentTime);
+        XSetInputFocus(user.dpy, box, RevertToParent, CurrentTime);
+        switch (c.close) {
+        case ENTER:
             user.Tap(XK_Return);
+            break;
+        case ESCAPE:
+            user.Tap(XK_Escape);
+            break;
+        case OK:
+            user.Click(box, ElementRect(msgbox, 23).cx(), ElementRect(msgbox, 23).cy());
+            break;
+        case CLOSE_BOX:
+            user.CloseBox(box);
+            break;
         }
         EXPECT_EQ(d.Wait(20), 1) << d.Stderr();
         EXPECT_NE(d.Log().find(c.message), std::string::npos);

@@ -77,8 +77,9 @@ TEST(WorldFaults, DiskFillingDuringACaptureEndsWithCode1AndNoCutFrame) {
     {
         RunDir run;
         EXPECT_EQ(run.Run("ulimit -f 64;", "-capture frames -fps 2 -from 3750 -to 13750"), 1);
-        EXPECT_NE(run.Stderr().find("cannot write " + (run.dir / "frames" / "audio.wav").string()),
-                  std::string::npos)
+        EXPECT_NE(
+            run.Stderr().find("Unable to write " + (run.dir / "frames" / "audio.wav").string()),
+            std::string::npos)
             << run.Stderr();
         EXPECT_FALSE(fs::exists(run.dir / "frames" / "audio.wav")) << "a cut-short sound file";
     }

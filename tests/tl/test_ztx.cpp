@@ -41,8 +41,8 @@ TEST_F(Ztx, InfoReportsTheImage) {
          "format: Portable Network Graphics format (PNG)\nwidth: 64\nheight: 64\nbits: 32\n"
          "levels: 1\nsubtype: 2\nlayout: RGB with alpha, 8 bits per channel\n"},
         {"tga8_grey.tga",
-         "format: Targa (TGA)\nwidth: 33\nheight: 21\nbits: 8\nlevels: 1\nsubtype: "
-         "3\nlayout: grey, 8 bits\n"},
+         "format: Targa (TGA)\nwidth: 33\nheight: 21\nbits: 8\nlevels: 1\nsubtype: 3\n"
+         "layout: grey, 8 bits\n"},
         {"dds_dxt5_mips.dds",
          "format: Windows DirectDrawSurface (DDS)\nwidth: 64\nheight: 64\nbits: 32\nlevels: 7\n"
          "subtype: 0x83F3\nlayout: DXT5 (S3TC), 7 mipmap levels\n"},
