@@ -30,7 +30,7 @@ constexpr float kCorners[8] = {0, 1, 1, 1, 1, 0, 0, 0};
 } // namespace
 
 float EyeZoom(int T) {
-    const float k = 1 - std::min(1.0f, (T - 82500) / 7500.0f);
+    const float k = 1 - std::min(1.0f, (T - DemoPatternStart(11)) / 7500.0f);
     return 10.002f - 10 * (1 - k * k * k * k * k);
 }
 

@@ -69,7 +69,7 @@ void ClearFrame() {
 } // namespace
 
 void ObjectsCamera(int T) {
-    const float height = 0.7f + std::max(0.0f, (T - 105000) / 600.0f);
+    const float height = 0.7f + std::max(0.0f, (T - DemoPatternStart(14)) / 600.0f);
     SetCamera({70, 16.0f / 9.0f, 0.01f, 10000, {6.7f, 0, height}, {0, 0, 0}, {0, 0, 1}});
 }
 
@@ -150,9 +150,9 @@ void ObjectsDraw(int T) {
     CopyFrameToTexture(); // 4
     ClearFrame();
     if (pattern == 13)
-        Draw(IFE_ANAGLYPH, (T - 97500) / 75.0f * 4);
+        Draw(IFE_ANAGLYPH, (T - DemoPatternStart(13)) / 75.0f * 4);
     else
-        Draw(IFE_ANAGLYPH, 400 - (T - 105000) / 75.0f * 4);
+        Draw(IFE_ANAGLYPH, 400 - (T - DemoPatternStart(14)) / 75.0f * 4);
     Flash((float)(T - (pattern == 13 ? 97500 : 105000)));
     Draw(IFE_PORG, (float)(T % 1000));
     Draw(IFE_RECYCLE, 0);
