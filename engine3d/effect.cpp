@@ -35,6 +35,7 @@
 #include "gl/gl.h"
 
 uint32_t effectbuffers[EFFECT_BUFFERS] = {};
+bool effectshadows = true, effectflares = true;
 
 namespace {
 
@@ -514,12 +515,12 @@ void Run(ZEX_Project* p, const ZEX_Operator& op, int32_t v) {
     }
     case 1001: {
         _3DV_SCENE* s = &p->scenes[op.target];
-        const bool flares = op.params[4] == 1;
+        const bool flares = effectflares && op.params[4] == 1;
         if (flares) {
             MeasureFlares(s, (float)v);
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         }
-        if (op.params[2] == 1)
+        if (effectshadows && op.params[2] == 1)
             RenderSceneShadowed(s, SceneLightPosition(s, 0, (float)v), (float)v);
         else
             RenderScene(s, (float)v);
