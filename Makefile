@@ -2,6 +2,7 @@
 # scripts ./play and ./test install make first and then call these):
 #   make play   installs, builds, plays the show
 #   make test   installs, builds, runs every test
+#   make release  builds the program and the tools as a Release build
 #   make fuzz / make sanitize: see scripts/fuzz.sh and scripts/sanitize.sh
 #   make install [PREFIX=/usr/local] [DESTDIR=...]   installs the build
 #   make deb    builds the Debian package into $(BUILD)/package/
@@ -12,7 +13,7 @@ PREFIX ?= /usr/local
 # Switches for the program that "make play" starts, e.g. ARGS="-windowed -debug".
 ARGS ?=
 
-.PHONY: all deps configure build test play install deb fuzz sanitize clean
+.PHONY: all deps configure build test release play installable install deb fuzz sanitize clean
 
 all: build
 
@@ -28,13 +29,24 @@ build: configure
 test: build
 	@./scripts/with-display.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
 
+# The Release configuration of the program and the tools, warnings as errors,
+# as a viewer would build it (CI runs this after the tests).
+release: deps
+	@cmake -S . -B $(BUILD)-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVARLINGS_WERROR=ON \
+		-DVARLINGS_TESTS=OFF -DVARLINGS_BENCH=OFF $(CMAKE_FLAGS)
+	@cmake --build $(BUILD)-release -j $(JOBS) --target varlings varlings-data ifeview zpack ztx varlings-base
+
 play: build
 	@./scripts/play.sh $(BUILD) $(ARGS)
 
-install: build
+# Both build only what is installed (no tests, no benchmarks).
+installable: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target varlings-installable
+
+install: installable
 	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
-deb: build
+deb: installable
 	@cd $(BUILD) && cpack -G DEB
 	@ls $(BUILD)/package/*.deb
 
@@ -47,4 +59,4 @@ sanitize: deps
 	@./scripts/sanitize.sh
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-release

@@ -14,6 +14,7 @@
 
 #include "app/timeline.h"
 #include "base/thread.h"
+#include "base/time.h"
 
 namespace {
 bool SwitchIs(const char* word, const char* name) {

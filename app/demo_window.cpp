@@ -63,19 +63,19 @@ void DemoGLUUninit(void) {
 }
 
 void DemoWindowModuleStart(void) {
-    SYS_AddInit("Window manager ...", 1, DemoWmInit);
-    SYS_AddExit("Uninit window manager ...", 1, DemoWmUninit);
+    DemoAddInit("Window manager ...", 1, DemoWmInit);
+    DemoAddExit("Uninit window manager ...", 1, DemoWmUninit);
     SYS_SetMessageBox(BaseMessageBox);
 }
 
 void DemoGLModuleStart(void) {
-    SYS_AddInit("GL unit ...", 2, DemoGLInit);
-    SYS_AddExit("Uninit GL unit ...", 2, DemoGLUninit);
+    DemoAddInit("GL unit ...", 2, DemoGLInit);
+    DemoAddExit("Uninit GL unit ...", 2, DemoGLUninit);
 }
 
 void DemoGLUModuleStart(void) {
-    SYS_AddInit("GLU unit ...", 3, DemoGLUInit);
-    SYS_AddExit("Uninit GLU unit ...", 3, DemoGLUUninit);
+    DemoAddInit("GLU unit ...", 3, DemoGLUInit);
+    DemoAddExit("Uninit GLU unit ...", 3, DemoGLUUninit);
 }
 
 // ---- Set-up ------------------------------------------------------------------------------
@@ -114,7 +114,7 @@ void DemoWindowPosition(int desktopWidth, int desktopHeight, int width, int heig
 void DemoCreateWindow(const char* title, int* width, int* height, int* fullscreen) {
     SYS_LogLine("creatwindow");
     int w = *width, h = *height, full = *fullscreen, vsync = 0;
-    if (s_setup(&w, &h, &full, &vsync) != 0) SYS_RunExits(0);
+    if (s_setup(&w, &h, &full, &vsync) != 0) DemoRunExits(0);
     SYS_LogLine("creatwindow2");
     *width = w;
     *height = h;
@@ -238,5 +238,5 @@ void DemoErrorBox(const char* message) {
     s_inErrorBox = 1;
     DemoFatalMessage(text);
     SYS_LogLine(text);
-    SYS_RunExits(1);
+    DemoRunExits(1);
 }

@@ -19,7 +19,7 @@
 // "[cfg]" lines and stay fixed for the run.
 #pragma once
 
-#include "base/str.h"
+#include "base/list.h"
 
 // What the set-up dialog decided.
 typedef struct SetupResults_s {

@@ -33,10 +33,10 @@ void DemoErrorCallback(int code, const char* text) {
     dmDone();
     DemoFatalMessage(message);
     SYS_LogLine(message);
-    SYS_RunExits(1);
+    DemoRunExits(1);
 }
 
 void DemoFatal(const std::string& message) {
     DemoErrorBox(message.c_str());
-    SYS_RunExits(1); // the error box does not return; this only documents it
+    DemoRunExits(1); // the error box does not return; this only documents it
 }

@@ -2,6 +2,7 @@
 // the random draws is documented with each table builder (tables.h).
 #include "app/loading.h"
 
+#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -123,9 +124,13 @@ uint8_t* ReadWholeFile(const char* name, int* size) {
     int bytes = file->size;
     if (bytes < 0) bytes = SYS_FileSize(name);
     if (bytes < 0) bytes = 0;
-    // One spare zero byte behind the data, so text files can be read as strings.
-    uint8_t* buffer = new uint8_t[(size_t)bytes + 1];
-    buffer[bytes] = 0;
+    // One spare zero byte behind the data, so text files can be read as
+    // strings. Tracked under the demo's tag, so the memory report shows it.
+    uint8_t* buffer = bytes < INT_MAX ? (uint8_t*)PasMemGet(bytes + 1, "whole file") : nullptr;
+    if (!buffer) {
+        SYS_FileClose(file);
+        DemoFatal(std::string("Out of memory while reading ") + name + ".");
+    }
     int got = bytes > 0 ? SYS_FileRead(file, buffer, bytes) : 0;
     SYS_FileClose(file);
     if (got != bytes) DemoFatal(std::string("Unable to read ") + name + ".");
@@ -140,10 +145,11 @@ void RequireFileSize(const char* name, const WholeFile& file, long long bytes, c
                   " bytes, the show reads " + std::to_string(bytes) + " (" + what + ").");
 }
 
-void LoadAssets() {
-    DemoAssets& a = Assets();
-    DemoTables& tables = Tables();
+namespace {
 
+// Steps 1-4: the debug font, the layer files the loading screen itself needs, the frame textures,
+// then every other layer file.
+void LoadFirstLayerFiles() {
     CreateDebugFontTexture(); // 1
 
     for (IfeId id : {IFE_LOADING, IFE_WHITE_FADEIN, IFE_ENDSCREEN, IFE_NOISE}) { // 2
@@ -159,8 +165,12 @@ void LoadAssets() {
         LoadIfe((IfeId)id);
         LoadingStep();
     }
+}
 
-    // 5: the logo scenes draw these textures as sprites.
+// Steps 5-6: the logo sprites out of their layer files and the scenes' own textures.
+void LoadSceneTextures() {
+    DemoAssets& a = Assets();
+    // The logo scenes draw these textures as sprites.
     if (a.ife[IFE_VLGLOGO].layer_count > 0)
         a.vlglogoTexture = (unsigned)a.ife[IFE_VLGLOGO].layers[0].texture;
     if (a.ife[IFE_MAINLOGO].layer_count > 0)
@@ -174,11 +184,14 @@ void LoadAssets() {
                     {"techpadlo.tga", &a.techpadlo},
                     {"robbanas.tga", &a.robbanas}};
     for (auto& t : textures) { // 6
-        *t.texture = (unsigned)LoadTexture(t.name, 3);
+        *t.texture = (unsigned)LoadTexture(t.name, TM_FILTER_TRILINEAR);
         LoadingStep();
     }
+}
 
-    // 7: raw pixels the scenes read directly; each must hold what they read.
+// Step 7: raw pixels the scenes read directly; each must hold what they read.
+void LoadRawPictures() {
+    DemoAssets& a = Assets();
     LoadWhole("Mainlogo.tga", a.mainlogoTga, 18 + 6144LL * 1024,
               "an 18-byte header and 2048 x 1024 pixels of 3 bytes");
     LoadWhole("Mainlogo.raw", a.mainlogoRaw, 320 * 180, "320 x 180 tiles of 1 byte");
@@ -189,7 +202,13 @@ void LoadAssets() {
               "an 18-byte header and 512 x 512 pixels of 4 bytes");
     LoadWhole("tessival.raw", a.tessival, 1024 * 256, "1024 x 256 dots of 1 byte");
     LoadingStep();
+}
 
+// Steps 8-10: the metaball field, its corner table, the environment-map shader and the metaball
+// table.
+void PrepareMetaballs() {
+    DemoAssets& a = Assets();
+    DemoTables& tables = Tables();
     a.field.assign(METABALL_GRID * METABALL_GRID * METABALL_GRID, 0.0f); // 8
     a.corners = BuildCornerTable(METABALL_GRID);
 
@@ -197,9 +216,13 @@ void LoadAssets() {
                       "envmap.ps"); // 9
 
     BuildMetaballTable(tables); // 10
+}
 
+// Steps 11-12: the number and photo cards, the last frame and the eye.
+void LoadCards() {
+    DemoAssets& a = Assets();
     for (int i = 0; i < 2 * CARD_COUNT; ++i) { // 11
-        unsigned int texture = (unsigned)LoadTexture(kCardFiles[i], 3);
+        unsigned int texture = (unsigned)LoadTexture(kCardFiles[i], TM_FILTER_TRILINEAR);
         if (i % 2 == 0)
             a.numberCards[i / 2] = texture;
         else
@@ -207,11 +230,17 @@ void LoadAssets() {
         LoadingStep();
     }
 
-    a.lastframe = (unsigned)LoadTexture("lastframe.tga", 3); // 12
+    a.lastframe = (unsigned)LoadTexture("lastframe.tga", TM_FILTER_TRILINEAR); // 12
     LoadingStep();
-    a.szemTexture = (unsigned)LoadTexture("szem.tga", 3);
+    a.szemTexture = (unsigned)LoadTexture("szem.tga", TM_FILTER_TRILINEAR);
     LoadingStep();
+}
 
+// Steps 13-15: card placements, break-up paths, triples, the meshes, and the points and paths of
+// the reboot.
+void LoadMeshesAndBootPoints() {
+    DemoAssets& a = Assets();
+    DemoTables& tables = Tables();
     BuildCardPlacements(tables); // 13
     BuildBreakupPaths(tables);
     BuildTriples(tables);
@@ -223,22 +252,29 @@ void LoadAssets() {
 
     BuildBootPoints(tables, a.bootmask.data, a.bootTga.data); // 15
     BuildRebootPaths(tables);
-    if (tables.bootPointsFound < REBOOT_TILES)
-        SYS_LOG(1, "[pas]", "bootmask.raw marks %d points; %d reboot tiles come home.\n",
-                tables.bootPointsFound, REBOOT_TILES - tables.bootPointsFound);
+}
 
+// Steps 16-18: the greeting grids and their letters.
+void LoadGreetings() {
+    DemoAssets& a = Assets();
+    DemoTables& tables = Tables();
     BuildGreetingGrids(tables); // 16
 
     for (int c = 0; c < 26; ++c) { // 17
         char name[8] = {(char)('a' + c), '.', 't', 'g', 'a', 0};
-        a.letters[c] = (unsigned)LoadTexture(name, 1);
+        a.letters[c] = (unsigned)LoadTexture(name, TM_FILTER_LINEAR);
     }
     LoadingStep();
-    a.space = (unsigned)LoadTexture("space.tga", 1);
+    a.space = (unsigned)LoadTexture("space.tga", TM_FILTER_LINEAR);
     LoadingStep();
 
     PadGreetingGrids(tables); // 18
+}
 
+// Steps 19-20: the object row's meshes and the rewind dots.
+void LoadObjectsAndDots() {
+    DemoAssets& a = Assets();
+    DemoTables& tables = Tables();
     for (int i = 0; i < OBJECT_COUNT; ++i) { // 19
         char name[4];
         std::snprintf(name, sizeof name, "%02d", i + 1);
@@ -246,8 +282,28 @@ void LoadAssets() {
     }
 
     BuildRewindDots(tables, a.tessival.data); // 20
+}
+
+} // namespace
+
+void LoadAssets() {
+    LoadFirstLayerFiles();
+    LoadSceneTextures();
+    LoadRawPictures();
+    PrepareMetaballs();
+    LoadCards();
+    // The warnings are written here, so their log lines name LoadAssets.
+    DemoTables& tables = Tables();
+    LoadMeshesAndBootPoints();
+    if (tables.bootPointsFound < REBOOT_TILES)
+        SYS_LOG(SYS_DBG_LEVEL_WARNING, "[pas]",
+                "bootmask.raw marks %d points; %d reboot tiles come home.\n",
+                tables.bootPointsFound, REBOOT_TILES - tables.bootPointsFound);
+    LoadGreetings();
+    LoadObjectsAndDots();
     if ((int)tables.dots.size() < REWIND_DOTS)
-        SYS_LOG(1, "[pas]", "tessival.raw marks %d dots; the rewind draws them all.\n",
+        SYS_LOG(SYS_DBG_LEVEL_WARNING, "[pas]",
+                "tessival.raw marks %d dots; the rewind draws them all.\n",
                 (int)tables.dots.size());
 
     glEnable(GL_NORMALIZE); // 21
@@ -257,6 +313,7 @@ void LoadAssets() {
     PrepareEyeQuads();
     PrepareDigitRain();
 
-    SYS_LOG(2, "[pas]", "loading: %d steps\n", g_steps);
-    SYS_LOG(2, "[pas]", "tables: %016llx\n", (unsigned long long)TablesChecksum(tables));
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[pas]", "loading: %d steps\n", g_steps);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[pas]", "tables: %016llx\n",
+            (unsigned long long)TablesChecksum(tables));
 }

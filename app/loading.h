@@ -109,7 +109,8 @@ inline float LoadingLayerTime(int steps) {
 void LoadingStep();
 // Reads a file whole (binary) through the virtual file system, makes one
 // loading step and returns the buffer (kept for the run). *size gets the
-// byte count. A missing file ends the program.
+// byte count. The buffer is a tracked block under the demo's tag ("[pas]").
+// A missing file ends the program.
 uint8_t* ReadWholeFile(const char* name, int* size);
 // Stops the program unless the whole file holds at least `bytes` bytes; the
 // message names the file, its size, the size read and `what` those bytes are.

@@ -42,20 +42,24 @@
 
 namespace {
 const char kUsage[] =
-    "usage: varlings [-default] [-windowed] [-debug] [-batch] [-v | -c]\n"
-    "       varlings -capture DIR [-fps N] [-from MS] [-to MS] [-size WxH]\n"
+    "usage: varlings [-default] [-windowed] [-nosound] [-debug] [-batch] [-v | -c]\n"
+    "       varlings -capture OUT [-fps N | -fps N/D] [-from MS] [-to MS] [-size WxH]\n"
     "       varlings --help | --version\n"
     "\n"
     "Plays the 210-second show, full screen or in a window; Escape ends it.\n"
     "  -default      skip the set-up dialog and take its defaults\n"
     "  -windowed     a centred 1024x576 window instead of full screen\n"
+    "  -nosound      play without the sound system\n"
     "  -debug        status line; Right/Left, Page Down/Up and Home move the clock\n"
     "  -batch        never wait for a person: messages go to standard error\n"
     "  -v            write debug.log into the starting directory\n"
     "  -c            the same, echoed to standard output\n"
     "  -debug-all    every module's debug lines in the log (with -v or -c)\n"
-    "  -capture DIR  write each frame as a numbered PNG into DIR, then exit\n"
-    "  -fps N        frames per second of a capture (default 60)\n"
+    "  -capture OUT  render the show into OUT, then exit: a video file with its\n"
+    "                music when OUT ends in .mp4, .mkv or .webm (through ffmpeg),\n"
+    "                else a directory of numbered PNG frames and audio.wav\n"
+    "  -fps N[/D]    frames per second of a capture, e.g. 30 or 60000/1001\n"
+    "                (default 60)\n"
     "  -from MS      demo time of the first frame (default 3750)\n"
     "  -to MS        demo time where the capture stops (default 210000)\n"
     "  -size WxH     frame size of a capture (default 1280x720)\n"
@@ -67,19 +71,15 @@ bool HelpAsked(int argc, char** argv) {
     return false;
 }
 
-std::string Absolute(const std::string& path) {
-    if (path.empty() || path[0] == '/') return path;
-    char cwd[PATH_MAX];
-    if (!getcwd(cwd, sizeof cwd)) return path;
-    return std::string(cwd) + "/" + path;
-}
-
 // Checks a capture's target before anything starts: the directory of frames
 // is made, a video file's directory must be writable and the encoder must be
 // there. Returns false after one line on standard error; a missing encoder
 // ends the program with code 1 at once.
 bool PrepareCapture(CaptureOptions* capture) {
-    capture->target = Absolute(capture->target);
+    if (char* absolute = SYS_PathAbsolute(capture->target.c_str())) {
+        capture->target = absolute;
+        SYS_MemFree(&absolute);
+    }
     const size_t slash = capture->target.rfind('/');
     const std::string directory = capture->kind == CAPTURE_FRAMES ? capture->target
                                   : slash == 0                    ? std::string("/")
@@ -134,8 +134,8 @@ void ModuleStartups(int argc, char** argv) {
     DemoWindowModuleStart(); // slot 1
     DemoGLModuleStart();     // slot 2
     DemoGLUModuleStart();    // slot 3
-    SYS_AddInit("Texture loader ...", 4, TextureLoaderInit);
-    SYS_AddExit("Uninit texture loader ...", 4, Nothing);
+    DemoAddInit("Texture loader ...", 4, TextureLoaderInit);
+    DemoAddExit("Uninit texture loader ...", 4, Nothing);
     DemoErrorModuleStart();
     InitTextures();
     // The 3D scene engine is not part of this program; it has no defaults to set.
@@ -170,7 +170,7 @@ void OpenWindow() {
 
 void StartMusic() {
     if (g_demo.soundOff) return;
-    if (ZSS_Init(515) != 0)
+    if (ZSS_Init(ZSS_MODE_STEREO | ZSS_RATE_44100) != 0)
         DemoErrorBox("Unable to initialise sound system. "
                      "Start with -nosound to play the show without sound.");
     g_music = ZSS_NewMusic(0, "music.ogg", 0);
@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
     if (g_demo.capture.enabled && !PrepareCapture(&g_demo.capture)) return 2;
 
     ModuleStartups(argc, argv);
-    SYS_RunInits();
+    DemoRunInits();
 
     MountPack();
 

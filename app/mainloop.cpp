@@ -35,7 +35,7 @@ void DebugKeys(int key) {
         SYS_TimerSetAdjust(action.adjust);
     const int timer = SYS_TimerGet();
     if (g_music) ZSS_SetMusicTime(g_music, action.reset ? 0 : timer);
-    SYS_LOG(2, "[pas]", "key %d: demo time %d\n", key, DemoTimeFromTimer(timer));
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[pas]", "key %d: demo time %d\n", key, DemoTimeFromTimer(timer));
 }
 
 void SetViewport(const Viewport& v) {
@@ -48,7 +48,7 @@ long long RunMainLoop() {
     const long long captureFrames = capturing ? CaptureFrameCount(g_demo.capture) : 0;
     if (capturing) CaptureRunBegin();
 
-    SYS_LOG(2, "[pas]", "main loop: start\n");
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[pas]", "main loop: start\n");
     FrameRate fps;
     int T = 0;
     long long frames = 0;
@@ -119,6 +119,6 @@ long long RunMainLoop() {
         if (T >= DEMO_END) break; // 12
     }
     if (capturing) CaptureRunEnd(frames);
-    SYS_LOG(2, "[pas]", "main loop: %lld frames\n", frames);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[pas]", "main loop: %lld frames\n", frames);
     return frames;
 }

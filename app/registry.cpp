@@ -12,23 +12,23 @@
 #include "base/sys.h"
 
 namespace {
-SYS_RegistrySlot g_tables[2][SYS_REGISTRY_SLOTS];
+DemoRegistrySlot g_tables[2][DEMO_REGISTRY_SLOTS];
 char g_homePath[256] = "/tmp";
 char g_systemDir[256] = "./";
 SYS_CPU_t* g_cpu = nullptr;
 
-void Store(int table, const char* name, int slot, SYS_TExitProc procedure) {
-    if (slot < 0 || slot >= SYS_REGISTRY_SLOTS) return;
-    SYS_RegistrySlot& s = g_tables[table][slot];
+void Store(int table, const char* name, int slot, DemoExitProc procedure) {
+    if (slot < 0 || slot >= DEMO_REGISTRY_SLOTS) return;
+    DemoRegistrySlot& s = g_tables[table][slot];
     std::snprintf(s.name, sizeof s.name, "%.32s", name ? name : "");
     s.procedure = procedure;
     s.active = -1;
 }
 
 void Remove(int table, const char* name) {
-    char cut[SYS_REGISTRY_NAME + 1];
+    char cut[DEMO_REGISTRY_NAME + 1];
     std::snprintf(cut, sizeof cut, "%.32s", name ? name : "");
-    for (SYS_RegistrySlot& s : g_tables[table]) {
+    for (DemoRegistrySlot& s : g_tables[table]) {
         if (std::strcmp(s.name, cut) == 0) {
             s.active = 0;
             return;
@@ -46,28 +46,28 @@ void KeepPath(char* target, char* path) {
 void NoOp() {}
 } // namespace
 
-void SYS_AddInit(const char* name, int slot, SYS_TExitProc procedure) {
+void DemoAddInit(const char* name, int slot, DemoExitProc procedure) {
     Store(0, name, slot, procedure);
 }
-void SYS_AddExit(const char* name, int slot, SYS_TExitProc procedure) {
+void DemoAddExit(const char* name, int slot, DemoExitProc procedure) {
     Store(1, name, slot, procedure);
 }
-void SYS_RemoveInit(const char* name) {
+void DemoRemoveInit(const char* name) {
     Remove(0, name);
 }
-void SYS_RemoveExit(const char* name) {
+void DemoRemoveExit(const char* name) {
     Remove(1, name);
 }
 
-const SYS_RegistrySlot* SYS_RegistryGet(int table, int slot) {
-    if (table < 0 || table > 1 || slot < 0 || slot >= SYS_REGISTRY_SLOTS) return nullptr;
+const DemoRegistrySlot* DemoRegistryGet(int table, int slot) {
+    if (table < 0 || table > 1 || slot < 0 || slot >= DEMO_REGISTRY_SLOTS) return nullptr;
     return &g_tables[table][slot];
 }
 
-void SYS_RunInits() {
+void DemoRunInits() {
     SYS_LogLine("[init] --- subsystems");
-    for (int slot = 0; slot < SYS_REGISTRY_SLOTS; ++slot) {
-        const SYS_RegistrySlot& s = g_tables[0][slot];
+    for (int slot = 0; slot < DEMO_REGISTRY_SLOTS; ++slot) {
+        const DemoRegistrySlot& s = g_tables[0][slot];
         if (!s.active) continue;
         SYS_LogLine("[init] -------------------------");
         SYS_LogLine((std::string("[init] call : ") + s.name).c_str());
@@ -76,10 +76,10 @@ void SYS_RunInits() {
     SYS_LogLine("[init] --- end");
 }
 
-void SYS_RunExits(int code) {
+void DemoRunExits(int code) {
     SYS_LogLine("[exit] --- subsystems");
-    for (int slot = SYS_REGISTRY_SLOTS - 1; slot >= 0; --slot) {
-        const SYS_RegistrySlot& s = g_tables[1][slot];
+    for (int slot = DEMO_REGISTRY_SLOTS - 1; slot >= 0; --slot) {
+        const DemoRegistrySlot& s = g_tables[1][slot];
         if (!s.active) continue;
         SYS_LogLine((std::string("[exit] call : ") + s.name).c_str());
         if (s.procedure) s.procedure();
@@ -92,8 +92,8 @@ void SYS_RunExits(int code) {
 
 void PasBaseInit(int argc, char** argv) {
     SYS_BaseInit(nullptr, argc, argv, &g_cpu);
-    SYS_AddExit("Release base lib ...", 0, NoOp);
-    KeepPath(g_homePath, SYS_PathGet(2, ""));
+    DemoAddExit("Release base lib ...", 0, NoOp);
+    KeepPath(g_homePath, SYS_PathGet(SYS_PATH_HOME, ""));
     // The system directory is where the data is: beside the program, or the
     // installed share/varlings.
     KeepPath(g_systemDir, SYS_DataDir());

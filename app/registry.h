@@ -16,31 +16,31 @@
 
 #include "base/sys.h"
 
-typedef char SYS_TExitProcName[33]; // at most 32 characters
-typedef void (*SYS_TExitProc)();
+typedef char DemoExitProcName[33]; // at most 32 characters
+typedef void (*DemoExitProc)();
 
-enum { SYS_REGISTRY_SLOTS = 32, SYS_REGISTRY_NAME = 32 };
+enum { DEMO_REGISTRY_SLOTS = 32, DEMO_REGISTRY_NAME = 32 };
 
-struct SYS_RegistrySlot {
+struct DemoRegistrySlot {
     int active; // 0 empty, -1 registered
-    SYS_TExitProcName name;
-    SYS_TExitProc procedure;
+    DemoExitProcName name;
+    DemoExitProc procedure;
 };
 
 // Store name (cut to 32 characters) and procedure in slot 0..31; a used slot
 // is replaced. Slots outside 0..31 are ignored.
-void SYS_AddInit(const char* name, int slot, SYS_TExitProc procedure);
-void SYS_AddExit(const char* name, int slot, SYS_TExitProc procedure);
+void DemoAddInit(const char* name, int slot, DemoExitProc procedure);
+void DemoAddExit(const char* name, int slot, DemoExitProc procedure);
 // Clear the first slot whose name equals name cut to 32 characters.
-void SYS_RemoveInit(const char* name);
-void SYS_RemoveExit(const char* name);
+void DemoRemoveInit(const char* name);
+void DemoRemoveExit(const char* name);
 // Runs the start table in slot order with its "[init]" lines.
-void SYS_RunInits();
+void DemoRunInits();
 // Runs the exit table from slot 31 down to 0 with its "[exit]" lines, shuts
 // the base library down and ends the process with code. Never returns.
-[[noreturn]] void SYS_RunExits(int code);
+[[noreturn]] void DemoRunExits(int code);
 // Read access to the tables (table 0 start, 1 exit); null outside 0..31.
-const SYS_RegistrySlot* SYS_RegistryGet(int table, int slot);
+const DemoRegistrySlot* DemoRegistryGet(int table, int slot);
 
 // Base-library bridge start-up: SYS_BaseInit, exit slot 0, home path and
 // system directory, change into the system directory (a failure is ignored).

@@ -8,6 +8,7 @@
 #include "app/scene_steps.h"
 #include "app/scene_util.h"
 #include "gl/gl.h"
+#include "app/timeline.h"
 
 namespace {
 constexpr int kNoiseStart = 198750;
@@ -27,10 +28,10 @@ void EndUpdate(int T) {
 }
 
 void EndDraw(int T) {
-    Draw(IFE_ENDSCREEN, (float)(T - 195000));
+    Draw(IFE_ENDSCREEN, (float)(T - DemoPatternStart(26)));
     if (T <= kNoiseStart) return;
     Draw(IFE_NOISE, (T - kNoiseStart) / 7.5f);
-    Draw(IFE_BLACKFADEOUT, (T - 202500) / 7.5f);
+    Draw(IFE_BLACKFADEOUT, (T - DemoPatternStart(27)) / 7.5f);
 }
 
 void SceneEnd(int T, int, int) {

@@ -30,7 +30,7 @@ constexpr float kCorners[8] = {0, 1, 1, 1, 1, 0, 0, 0};
 } // namespace
 
 float EyeZoom(int T) {
-    const float k = 1 - std::min(1.0f, (T - 82500) / 7500.0f);
+    const float k = 1 - std::min(1.0f, (T - DemoPatternStart(11)) / 7500.0f);
     return 10.002f - 10 * (1 - k * k * k * k * k);
 }
 
@@ -48,12 +48,9 @@ void BuildEyeQuads(EyeQuads& q, const uint8_t* szem, const std::vector<RandomTri
         q.blue.push_back(p[0] / 255.0f);
         q.alpha.push_back((float)p[3]);
     }
-    q.count = (int)q.pixel.size();
-    q.positions.resize((size_t)q.count * 8);
-    q.colours.resize((size_t)q.count * 16);
-    q.texcoords.resize((size_t)q.count * 8);
-    for (int k = 0; k < q.count; ++k)
-        std::copy_n(kCorners, 8, &q.texcoords[(size_t)k * 8]);
+    q.count = q.batch.count = (int)q.pixel.size();
+    QuadBatchReserve(&q.batch, q.count);
+    QuadBatchSameTexCoords(&q.batch, kCorners);
 }
 
 void EyeQuadsAt(EyeQuads& q, int T) {
@@ -64,22 +61,14 @@ void EyeQuadsAt(EyeQuads& q, int T) {
         const float d = std::max(0.0f, t - (float)w / 75.0f) / 200.0f;
         const float x0 = (q.rx[k] - 0.5f) * d * 20 + (x - 256 + 0.5f);
         const float y0 = (y - 256 + 0.5f) * 16 / 9 + (q.ry[k] - 0.5f) * d * 20;
-        const float s = d / 5 + 1, h = 1.7777778f * s;
-        float* v = &q.positions[(size_t)k * 8];
-        v[0] = x0, v[1] = y0;
-        v[2] = x0 + s, v[3] = y0;
-        v[4] = x0 + s, v[5] = y0 + h;
-        v[6] = x0, v[7] = y0 + h;
+        const float s = d / 5 + 1;
+        QuadBatchRect(&q.batch, k, x0, y0, x0 + s, y0 + 1.7777778f * s);
     }
     const float fade = 1 - std::max(0.0f, (T - kFadeStart) / 1000.0f);
     if (fade == q.fade) return;
     q.fade = fade;
-    for (int k = 0; k < q.count; ++k) {
-        const float b = q.blue[k], a = q.alpha[k] * fade / 255;
-        float* c = &q.colours[(size_t)k * 16];
-        for (int corner = 0; corner < 4; ++corner, c += 4)
-            c[0] = c[1] = c[2] = b, c[3] = a;
-    }
+    for (int k = 0; k < q.count; ++k)
+        QuadBatchColour(&q.batch, k, q.blue[k], q.blue[k], q.blue[k], q.alpha[k] * fade / 255);
 }
 
 void PrepareEyeQuads() {
@@ -107,19 +96,8 @@ void EyeDraw(int T) {
     glScalef(z, z, z);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    if (g_eye.count > 0) {
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glVertexPointer(2, GL_FLOAT, 0, g_eye.positions.data());
-        glTexCoordPointer(2, GL_FLOAT, 0, g_eye.texcoords.data());
-        glColorPointer(4, GL_FLOAT, 0, g_eye.colours.data());
-        glDrawArrays(GL_QUADS, 0, g_eye.count * 4);
-        glDisableClientState(GL_COLOR_ARRAY);
-        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
-    }
-    glColor3f(1, 1, 1); // the colour array leaves the current colour undefined
+    QuadBatchDraw(&g_eye.batch, BATCH_TEXCOORDS | BATCH_COLOURS);
+    glColor3f(1, 1, 1);
 
     Flash((float)(T - (pattern == 11 ? 82500 : kBurstStart)));
     Draw(IFE_PORG, (float)(T % 1000));

@@ -44,7 +44,7 @@ int GreetingCubesAt(int T, GreetingCube* out) {
     int count = 0;
     if (t.triples.size() < (size_t)GREETING_CELLS) return 0;
     for (int p = 0; p < GREET_PAGES; ++p) {
-        const float v = (T - 157500) / 450.0f - 5 * p;
+        const float v = (T - DemoPatternStart(21)) / 450.0f - 5 * p;
         const float spread = std::max(0.0f, v - 6);
         const float e = spread * spread * spread;
         for (int i = 1; i <= GREET_WIDTH; ++i) {

@@ -9,6 +9,7 @@
 #include "app/scene_util.h"
 #include "app/tables.h"
 #include "gl/gl.h"
+#include "app/timeline.h"
 
 namespace {
 QuadBatch g_tiles;
@@ -59,7 +60,7 @@ void LogoBreakupDraw(int T) {
     glColor3f(1, 1, 1);
     glBindTexture(GL_TEXTURE_2D, Assets().mainlogoTexture);
     QuadBatchDraw(&g_tiles, BATCH_TEXCOORDS);
-    Flash((float)(T - 37500));
+    Flash((float)(T - DemoPatternStart(5)));
 }
 
 void SceneLogoBreakup(int T, int, int) {

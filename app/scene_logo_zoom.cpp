@@ -17,6 +17,7 @@
 #include "app/random.h"
 #include "app/scene_util.h"
 #include "gl/gl.h"
+#include "app/timeline.h"
 
 namespace {
 constexpr int LOGO_W = 2048, LOGO_H = 1024, LOGO_CX = 1024, LOGO_CY = 512;
@@ -112,7 +113,7 @@ void LogoZoomDraw(int T) {
     glVertex2f(-1024.5f * Z + 640, 511.5f * Z + 360);
     glEnd();
 
-    Flash((float)(T - 30000));
+    Flash((float)(T - DemoPatternStart(4)));
     if (T > 33750) Flash((float)(T - 33750));
 }
 

@@ -9,6 +9,7 @@
 // them hides another.
 #include "app/scene_util.h"
 #include "gl/gl.h"
+#include "app/timeline.h"
 
 namespace {
 constexpr int kRings = 32;
@@ -29,7 +30,7 @@ void SceneMachine(int T, int pattern, int) {
     glBlendFunc(GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR);
     glColor4f(0.5f, 0.5f, 0.5f, 0.05f);
     glDepthMask(GL_FALSE);
-    const float r = (T - 112500) / 200.0f;
+    const float r = (T - DemoPatternStart(15)) / 200.0f;
     for (int k = 0; k < kRings; ++k) {
         glRotatef(r, 1, 0, 0);
         glRotatef(0.7f * r, 0, 1, 0);

@@ -14,6 +14,7 @@
 #include "app/scene_util.h"
 #include "gl/gl.h"
 #include "layers/shader.h"
+#include "app/timeline.h"
 
 namespace {
 constexpr int kStepTime = 1153; // ms per object
@@ -21,7 +22,7 @@ constexpr int kStepTime = 1153; // ms per object
 
 void DrawObjectChain(int T) {
     const DemoAssets& a = Assets();
-    const float u = (T - 172500) / (float)kStepTime;
+    const float u = (T - DemoPatternStart(23)) / (float)kStepTime;
     const float f = u - std::floor(u);
     const int n = (int)std::trunc(u) - 1;
     SetCamera({90, 1.6f, 0.001f, 1000, {0, 27 * f - 30, 0}, {0, 0, 0}, {0, 0, 1}});
@@ -52,7 +53,7 @@ void SceneObjectRow(int T, int pattern, int) {
     DrawObjectChain(T);
     ShaderProgramEnd();
 
-    if (pattern == 23) Flash((float)(T - 172500)); // 5
+    if (pattern == 23) Flash((float)(T - DemoPatternStart(23))); // 5
     Draw(IFE_PORG, (float)(T % 1000));
     Draw(IFE_READY, 0);
 }

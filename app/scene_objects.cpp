@@ -24,10 +24,10 @@
 #include "layers/shader.h"
 
 namespace {
-constexpr int kCells = RAIN_LINES * RAIN_COLUMNS;
-float g_rainCorners[kCells * 8]; // cell corners, line after line
-float g_rainGlyphs[kCells * 8];  // texture corners of the digits drawn
-float g_digitGlyphs[10][8];      // texture corners of '0' .. '9'
+// The rain's cells line after line: their corners made once, their
+// texture corners those of the digits last drawn.
+QuadBatch g_rain;
+float g_digitGlyphs[10][8]; // texture corners of '0' .. '9'
 
 // The object group; `glass` is the blue of the glass sphere.
 void ObjectGroup(int T, float glass) {
@@ -69,7 +69,7 @@ void ClearFrame() {
 } // namespace
 
 void ObjectsCamera(int T) {
-    const float height = 0.7f + std::max(0.0f, (T - 105000) / 600.0f);
+    const float height = 0.7f + std::max(0.0f, (T - DemoPatternStart(14)) / 600.0f);
     SetCamera({70, 16.0f / 9.0f, 0.01f, 10000, {6.7f, 0, height}, {0, 0, 0}, {0, 0, 1}});
 }
 
@@ -78,13 +78,15 @@ int DigitRainLines(int T) {
 }
 
 void PrepareDigitRain() {
+    QuadBatchReserve(&g_rain, RAIN_LINES * RAIN_COLUMNS);
     for (int line = 0; line < RAIN_LINES; ++line) {
-        // The text drawer's cell mode: row 1.3 line, column 0.
+        // The text drawer's cell mode: row 1.3 line, column 0; each cell is
+        // drawn from its top-left corner.
         const float row = (float)(1.3 * line);
         const float y = 1.0f - row * 0.02f;
         for (int c = 0; c < RAIN_COLUMNS; ++c) {
             const float x = (float)c * 0.01f - 1.0f;
-            float* v = &g_rainCorners[(line * RAIN_COLUMNS + c) * 8];
+            float* v = &g_rain.xy[(size_t)(line * RAIN_COLUMNS + c) * 8];
             v[0] = x, v[1] = y;
             v[2] = x + 0.01f, v[3] = y;
             v[4] = x + 0.01f, v[5] = y - 0.02f;
@@ -100,13 +102,16 @@ void PrepareDigitRain() {
 }
 
 void DigitRainUpdate(int T) {
+    // Every digit is drawn from the stream, whatever the cells can hold.
     const int cells = DigitRainLines(T) * RAIN_COLUMNS;
-    for (int k = 0; k < cells; ++k)
-        std::copy_n(g_digitGlyphs[DemoRandom(10)], 8, &g_rainGlyphs[k * 8]);
+    g_rain.count = std::min(cells, g_rain.capacity);
+    for (int k = 0; k < cells; ++k) {
+        const int digit = DemoRandom(10);
+        if (k < g_rain.count) std::copy_n(g_digitGlyphs[digit], 8, &g_rain.st[(size_t)k * 8]);
+    }
 }
 
-void DigitRainDraw(int T) {
-    const int cells = DigitRainLines(T) * RAIN_COLUMNS;
+void DigitRainDraw(int) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_ZERO, GL_ONE_MINUS_SRC_COLOR);
     glDisable(GL_LIGHTING);
@@ -118,13 +123,7 @@ void DigitRainDraw(int T) {
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glColor3f(0.11f, 0.11f, 0.11f);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glVertexPointer(2, GL_FLOAT, 0, g_rainCorners);
-    glTexCoordPointer(2, GL_FLOAT, 0, g_rainGlyphs);
-    glDrawArrays(GL_QUADS, 0, cells * 4);
-    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
+    QuadBatchDraw(&g_rain, BATCH_TEXCOORDS);
     glColor3f(1, 1, 1);
 }
 
@@ -151,9 +150,9 @@ void ObjectsDraw(int T) {
     CopyFrameToTexture(); // 4
     ClearFrame();
     if (pattern == 13)
-        Draw(IFE_ANAGLYPH, (T - 97500) / 75.0f * 4);
+        Draw(IFE_ANAGLYPH, (T - DemoPatternStart(13)) / 75.0f * 4);
     else
-        Draw(IFE_ANAGLYPH, 400 - (T - 105000) / 75.0f * 4);
+        Draw(IFE_ANAGLYPH, 400 - (T - DemoPatternStart(14)) / 75.0f * 4);
     Flash((float)(T - (pattern == 13 ? 97500 : 105000)));
     Draw(IFE_PORG, (float)(T % 1000));
     Draw(IFE_RECYCLE, 0);

@@ -12,6 +12,7 @@
 #include "app/scene_util.h"
 #include "app/tables.h"
 #include "gl/gl.h"
+#include "app/timeline.h"
 
 namespace {
 QuadBatch g_tiles;
@@ -34,12 +35,12 @@ void PrepareTiles() {
 } // namespace
 
 Vec3 RebootTilePosition(int n, int T) {
-    const float s = std::max(0.0f, (T - 75000) / 3000.0f);
+    const float s = std::max(0.0f, (T - DemoPatternStart(10)) / 3000.0f);
     return PathPoint(&Tables().reboot[n], 2 * s - Tables().triples[n].x);
 }
 
 void RebootTileSize(int T, float* w, float* h) {
-    const float k = 1 - Clamp((T - 75000) / 6000.0f, 0, 1);
+    const float k = 1 - Clamp((T - DemoPatternStart(10)) / 6000.0f, 0, 1);
     *w = 7.710844f * k + 1;
     *h = 7.659575f * k + 1;
 }
@@ -52,7 +53,7 @@ void RebootUpdate(int T) {
         const Vec3 p = RebootTilePosition(n, T);
         QuadBatchRect(&g_tiles, n, p.x, p.y, p.x + w, p.y + h);
     }
-    const float c = Clamp((T - 75000) / 6000.0f, 0, 1);
+    const float c = Clamp((T - DemoPatternStart(10)) / 6000.0f, 0, 1);
     const float alpha = c * c * c * c * c;
     for (int n = 0; n < REBOOT_TILES; ++n)
         for (int k = 0; k < 4; ++k)
@@ -82,7 +83,7 @@ void RebootDraw(int T) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     }
     if (T > 81000) Draw(IFE_REBOOT, (T - 81000) / 1.4f);
-    Draw(IFE_REBOOT2, (T - 75000) / 7.5f);
+    Draw(IFE_REBOOT2, (T - DemoPatternStart(10)) / 7.5f);
 }
 
 void SceneReboot(int T, int, int) {

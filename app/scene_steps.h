@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/scene_util.h"
 #include "app/tables.h"
 
 // ---- Eye ----------------------------------------------------------------------
@@ -21,15 +22,16 @@
 enum { EYE_SIZE = 512 };
 
 // One quad per opaque pixel of "szem.tga", in drawing order (y outer, x
-// inner). Per quad: 4 vertices of (x, y) position, (s, t) texture
-// coordinate and (r, g, b, a) colour, ready for glDrawArrays(GL_QUADS).
+// inner), with what each quad needs to move: its pixel, its random triple's
+// first two values, its grey and its opacity. The batch holds the quads'
+// positions, the whole picture as texture corners, and their colours.
 struct EyeQuads {
     int count = 0;
     std::vector<uint32_t> pixel; // 512 y + x of each quad
     std::vector<float> rx, ry;   // its random triple's first two values
     std::vector<float> blue;     // blue byte / 255
-    std::vector<float> alpha;    // alpha byte / 255
-    std::vector<float> positions, texcoords, colours;
+    std::vector<float> alpha;    // alpha byte (0..255)
+    QuadBatch batch;
     float fade = -1; // the fade the colours were last written for
 };
 // Collects the opaque pixels of a 512 x 512 32-bit picture (18-byte header,

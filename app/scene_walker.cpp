@@ -16,6 +16,7 @@
 #include "app/tables.h"
 #include "gl/gl.h"
 #include "layers/shader.h"
+#include "app/timeline.h"
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
@@ -174,7 +175,7 @@ void Blueprints(int T) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_TEXTURE_2D);
     glColor4f(0, 0, 0.2f, 0.03f);
-    const int d = T - 45000;
+    const int d = T - DemoPatternStart(6);
     const int starts[4] = {0, N / 4, N / 2, N / 2 + N / 4};
     glEnableClientState(GL_VERTEX_ARRAY);
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, robot.vertexBuffer);
@@ -197,7 +198,7 @@ void Blueprints(int T) {
 } // namespace
 
 float WalkerPhase(int T) {
-    return (T - 45000) / 7.5f * kPi / 125;
+    return (T - DemoPatternStart(6)) / 7.5f * kPi / 125;
 }
 
 int WalkerCount(int pattern) {
@@ -238,7 +239,7 @@ void WalkerDraw(int T, int pattern) {
     Draw(IFE_TEST, 500);
     Draw(IFE_PORG, (float)(T % 1000));
     Draw(IFE_RESEARCH, 0);
-    Flash((float)(T - 45000));
+    Flash((float)(T - DemoPatternStart(6)));
 }
 
 void SceneWalker(int T, int pattern, int) {

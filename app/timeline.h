@@ -21,6 +21,11 @@ enum {
 };
 constexpr double DEMO_ROW_LENGTH = 117.1875; // 7500 / 64
 
+// Demo time at which pattern p starts; scenes name their moments by it.
+constexpr int DemoPatternStart(int p) {
+    return DEMO_PATTERN_LENGTH * p;
+}
+
 struct DemoTime {
     int T;       // demo time, ms
     int pattern; // T div 7500

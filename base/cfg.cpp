@@ -18,7 +18,7 @@
 #include "base/cfg.h"
 
 #include "base/base_internal.h"
-#include "base/file.h"
+#include "base/sys.h"
 
 #include <charconv>
 #include <climits>
@@ -184,7 +184,7 @@ int SYS_CfgLoad(const char* path, SYS_CFG_t* table) {
         return -1;
     }
     SYS_File_t* file = SYS_FileOpen(path, SYS_FILE_TEXT);
-    SYS_LOG(2, "[cfg]", "load config file: %s...\n", path);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[cfg]", "load config file: %s...\n", path);
     if (!file) return -1;
 
     char line[2048];
@@ -197,7 +197,7 @@ int SYS_CfgLoad(const char* path, SYS_CFG_t* table) {
         ++count;
     }
     SYS_FileClose(file);
-    SYS_LOG(2, "[cfg]", "...%d variables loaded.\n", count);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[cfg]", "...%d variables loaded.\n", count);
     errClear();
     return 0;
 }
@@ -209,7 +209,7 @@ int SYS_CfgSave(const char* path, SYS_CFG_t* table) {
         return -1;
     }
     SYS_File_t* file = SYS_FileOpen(path, SYS_FILE_WRITE | SYS_FILE_TEXT);
-    SYS_LOG(2, "[cfg]", "save config file: %s...\n", path);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[cfg]", "save config file: %s...\n", path);
     if (!file) return -1;
 
     int count = 0;
@@ -244,7 +244,7 @@ int SYS_CfgSave(const char* path, SYS_CFG_t* table) {
         }
     }
     SYS_FileClose(file);
-    SYS_LOG(2, "[cfg]", "... saved %d variable.\n", count);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[cfg]", "... saved %d variable.\n", count);
     errClear();
     return 0;
 }

@@ -7,6 +7,7 @@
 #if !defined(__i386__) && !defined(__x86_64__)
 
 #include "base/info.h"
+#include "base/sys.h"
 
 #include <sys/utsname.h>
 

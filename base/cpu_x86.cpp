@@ -23,8 +23,9 @@
 
 #if defined(__i386__) || defined(__x86_64__)
 
-#include "base/cfg.h"
 #include "base/info.h"
+
+#include "base/sys.h"
 
 #include <cpuid.h>
 #include <time.h>

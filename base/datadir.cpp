@@ -28,7 +28,7 @@ char* Keep(const std::string& dir) {
 } // namespace
 
 char* SYS_DataDir() {
-    char* own = SYS_PathGet(1, "");
+    char* own = SYS_PathGet(SYS_PATH_PROGRAM, "");
     std::string beside = own ? own : "./";
     SYS_MemFree(&own);
     if (beside.empty() || beside.back() != '/') beside += '/';

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "base/file_handler.h"
-#include "base/mem.h"
+#include "base/sys.h"
 
 // ---- Module state ------------------------------------------------------------
 

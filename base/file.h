@@ -1,4 +1,4 @@
-// Virtual file system, pack files, compressed blocks and glob.
+// Virtual file system and pack files.
 //
 // A file is named by a string and three handlers are asked in a fixed order
 // whether they hold it: loose files on disk, mounted directories, mounted
@@ -6,18 +6,18 @@
 // disk "\" in a name is turned into "/".
 #pragma once
 
-#include "base/str.h"
+#include "base/mem.h"
 
 typedef struct SYS_FileHandler_s SYS_FileHandler_t;
 
 // An open file, made by SYS_FileOpen and released by SYS_FileClose.
 typedef struct SYS_File_s {
-    char* name;                  // owned copy of the name it was opened with
-    unsigned flags;              // open flags
-    void* handle;                // FILE* for disk files; the pack's SYS_File_t* for entries
-    int size;                    // bytes; -1 when unknown
-    SYS_FileHandler_t* handler;  // handler used for every later call
-    void* entry;                 // pack entry being read
+    char* name;                 // owned copy of the name it was opened with
+    unsigned flags;             // open flags
+    void* handle;               // FILE* for disk files; the pack's SYS_File_t* for entries
+    int size;                   // bytes; -1 when unknown
+    SYS_FileHandler_t* handler; // handler used for every later call
+    void* entry;                // pack entry being read
 } SYS_File_t;
 
 // Open flags.
@@ -37,26 +37,6 @@ int SYS_FileClose(SYS_File_t* file);
 int SYS_FileExist(const char* name);
 int SYS_FileSize(const char* name);
 
-// Glob result: owned names.
-typedef struct SYS_Glob_s {
-    int count;
-    char** names;
-} SYS_Glob_t;
-
-int SYS_Glob(const char* pattern, SYS_Glob_t** result);
-int SYS_GlobFree(SYS_Glob_t** result);
-
-// Compressed block: u32 size, u32 compressed length, u32 CRC-32 of the
-// compressed bytes, zlib stream.
-int SYS_ZSetCompLevel(int level);
-int SYS_ZCompress(const void* data, int length, void** block, int* block_length);
-int SYS_ZUncompress(const void* block, void** data, int* length);
-// Same as SYS_ZUncompress for a block of known stored length: never reads
-// past block_length bytes (error 8 when the block claims more).
-int SYS_ZUncompressSized(const void* block, int block_length, void** data, int* length);
-long SYS_ZCrc32(const void* data, int length);
-long SYS_ZAdler(const void* data, int length);
-
 // Pack writer. Items are written in the order given; each is stored as a
 // compressed block when that is smaller than its bytes, raw otherwise. The
 // same items always give the same bytes. 0, or -1 with the last error set.
@@ -66,6 +46,33 @@ typedef struct SYS_PackItem_s {
     int size;
 } SYS_PackItem_t;
 int SYS_PackWrite(const char* path, const SYS_PackItem_t* items, int count);
+
+// Pack catalog reader, shared by the file system and the tools. The head is
+// "ZTPK", u32 entry count, u32 catalog offset; the decompressed catalog holds
+// one record per entry: u32 stored size, u32 offset, u8 flags, u16 name
+// length, the name. All little-endian.
+enum {
+    SYS_PACK_HEAD = 12,      // bytes of the head
+    SYS_PACK_RECORD = 11,    // bytes of a catalog record without its name
+    SYS_PACK_COMPRESSED = 1, // flags: the entry is stored as a compressed block
+};
+// One catalog record as stored; name points into the catalog and is not
+// terminated.
+typedef struct SYS_PackRecord_s {
+    unsigned stored;     // bytes the entry occupies in the pack file
+    unsigned offset;     // where those bytes begin
+    unsigned char flags; // SYS_PACK_COMPRESSED or 0
+    const char* name;
+    int name_length;
+} SYS_PackRecord_t;
+// Reads a head of SYS_PACK_HEAD bytes: 0 with the entry count and the
+// catalog offset, -1 when it does not start with "ZTPK".
+int SYS_PackReadHead(const void* head, unsigned* count, unsigned* catalog_offset);
+// Reads the record at *at of a decompressed catalog of size bytes and moves
+// *at past it. 0; SYS_PACK_SHORT when fewer than a record's bytes are left,
+// SYS_PACK_NAME_CUT when the name runs past the catalog (*at unchanged).
+enum { SYS_PACK_SHORT = 1, SYS_PACK_NAME_CUT = 2 };
+int SYS_PackReadRecord(const void* catalog, size_t size, size_t* at, SYS_PackRecord_t* record);
 
 // File-system shut-down (part of SYS_BaseDone): closes what is open, unmounts.
 void SYS_FileDone();

@@ -12,6 +12,8 @@
 // reached a second time through a link is not scanned again, so a link back
 // up the tree cannot make the scan run forever.
 
+#include "base/file.h"
+
 #include <cstring>
 #include <set>
 #include <string>
@@ -20,7 +22,7 @@
 #include <vector>
 
 #include "base/file_handler.h"
-#include "base/mem.h"
+#include "base/sys.h"
 
 namespace {
 

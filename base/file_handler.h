@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "base/file.h"
+#include "base/glob.h"
 
 struct SYS_FileHandler_s {
     const char* name;

@@ -27,6 +27,8 @@
 // next open, so reading a pack entry by entry does not allocate and clear a
 // fresh buffer every time. Entries are read-only: writing gives error 11.
 
+#include "base/file.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
@@ -37,15 +39,15 @@
 #include <vector>
 
 #include "base/file_handler.h"
-#include "base/mem.h"
+#include "base/sys.h"
 
 // ---- Types -------------------------------------------------------------------
 
 namespace {
 
-constexpr int kHead = 12;      // pack head, and compressed block head
-constexpr int kRecord = 11;    // catalog record without its name
-constexpr uint8_t kPacked = 1; // flags: stored as a compressed block
+constexpr int kHead = SYS_PACK_HEAD; // pack head, and compressed block head
+constexpr int kRecord = SYS_PACK_RECORD;
+constexpr uint8_t kPacked = SYS_PACK_COMPRESSED;
 
 struct PackEntry {
     uint32_t stored; // bytes the entry occupies in the pack file
@@ -136,19 +138,16 @@ bool readCatalog(Pack* pack, const unsigned char* catalog, size_t catalog_size,
     char* name_out = pack->names;
     SYS_LOG(debugLevel(), "[file-pack]", " - files:\n");
     for (int i = 0; i < pack->count; ++i) {
-        if (catalog_size - at < kRecord) return false;
-        const unsigned char* record = catalog + at;
+        SYS_PackRecord_t record;
+        if (SYS_PackReadRecord(catalog, catalog_size, &at, &record) != 0) return false;
         PackEntry& e = pack->entries[i];
-        e.stored = get32(record);
-        e.offset = get32(record + 4);
-        e.flags = record[8];
-        size_t length = (size_t)record[9] | (size_t)record[10] << 8;
-        if (catalog_size - at - kRecord < length) return false;
-        memcpy(name_out, record + kRecord, length);
-        name_out[length] = 0;
+        e.stored = record.stored;
+        e.offset = record.offset;
+        e.flags = record.flags;
+        memcpy(name_out, record.name, record.name_length);
+        name_out[record.name_length] = 0;
         e.name = name_out;
-        name_out += length + 1;
-        at += kRecord + length;
+        name_out += record.name_length + 1;
 
         if ((long long)e.offset + e.stored > file_size || e.stored > INT_MAX) return false;
         if (e.flags & kPacked) {
@@ -200,9 +199,10 @@ int packMount(const char* path) {
     pack->file = SYS_FileOpen(path, SYS_FILE_READ);
     if (!pack->file) return fail(errGetLastError());
     unsigned char head[kHead];
-    if (SYS_FileRead(pack->file, head, kHead) != kHead || memcmp(head, "ZTPK", 4) != 0)
+    unsigned count = 0, catalog_offset = 0;
+    if (SYS_FileRead(pack->file, head, kHead) != kHead ||
+        SYS_PackReadHead(head, &count, &catalog_offset) != 0)
         return fail(SYS_ERR_NOT_PACK);
-    uint32_t count = get32(head + 4), catalog_offset = get32(head + 8);
     SYS_LOG(debugLevel(), "[file-pack]", "%s\n", path);
     SYS_LOG(debugLevel(), "[file-pack]", " - number of entries: %d\n", (int)count);
     SYS_LOG(debugLevel(), "[file-pack]", " - catalog's offset: %u\n", catalog_offset);
@@ -513,5 +513,27 @@ void SYS_FilePackDone() {
 int SYS_FilePackOwns(const SYS_File_t* file) {
     for (const Pack* pack : packs)
         if (pack->file == file) return 1;
+    return 0;
+}
+
+int SYS_PackReadHead(const void* head, unsigned* count, unsigned* catalog_offset) {
+    const unsigned char* b = (const unsigned char*)head;
+    if (memcmp(b, "ZTPK", 4) != 0) return -1;
+    *count = get32(b + 4);
+    *catalog_offset = get32(b + 8);
+    return 0;
+}
+
+int SYS_PackReadRecord(const void* catalog, size_t size, size_t* at, SYS_PackRecord_t* record) {
+    if (*at > size || size - *at < (size_t)kRecord) return SYS_PACK_SHORT;
+    const unsigned char* r = (const unsigned char*)catalog + *at;
+    const size_t length = (size_t)r[9] | (size_t)r[10] << 8;
+    if (size - *at - kRecord < length) return SYS_PACK_NAME_CUT;
+    record->stored = get32(r);
+    record->offset = get32(r + 4);
+    record->flags = r[8];
+    record->name = (const char*)r + kRecord;
+    record->name_length = (int)length;
+    *at += kRecord + length;
     return 0;
 }

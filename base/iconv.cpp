@@ -11,7 +11,9 @@
 // ISO 8859-n to UCS-2 (target 30, 2-byte units) and to UCS-4 (target 31,
 // 4-byte units).
 
-#include "base/str.h"
+#include "base/iconv.h"
+
+#include "base/sys.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -7,11 +7,10 @@
 // names with the same CRC share the first one's value. A phrase that is not
 // in the table is handed back unchanged, so an untranslated text still shows.
 
-#include "base/str.h"
+#include "base/lang.h"
 
 #include "base/base_internal.h"
-#include "base/cfg.h"
-#include "base/file.h"
+#include "base/sys.h"
 
 #include <cstring>
 #include <zlib.h>
@@ -51,11 +50,11 @@ SYS_List_t* SYS_LangSetFile(const char* name) {
         errSetLastError(SYS_ERR_ARGUMENT);
         return nullptr;
     }
-    char* path = SYS_PathGet(1, name);
+    char* path = SYS_PathGet(SYS_PATH_PROGRAM, name);
     if (!path) return nullptr;
-    SYS_LOG(2, "[lang]", "language file: %s...\n", path);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[lang]", "language file: %s...\n", path);
     if (SYS_FileExist(path) != 0) {
-        SYS_LOG(2, "[lang]", "...not found.\n");
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[lang]", "...not found.\n");
         SYS_MemFree(&path);
         errClear();
         errSetLastError(SYS_ERR_NOT_FOUND);
@@ -64,7 +63,7 @@ SYS_List_t* SYS_LangSetFile(const char* name) {
     SYS_File_t* file = SYS_FileOpen(path, SYS_FILE_TEXT);
     SYS_MemFree(&path);
     if (!file) {
-        SYS_LOG(2, "[lang]", "...open error.\n");
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[lang]", "...open error.\n");
         errClear();
         errSetLastError(SYS_ERR_CREATE);
         return nullptr;
@@ -87,7 +86,7 @@ SYS_List_t* SYS_LangSetFile(const char* name) {
         ++count;
     }
     SYS_FileClose(file);
-    SYS_LOG(2, "[lang]", "...added %d items.\n", count);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[lang]", "...added %d items.\n", count);
     errClear();
     return table;
 }
@@ -106,7 +105,7 @@ const char* SYS_LangGetPhrase(SYS_List_t* table, const char* phrase) {
         if (*item->value) return item->value;
         break;
     }
-    SYS_LOG(2, "[lang]", "unknown phrase: '%s'\n", phrase);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[lang]", "unknown phrase: '%s'\n", phrase);
     return phrase;
 }
 

@@ -6,7 +6,9 @@
 // node returns it. Nodes are tracked blocks; the data they point at belongs
 // to the caller and is never released here.
 
-#include "base/str.h"
+#include "base/list.h"
+
+#include "base/sys.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Log and last error.
+// Log.
 //
 // The log is one plain-text file, off unless the command line holds "v"
 // (file) or "c" (file and standard output). SYS_DbgInit reads the switches,
@@ -15,16 +15,10 @@
 //
 // The log file name is made absolute when it is set, so a later change of
 // the working directory cannot split the log over two files.
-//
-// The last error is one process-wide slot, atomic so that any thread may set
-// or take it; errSetLastErrorEx also hands a file name to the application's
-// callback. Fatal failures of the modules above reach the application through
-// its fatal hook, so no framework module needs to know how the application
-// shows an error.
 
-#include "base/mem.h"
+#include "base/log.h"
 
-#include "base/cfg.h"
+#include "base/sys.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -48,10 +42,6 @@ std::atomic<int> s_flags{0};
 std::atomic<int> s_switch[SYS_DBG_COUNT];
 char* s_logName = nullptr; // absolute, tracked; guarded by s_logLock
 std::mutex s_logLock;
-
-std::atomic<int> s_lastError{0};
-std::atomic<errCallback_t> s_callback{nullptr};
-std::atomic<errFatal_t> s_fatalHook{nullptr};
 
 const struct {
     int which;
@@ -216,61 +206,6 @@ void SYS_DbgDone() {
         s_logName = nullptr;
     }
     SYS_MemFree(&old);
-}
-
-// ---- Last error ---------------------------------------------------------------
-
-void errClear() {
-    s_lastError.store(0, std::memory_order_relaxed);
-}
-
-void errSetLastError(int code) {
-    s_lastError.store(code, std::memory_order_relaxed);
-}
-
-void errSetLastErrorEx(int code, const char* text) {
-    s_lastError.store(code, std::memory_order_relaxed);
-    errCallback_t callback = s_callback.load();
-    if (text && callback) callback(code, text);
-}
-
-int errGetLastError() {
-    return s_lastError.exchange(0, std::memory_order_relaxed);
-}
-
-errCallback_t errSetCallback(errCallback_t callback) {
-    s_callback.store(callback);
-    return callback;
-}
-
-const char* errMessage(int code, const char* text, char* buffer, int size) {
-    const char* message = text ? text : "Unknown error.";
-    if (code == SYS_ERR_NOT_FOUND || code == SYS_ERR_CREATE || code == SYS_ERR_READ ||
-        code == SYS_ERR_UNSUPPORTED)
-        std::snprintf(buffer, size, "File not found: %s.", message);
-    else if (code == SYS_ERR_COMPRESS && text)
-        std::snprintf(buffer, size,
-                      "Damaged data: %s cannot be read, its compressed data is damaged or "
-                      "cut short.",
-                      message);
-    else if (code == SYS_ERR_MEMORY && text)
-        std::snprintf(buffer, size, "Out of memory while reading %s.", message);
-    else
-        std::snprintf(buffer, size, "%s", message);
-    return buffer;
-}
-
-errFatal_t errSetFatalHook(errFatal_t hook) {
-    return s_fatalHook.exchange(hook);
-}
-
-void errFatal(const char* message) {
-    if (!message) message = "";
-    if (errFatal_t hook = s_fatalHook.load()) hook(message);
-    SYS_LogLine(message);
-    std::fprintf(stderr, "%s\n", message);
-    std::fflush(stderr);
-    std::exit(1);
 }
 
 // ---- Application log lines ----------------------------------------------------

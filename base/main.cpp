@@ -7,6 +7,8 @@
 // manager goes last, so that every earlier release still passes its guard
 // test and the allocation report sees exactly what the program left behind.
 
+#include "base/main.h"
+
 #include "base/base_internal.h"
 #include "base/sys.h"
 
@@ -26,10 +28,10 @@ int SYS_BaseInit(void* module, int argc, char** argv, SYS_CPU_t** cpu) {
     if (module) SYS_DlAddLib(module, "Base");
 
     int level = SYS_DbgModuleLevel(SYS_DBG_BASE);
-    char* home = SYS_PathGet(2, "");
+    char* home = SYS_PathGet(SYS_PATH_HOME, "");
     SYS_LOG(level, "[base]", "HOME: '%s'\n", home ? home : "");
     SYS_MemFree(&home);
-    char* system = SYS_PathGet(1, "");
+    char* system = SYS_PathGet(SYS_PATH_PROGRAM, "");
     SYS_LOG(level, "[base]", "SYSTEM DIR: '%s'\n", system ? system : "");
     SYS_MemFree(&system);
     errClear();

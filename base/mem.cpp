@@ -32,7 +32,7 @@
 
 #include "base/mem.h"
 
-#include "base/cfg.h"
+#include "base/sys.h"
 
 #include <atomic>
 #include <cstdint>
@@ -550,8 +550,8 @@ inline bool Enter(MemRecord* r, bool fresh, int size, int cls, const char* file,
     r->cacheClass = cls;
     FormatInfo(r->info, file, line, info);
     if (__builtin_expect(s_logAlloc, 0))
-        SYS_LOG(2, "[mem]", " - allocated: 0x%llx '%s'\n", (unsigned long long)(uintptr_t)r,
-                r->info);
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[mem]", " - allocated: 0x%llx '%s'\n",
+                (unsigned long long)(uintptr_t)r, r->info);
     LockGuard g(s_lock);
     if (fresh && !s_owned.Insert((uintptr_t)r)) return false;
     Link(r);
@@ -693,7 +693,7 @@ unsigned long long SYS_MemAvail() {
 int SYS_MemInfo(const char* path) {
     errClear();
     if (!path) path = "debug.memleaks";
-    SYS_LOG(2, "[mem]", "dump allocation list to '%s'.\n", path);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[mem]", "dump allocation list to '%s'.\n", path);
     FILE* f = fopen(path, "w+");
     if (!f) {
         errSetLastError(SYS_ERR_REPORT);

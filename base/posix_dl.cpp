@@ -25,6 +25,8 @@
 // when the plain-name attempt afterwards finds nothing, so a broken plug-in
 // is never passed off as a missing one.
 
+#include "base/dl.h"
+
 #include "base/sys.h"
 
 #include <dlfcn.h>

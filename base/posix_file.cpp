@@ -15,6 +15,8 @@
 // pack handlers use to reach the disk, so no other file of the file system
 // includes a platform header.
 
+#include "base/file.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -23,7 +25,7 @@
 #include <string>
 
 #include "base/file_handler.h"
-#include "base/mem.h"
+#include "base/sys.h"
 
 namespace {
 

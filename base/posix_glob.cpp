@@ -14,6 +14,8 @@
 // succeeds. Every name in a result, the array and the record are tracked
 // blocks released by SYS_GlobFree.
 
+#include "base/glob.h"
+
 #include <dirent.h>
 #include <glob.h>
 
@@ -23,7 +25,7 @@
 #include <vector>
 
 #include "base/file_handler.h"
-#include "base/mem.h"
+#include "base/sys.h"
 
 namespace {
 

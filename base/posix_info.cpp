@@ -11,6 +11,7 @@
 // processor identification, which runs on first use and is kept.
 
 #include "base/info.h"
+#include "base/sys.h"
 
 #include <sys/utsname.h>
 

@@ -22,7 +22,7 @@
 
 #include "base/net.h"
 
-#include "base/mem.h"
+#include "base/sys.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

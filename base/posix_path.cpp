@@ -16,7 +16,9 @@
 // SYS_PathAbsolute pins a name the user gave to the working directory of the
 // moment, before the start-up moves into the program's directory.
 
-#include "base/cfg.h"
+#include "base/path.h"
+
+#include "base/sys.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -17,8 +17,9 @@
 // priority the system refuses (raising one needs privileges) is not an error:
 // the thread runs at the default.
 
-#include "base/str.h"
 #include "base/thread.h"
+
+#include "base/sys.h"
 
 #include <cerrno>
 #include <mutex>
@@ -138,7 +139,7 @@ void SYS_ThreadInit() {}
 void SYS_ThreadDone() {
     std::lock_guard<std::mutex> lock(s_listLock);
     for (SYS_List_t* node = s_list; node; node = node->next)
-        SYS_LOG(2, "[thread]", "!!! Unterminated thread: \"%s\"\n",
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[thread]", "!!! Unterminated thread: \"%s\"\n",
                 ((SYS_Thread_p)node->data)->name);
     // The records go with the memory manager's shut-down; forget them here so
     // that nothing walks freed nodes afterwards.
@@ -180,7 +181,7 @@ SYS_Thread_p SYS_ThreadCreate(SYS_Thread_proc function, void* argument, int prio
         }
         s_list = list;
     }
-    SYS_LOG(2, "[thread]", "create thread: \"%s\"\n", t->name);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[thread]", "create thread: \"%s\"\n", t->name);
 
     if (pthread_create(&impl->pthread, nullptr, StartRoutine, impl) != 0) {
         {
@@ -195,7 +196,8 @@ SYS_Thread_p SYS_ThreadCreate(SYS_Thread_proc function, void* argument, int prio
     // A body that ends at once has already set state 2; that must stay.
     int expected = SYS_THREAD_CREATED;
     t->state.compare_exchange_strong(expected, SYS_THREAD_RUNNING);
-    SYS_LOG(2, "[thread]", "thread created: \"%s\" (priority: %d)\n", t->name, priority);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[thread]", "thread created: \"%s\" (priority: %d)\n", t->name,
+            priority);
     return t;
 }
 
@@ -218,7 +220,7 @@ int SYS_ThreadExit(SYS_Thread_p thread) {
     SYS_Thread_p self = SYS_ThreadSelf();
     self->stop = 0;
     self->state = SYS_THREAD_ENDED;
-    SYS_LOG(2, "[thread]", "[SYS_ThreadExit] thread: '%s' state: %d\n", self->name,
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[thread]", "[SYS_ThreadExit] thread: '%s' state: %d\n", self->name,
             self->state.load());
     pthread_exit(nullptr);
 }
@@ -237,7 +239,8 @@ int SYS_ThreadKill(SYS_Thread_p thread) {
         errSetLastError(SYS_ERR_ARGUMENT);
         return -1;
     }
-    SYS_LOG(2, "[thread]", "[SYS_ThreadKill] terminate thread: \"%s\"\n", thread->name);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[thread]", "[SYS_ThreadKill] terminate thread: \"%s\"\n",
+            thread->name);
     int state = thread->state;
     while (state != SYS_THREAD_ENDED &&
            !thread->state.compare_exchange_weak(state, SYS_THREAD_STOPPING)) {
@@ -245,8 +248,8 @@ int SYS_ThreadKill(SYS_Thread_p thread) {
     thread->stop = 1;
     pthread_join(impl->pthread, nullptr);
     for (;;) {
-        SYS_LOG(2, "[thread]", "[SYS_ThreadKill] thread: '%s' state: %d\n", thread->name,
-                thread->state.load());
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[thread]", "[SYS_ThreadKill] thread: '%s' state: %d\n",
+                thread->name, thread->state.load());
         if (thread->state == SYS_THREAD_ENDED) break;
         SYS_Sleep(100);
     }

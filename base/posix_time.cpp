@@ -11,7 +11,9 @@
 // by default, or a virtual clock installed with SYS_TimerSetClock by capture
 // runs and tests, which then control time exactly.
 
-#include "base/thread.h"
+#include "base/time.h"
+
+#include "base/sys.h"
 
 #include <atomic>
 #include <cerrno>

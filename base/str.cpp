@@ -9,6 +9,7 @@
 // writes every other byte as "%" and two upper-case hex digits.
 
 #include "base/str.h"
+#include "base/sys.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,11 +1,24 @@
-// The base library's whole public surface.
+// The base library's whole public surface, one header per module.
 #pragma once
 
 #include "base/mem.h"
-#include "base/str.h"
+#include "base/log.h"
+#include "base/error.h"
+#include "base/main.h"
 #include "base/cfg.h"
+#include "base/path.h"
+#include "base/str.h"
+#include "base/list.h"
+#include "base/lang.h"
+#include "base/iconv.h"
 #include "base/file.h"
+#include "base/glob.h"
+#include "base/zlib.h"
 #include "base/thread.h"
+#include "base/time.h"
 #include "base/xml.h"
 #include "base/info.h"
+#include "base/dl.h"
 #include "base/net.h"
+#include "base/datadir.h"
+#include "base/version.h"

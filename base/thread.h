@@ -1,5 +1,4 @@
-// Named worker threads with a cooperative stop request, mutexes, and the
-// millisecond clock that drives the demo.
+// Named worker threads with a cooperative stop request, and mutexes.
 #pragma once
 
 #include <atomic>
@@ -8,17 +7,22 @@ typedef void (*SYS_Thread_proc)(void* argument);
 
 // Thread record, owned by the thread list.
 typedef struct SYS_Thread_s {
-    void* handle;                 // system thread (platform layer)
-    std::atomic<int> stop;        // set to 1 by SYS_ThreadKill
-    std::atomic<int> state;       // 0 created, 1 running, 2 ended, 3 stop requested
+    void* handle;           // system thread (platform layer)
+    std::atomic<int> stop;  // set to 1 by SYS_ThreadKill
+    std::atomic<int> state; // 0 created, 1 running, 2 ended, 3 stop requested
     SYS_Thread_proc function;
     void* argument;
     char* name;
-    std::atomic<unsigned long> id;  // system thread id, stored by the thread itself
+    std::atomic<unsigned long> id; // system thread id, stored by the thread itself
 } SYS_Thread_t;
 typedef SYS_Thread_t* SYS_Thread_p;
 
-enum { SYS_THREAD_CREATED = 0, SYS_THREAD_RUNNING = 1, SYS_THREAD_ENDED = 2, SYS_THREAD_STOPPING = 3 };
+enum {
+    SYS_THREAD_CREATED = 0,
+    SYS_THREAD_RUNNING = 1,
+    SYS_THREAD_ENDED = 2,
+    SYS_THREAD_STOPPING = 3
+};
 
 typedef struct SYS_Mutex_s* SYS_Thread_Mutex_p;
 
@@ -32,21 +36,9 @@ int SYS_MutexLock(SYS_Thread_Mutex_p m);
 int SYS_MutexUnlock(SYS_Thread_Mutex_p m);
 
 // Starts a thread; priority 0 normal, 1 above normal, 2 highest, -1 below normal.
-SYS_Thread_p SYS_ThreadCreate(SYS_Thread_proc function, void* argument, int priority, const char* name);
+SYS_Thread_p SYS_ThreadCreate(SYS_Thread_proc function, void* argument, int priority,
+                              const char* name);
 SYS_Thread_p SYS_ThreadSelf();
 // With a record: 1 if it was asked to stop. With null: ends the calling thread.
 int SYS_ThreadExit(SYS_Thread_p thread);
 int SYS_ThreadKill(SYS_Thread_p thread);
-
-// Millisecond timer.
-void SYS_TimerReset();
-int SYS_TimerGet();
-int SYS_TimerSetAdjust(int milliseconds);
-void SYS_TimerPause();
-void SYS_Sleep(int milliseconds);
-
-// The clock the timer reads, in milliseconds. Null restores the system's
-// monotonic clock. Capture runs and tests install a virtual clock here.
-typedef long long (*SYS_TimerClock_t)();
-void SYS_TimerSetClock(SYS_TimerClock_t clock);
-long long SYS_TimerNow();

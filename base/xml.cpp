@@ -19,6 +19,7 @@
 // tag stay with the handle until it is closed).
 
 #include "base/xml.h"
+#include "base/sys.h"
 
 #include <cstdint>
 #include <cstring>

@@ -16,6 +16,8 @@
 // about 1032 times its length, so a head claiming more is forged and is
 // refused before its output buffer is taken (a few bytes cannot claim 2 GiB).
 
+#include "base/zlib.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -25,7 +27,7 @@
 #include <cstring>
 
 #include "base/file_handler.h"
-#include "base/mem.h"
+#include "base/sys.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 # Installation: `cmake --install` (and `make install PREFIX=...`) lays the
 # build out the way a Linux program is laid out under its prefix:
 #   bin/                          the program and the command-line tools
-#   share/varlings/               data.dat, and whatever the build puts under
-#                                 build/share/varlings/ (sample scenes, effect
-#                                 projects)
+#   share/varlings/               data.dat, the sample scenes (scenes/), and
+#                                 whatever the build puts under
+#                                 build/share/varlings/ (effect projects)
 #   share/applications/           the desktop entry
 #   share/icons/hicolor/...       the icon, made by varlings-data
 #   share/man/man1/               a manual page for every installed program
@@ -33,6 +33,9 @@ endforeach()
 
 install(TARGETS ${VARLINGS_INSTALLED_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_BINARY_DIR}/bin/data.dat DESTINATION ${CMAKE_INSTALL_DATADIR}/varlings)
+# The 3D scene engine's sample scenes, which the build makes beside the tools.
+install(DIRECTORY ${CMAKE_BINARY_DIR}/bin/scenes DESTINATION ${CMAKE_INSTALL_DATADIR}/varlings
+        OPTIONAL)
 # The build's share/ tree: the icon, and sample data when the build makes it.
 install(DIRECTORY ${CMAKE_BINARY_DIR}/share/ DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}
         OPTIONAL)
@@ -71,5 +74,12 @@ varlings_gzip(${CMAKE_BINARY_DIR}/doc/changelog)
 add_custom_target(varlings-changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/doc/changelog.gz)
 install(FILES ${CMAKE_BINARY_DIR}/doc/changelog.gz ${CMAKE_SOURCE_DIR}/dist/copyright
         ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# Everything the install rules take, without the tests and benchmarks:
+# "make install" and "make deb" build only this, and installing does not
+# build the whole tree first.
+add_custom_target(varlings-installable DEPENDS ${VARLINGS_INSTALLED_PROGRAMS} varlings-data-pack
+                  varlings-man-pages varlings-changelog)
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 
 include(${CMAKE_CURRENT_LIST_DIR}/package.cmake)

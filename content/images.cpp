@@ -446,169 +446,198 @@ const char* kFacts[13] = {
     "it wakes up every morning",
 };
 
-// A photo-like picture, 460 x 380: one procedural scene per card.
-Canvas photo(int k) {
-    const int W = 460, H = 380;
-    Canvas c(W, H, grey(0.5f));
-    uint32_t seed = 100 + k;
-    switch (k) {
-    case 0: // hills under a pale sun
-        c.vgradient(rgb(0x9CC3E6), rgb(0xF3E7C9));
-        c.disc(330, 110, 38, rgb(0xFFF4D6));
-        for (int layer = 0; layer < 4; layer++) {
-            Color col = mix(rgb(0x7E9A6A), rgb(0x2F4030), layer / 3.0f);
-            for (int x = 0; x < W; x++) {
-                float h = 190 + layer * 45 - 60 * fbm(x * 0.008f + layer * 7, layer, seed, 4);
-                c.rect((float)x, h, x + 1.0f, (float)H, col);
-            }
-        }
-        break;
-    case 1: // the sea at dusk
-        c.vgradient(rgb(0xF2A65A), rgb(0x6B4E7A));
-        c.disc(230, 190, 42, rgb(0xFFE2A8));
-        c.rect(0, 200, W, H, rgb(0x2B3A5C));
-        for (int y = 204; y < H; y += 3)
-            for (int x = 0; x < W; x++)
-                if (fbm(x * 0.03f, y * 0.5f, seed, 3) > 0.62f - (y - 200) * 0.0005f &&
-                    std::fabs(x - 230.0f) < 30 + (y - 200) * 0.6f)
-                    c.blend(x, y, rgb(0xFFD08A, 0.8f));
-        break;
-    case 2: // circuit board
-        c.clear(rgb(0x1E3B2E));
-        {
-            Rng r(seed);
-            for (int i = 0; i < 90; i++) {
-                float x = r.range(0, W), y = r.range(0, H), l = r.range(30, 160);
-                bool hz = r.uniform() < 0.5f;
-                Color col = rgb(0xC8A95A, 0.9f);
-                c.line(x, y, hz ? x + l : x, hz ? y : y + l, 3, col);
-                c.disc(x, y, 5, col);
-            }
-            c.rect(160, 120, 300, 260, rgb(0x15181C));
-            for (int i = 0; i < 10; i++) {
-                c.rect(150, 128 + i * 13.0f, 160, 134 + i * 13.0f, grey(0.8f));
-                c.rect(300, 128 + i * 13.0f, 310, 134 + i * 13.0f, grey(0.8f));
-            }
-            drawText(c, kMonoBold, 16, "VRL-85", 196, 196, grey(0.7f));
-        }
-        break;
-    case 3: // a city at night
-        c.vgradient(rgb(0x0E1630), rgb(0x3A2F55));
-        {
-            Rng r(seed);
-            float x = 0;
-            while (x < W) {
-                float w = r.range(24, 60), h = r.range(90, 260);
-                c.rect(x, H - h, x + w - 3, (float)H, rgb(0x151822));
-                for (float wy = H - h + 8; wy < H - 6; wy += 12)
-                    for (float wx = x + 5; wx < x + w - 8; wx += 9)
-                        if (r.uniform() < 0.45f)
-                            c.rect(wx, wy, wx + 4, wy + 6, rgb(0xF5C770, 0.9f));
-                x += w;
-            }
-        }
-        break;
-    case 4: // gears
-        c.vgradient(rgb(0x8E8A84), rgb(0x4A4744));
-        for (int g = 0; g < 3; g++) {
-            float gx = 130 + g * 120.0f, gy = 170 + (g % 2) * 90.0f, R = 95 - g * 15.0f;
-            std::vector<float> xy;
-            for (int i = 0; i < 48; i++) {
-                float a = i * 2 * kPi / 48 + g * 0.2f, rr = (i / 2) % 2 ? R : R * 0.86f;
-                xy.insert(xy.end(), {gx + rr * std::cos(a), gy + rr * std::sin(a)});
-            }
-            c.polygon(xy, mix(rgb(0xC9A46A), rgb(0x7A6A55), g / 2.0f));
-            c.disc(gx, gy, R * 0.3f, rgb(0x3B3835));
-            c.ring(gx, gy, R * 0.55f, R * 0.62f, rgb(0x5A5048));
-        }
-        break;
-    case 5: // clouds
-        c.shade([&](int x, int y) {
-            float n = fbm(x * 0.012f, y * 0.02f, seed, 6);
-            return mix(rgb(0x6F98C8), grey(0.97f), (n - 0.35f) * 2.2f);
-        });
-        break;
-    case 6: // dunes
-        c.vgradient(rgb(0xF6D7A7), rgb(0xF0B66E));
-        for (int layer = 0; layer < 5; layer++)
-            for (int x = 0; x < W; x++) {
-                float h = 150 + layer * 50 + 25 * std::sin(x * 0.02f + layer * 1.7f) +
-                          10 * std::sin(x * 0.05f + layer);
-                c.rect((float)x, h, x + 1.0f, (float)H,
-                       mix(rgb(0xE0A15C), rgb(0x9C5B2C), layer / 4.0f));
-            }
-        break;
-    case 7: // stars and the moon
-        c.vgradient(rgb(0x05070F), rgb(0x1B2440));
-        {
-            Rng r(seed);
-            for (int i = 0; i < 260; i++)
-                c.disc(r.range(0, W), r.range(0, H), r.range(0.4f, 1.4f),
-                       grey(1, r.range(0.4f, 1)));
-            c.disc(320, 110, 46, rgb(0xF1EEDF));
-            c.disc(340, 100, 44, rgb(0x0B0F1E));
-        }
-        break;
-    case 8: // a misty forest
-        c.vgradient(rgb(0xD9DED8), rgb(0x8D9A8A));
-        {
-            Rng r(seed);
-            for (int i = 0; i < 40; i++) {
-                float x = r.range(0, W), depth = r.uniform();
-                c.rect(x, 0, x + 4 + 12 * depth, (float)H,
-                       mix(rgb(0xB4BDB2), rgb(0x2E3A2C), depth));
-            }
-        }
-        break;
-    case 9: // rusty plate with rivets
-        c.shade([&](int x, int y) {
-            float n = fbm(x * 0.02f, y * 0.02f, seed, 6);
-            return mix(rgb(0x5B3A24), rgb(0xC06A2A), n * 1.4f - 0.2f);
-        });
-        for (int i = 0; i < 5; i++) {
-            c.disc(40 + i * 95.0f, 40, 9, rgb(0x3A2A20));
-            c.disc(38 + i * 95.0f, 38, 5, rgb(0xA8795A));
-            c.disc(40 + i * 95.0f, 340, 9, rgb(0x3A2A20));
-        }
-        break;
-    case 10: // snowy peaks
-        c.vgradient(rgb(0x7FA8D6), rgb(0xDCE8F2));
+constexpr int kPhotoWidth = 460, kPhotoHeight = 380;
+
+// Hills under a pale sun.
+void photoHills(Canvas& c, uint32_t seed) {
+    constexpr int W = kPhotoWidth, H = kPhotoHeight;
+    c.vgradient(rgb(0x9CC3E6), rgb(0xF3E7C9));
+    c.disc(330, 110, 38, rgb(0xFFF4D6));
+    for (int layer = 0; layer < 4; layer++) {
+        Color col = mix(rgb(0x7E9A6A), rgb(0x2F4030), layer / 3.0f);
         for (int x = 0; x < W; x++) {
-            float h = 120 + 160 * std::fabs(std::sin(x * 0.011f + 0.4f)) *
-                                (0.7f + 0.3f * fbm(x * 0.02f, 0, seed, 3));
-            for (int y = (int)h; y < H; y++) {
-                float snow = std::clamp((h + 40 - y) / 40.0f, 0.0f, 1.0f);
-                c.blend(x, y, mix(rgb(0x4E5866), grey(0.97f), snow));
-            }
+            float h = 190 + layer * 45 - 60 * fbm(x * 0.008f + layer * 7, layer, seed, 4);
+            c.rect((float)x, h, x + 1.0f, (float)H, col);
         }
-        break;
-    case 11: // bokeh lights
-        c.clear(rgb(0x16121C));
-        {
-            Rng r(seed);
-            for (int i = 0; i < 60; i++) {
-                Color col = mix(rgb(kAccent), rgb(0xFFE9A8), r.uniform());
-                col.a = r.range(0.15f, 0.5f);
-                float rad = r.range(10, 42);
-                c.disc(r.range(0, W), r.range(0, H), rad, col);
-            }
-        }
-        break;
-    default: // a small robot waking up
-        c.vgradient(rgb(0xE9E4DA), rgb(0xB9B2A6));
-        c.rect(150, 120, 310, 250, rgb(0x6B717A));
-        c.rect(160, 130, 300, 240, rgb(0x8A9099));
-        c.disc(200, 180, 22, grey(0.1f));
-        c.disc(260, 180, 22, grey(0.1f));
-        c.disc(200, 180, 8, rgb(kAccent));
-        c.disc(260, 180, 8, rgb(kAccent));
-        c.rect(195, 215, 265, 222, grey(0.2f));
-        c.line(230, 120, 230, 80, 4, grey(0.25f));
-        c.disc(230, 76, 8, rgb(kAccent));
-        c.rect(170, 250, 290, 380, rgb(0x5A6068));
-        break;
     }
-    // Photo finish: warm toning, vignette and grain.
+}
+
+// The sea at dusk.
+void photoSeaAtDusk(Canvas& c, uint32_t seed) {
+    constexpr int W = kPhotoWidth, H = kPhotoHeight;
+    c.vgradient(rgb(0xF2A65A), rgb(0x6B4E7A));
+    c.disc(230, 190, 42, rgb(0xFFE2A8));
+    c.rect(0, 200, W, H, rgb(0x2B3A5C));
+    for (int y = 204; y < H; y += 3)
+        for (int x = 0; x < W; x++)
+            if (fbm(x * 0.03f, y * 0.5f, seed, 3) > 0.62f - (y - 200) * 0.0005f &&
+                std::fabs(x - 230.0f) < 30 + (y - 200) * 0.6f)
+                c.blend(x, y, rgb(0xFFD08A, 0.8f));
+}
+
+// Circuit board.
+void photoCircuitBoard(Canvas& c, uint32_t seed) {
+    constexpr int W = kPhotoWidth, H = kPhotoHeight;
+    c.clear(rgb(0x1E3B2E));
+    {
+        Rng r(seed);
+        for (int i = 0; i < 90; i++) {
+            float x = r.range(0, W), y = r.range(0, H), l = r.range(30, 160);
+            bool hz = r.uniform() < 0.5f;
+            Color col = rgb(0xC8A95A, 0.9f);
+            c.line(x, y, hz ? x + l : x, hz ? y : y + l, 3, col);
+            c.disc(x, y, 5, col);
+        }
+        c.rect(160, 120, 300, 260, rgb(0x15181C));
+        for (int i = 0; i < 10; i++) {
+            c.rect(150, 128 + i * 13.0f, 160, 134 + i * 13.0f, grey(0.8f));
+            c.rect(300, 128 + i * 13.0f, 310, 134 + i * 13.0f, grey(0.8f));
+        }
+        drawText(c, kMonoBold, 16, "VRL-85", 196, 196, grey(0.7f));
+    }
+}
+
+// A city at night.
+void photoCityAtNight(Canvas& c, uint32_t seed) {
+    constexpr int W = kPhotoWidth, H = kPhotoHeight;
+    c.vgradient(rgb(0x0E1630), rgb(0x3A2F55));
+    {
+        Rng r(seed);
+        float x = 0;
+        while (x < W) {
+            float w = r.range(24, 60), h = r.range(90, 260);
+            c.rect(x, H - h, x + w - 3, (float)H, rgb(0x151822));
+            for (float wy = H - h + 8; wy < H - 6; wy += 12)
+                for (float wx = x + 5; wx < x + w - 8; wx += 9)
+                    if (r.uniform() < 0.45f) c.rect(wx, wy, wx + 4, wy + 6, rgb(0xF5C770, 0.9f));
+            x += w;
+        }
+    }
+}
+
+// Gears.
+void photoGears(Canvas& c, uint32_t) {
+    c.vgradient(rgb(0x8E8A84), rgb(0x4A4744));
+    for (int g = 0; g < 3; g++) {
+        float gx = 130 + g * 120.0f, gy = 170 + (g % 2) * 90.0f, R = 95 - g * 15.0f;
+        std::vector<float> xy;
+        for (int i = 0; i < 48; i++) {
+            float a = i * 2 * kPi / 48 + g * 0.2f, rr = (i / 2) % 2 ? R : R * 0.86f;
+            xy.insert(xy.end(), {gx + rr * std::cos(a), gy + rr * std::sin(a)});
+        }
+        c.polygon(xy, mix(rgb(0xC9A46A), rgb(0x7A6A55), g / 2.0f));
+        c.disc(gx, gy, R * 0.3f, rgb(0x3B3835));
+        c.ring(gx, gy, R * 0.55f, R * 0.62f, rgb(0x5A5048));
+    }
+}
+
+// Clouds.
+void photoClouds(Canvas& c, uint32_t seed) {
+    c.shade([&](int x, int y) {
+        float n = fbm(x * 0.012f, y * 0.02f, seed, 6);
+        return mix(rgb(0x6F98C8), grey(0.97f), (n - 0.35f) * 2.2f);
+    });
+}
+
+// Dunes.
+void photoDunes(Canvas& c, uint32_t) {
+    constexpr int W = kPhotoWidth, H = kPhotoHeight;
+    c.vgradient(rgb(0xF6D7A7), rgb(0xF0B66E));
+    for (int layer = 0; layer < 5; layer++)
+        for (int x = 0; x < W; x++) {
+            float h = 150 + layer * 50 + 25 * std::sin(x * 0.02f + layer * 1.7f) +
+                      10 * std::sin(x * 0.05f + layer);
+            c.rect((float)x, h, x + 1.0f, (float)H,
+                   mix(rgb(0xE0A15C), rgb(0x9C5B2C), layer / 4.0f));
+        }
+}
+
+// Stars and the moon.
+void photoStarsAndMoon(Canvas& c, uint32_t seed) {
+    constexpr int W = kPhotoWidth, H = kPhotoHeight;
+    c.vgradient(rgb(0x05070F), rgb(0x1B2440));
+    {
+        Rng r(seed);
+        for (int i = 0; i < 260; i++)
+            c.disc(r.range(0, W), r.range(0, H), r.range(0.4f, 1.4f), grey(1, r.range(0.4f, 1)));
+        c.disc(320, 110, 46, rgb(0xF1EEDF));
+        c.disc(340, 100, 44, rgb(0x0B0F1E));
+    }
+}
+
+// A misty forest.
+void photoMistyForest(Canvas& c, uint32_t seed) {
+    constexpr int W = kPhotoWidth, H = kPhotoHeight;
+    c.vgradient(rgb(0xD9DED8), rgb(0x8D9A8A));
+    {
+        Rng r(seed);
+        for (int i = 0; i < 40; i++) {
+            float x = r.range(0, W), depth = r.uniform();
+            c.rect(x, 0, x + 4 + 12 * depth, (float)H, mix(rgb(0xB4BDB2), rgb(0x2E3A2C), depth));
+        }
+    }
+}
+
+// Rusty plate with rivets.
+void photoRustyPlate(Canvas& c, uint32_t seed) {
+    c.shade([&](int x, int y) {
+        float n = fbm(x * 0.02f, y * 0.02f, seed, 6);
+        return mix(rgb(0x5B3A24), rgb(0xC06A2A), n * 1.4f - 0.2f);
+    });
+    for (int i = 0; i < 5; i++) {
+        c.disc(40 + i * 95.0f, 40, 9, rgb(0x3A2A20));
+        c.disc(38 + i * 95.0f, 38, 5, rgb(0xA8795A));
+        c.disc(40 + i * 95.0f, 340, 9, rgb(0x3A2A20));
+    }
+}
+
+// Snowy peaks.
+void photoSnowyPeaks(Canvas& c, uint32_t seed) {
+    constexpr int W = kPhotoWidth, H = kPhotoHeight;
+    c.vgradient(rgb(0x7FA8D6), rgb(0xDCE8F2));
+    for (int x = 0; x < W; x++) {
+        float h = 120 + 160 * std::fabs(std::sin(x * 0.011f + 0.4f)) *
+                            (0.7f + 0.3f * fbm(x * 0.02f, 0, seed, 3));
+        for (int y = (int)h; y < H; y++) {
+            float snow = std::clamp((h + 40 - y) / 40.0f, 0.0f, 1.0f);
+            c.blend(x, y, mix(rgb(0x4E5866), grey(0.97f), snow));
+        }
+    }
+}
+
+// Bokeh lights.
+void photoBokehLights(Canvas& c, uint32_t seed) {
+    constexpr int W = kPhotoWidth, H = kPhotoHeight;
+    c.clear(rgb(0x16121C));
+    {
+        Rng r(seed);
+        for (int i = 0; i < 60; i++) {
+            Color col = mix(rgb(kAccent), rgb(0xFFE9A8), r.uniform());
+            col.a = r.range(0.15f, 0.5f);
+            float rad = r.range(10, 42);
+            c.disc(r.range(0, W), r.range(0, H), rad, col);
+        }
+    }
+}
+
+// A small robot waking up.
+void photoRobot(Canvas& c, uint32_t) {
+    c.vgradient(rgb(0xE9E4DA), rgb(0xB9B2A6));
+    c.rect(150, 120, 310, 250, rgb(0x6B717A));
+    c.rect(160, 130, 300, 240, rgb(0x8A9099));
+    c.disc(200, 180, 22, grey(0.1f));
+    c.disc(260, 180, 22, grey(0.1f));
+    c.disc(200, 180, 8, rgb(kAccent));
+    c.disc(260, 180, 8, rgb(kAccent));
+    c.rect(195, 215, 265, 222, grey(0.2f));
+    c.line(230, 120, 230, 80, 4, grey(0.25f));
+    c.disc(230, 76, 8, rgb(kAccent));
+    c.rect(170, 250, 290, 380, rgb(0x5A6068));
+}
+
+// Photo finish: warm toning, vignette and grain.
+void photoFinish(Canvas& c, uint32_t seed) {
+    constexpr int W = kPhotoWidth, H = kPhotoHeight;
     Rng grain(seed * 7);
     for (int y = 0; y < H; y++)
         for (int x = 0; x < W; x++) {
@@ -625,6 +654,20 @@ Canvas photo(int k) {
             p[1] = (uint8_t)std::lround(std::clamp(gg, 0.0f, 1.0f) * 255);
             p[2] = (uint8_t)std::lround(std::clamp(b, 0.0f, 1.0f) * 255);
         }
+}
+
+// A photo-like picture, 460 x 380: one procedural scene per card, then the
+// photo finish.
+Canvas photo(int k) {
+    Canvas c(kPhotoWidth, kPhotoHeight, grey(0.5f));
+    const uint32_t seed = 100 + k;
+    static void (*const kScenes[])(Canvas&, uint32_t) = {
+        photoHills,      photoSeaAtDusk,   photoCircuitBoard, photoCityAtNight, photoGears,
+        photoClouds,     photoDunes,       photoStarsAndMoon, photoMistyForest, photoRustyPlate,
+        photoSnowyPeaks, photoBokehLights, photoRobot,
+    };
+    kScenes[k >= 0 && k < 12 ? k : 12](c, seed); // any other card: the robot
+    photoFinish(c, seed);
     return c;
 }
 

@@ -109,19 +109,17 @@ std::vector<Layer> blurLayers(bool vertical, float spread, int first) {
     return ls;
 }
 
-} // namespace
+constexpr int kWhite = 0xFFFFFF, kBlack = 0x000000;
 
-void makeLayers(Output& out, std::vector<LayerFile>* made) {
-    g_made = made;
-    const int white = 0xFFFFFF, black = 0x000000;
-
+// The loading screen, the fade-in from white, the end screen and its static.
+void emitScreens(Output& out) {
     emit(out, "loading.ife", "loading screen, authored for layer times 0 to 1000",
          {{"white.tga", "paper", 0, {screen(0, kPaper, 255)}},
           {"loadtitle.tga",
            "title",
            2,
-           {key(0, 640, 420, 512, 128, white, 0), key(150, 640, 410, 512, 128, white, 255, 1),
-            key(1000, 640, 410, 512, 128, white, 255)}},
+           {key(0, 640, 420, 512, 128, kWhite, 0), key(150, 640, 410, 512, 128, kWhite, 255, 1),
+            key(1000, 640, 410, 512, 128, kWhite, 255)}},
           {"white.tga", "track", 2, {key(0, 640, 300, 800, 4, kMist, 255)}},
           {"white.tga",
            "bar",
@@ -138,38 +136,42 @@ void makeLayers(Output& out, std::vector<LayerFile>* made) {
     // is the black the surface was lit on. Dark reflections read on it, and
     // the additive burst still brightens it.
     emit(out, "white_fadein.ife", "the show fades in from white to the grey room, 0 to 1000",
-         {{"white.tga", "room", 2, {screen(0, white, 255, 2), screen(1000, kMist, 255)}}});
+         {{"white.tga", "room", 2, {screen(0, kWhite, 255, 2), screen(1000, kMist, 255)}}});
 
-    emit(
-        out, "endscreen.ife", "end screen, layer time = ms since the end began (0 to 15000)",
-        {{"white.tga", "backdrop", 0, {screen(0, white, 255)}},
-         {"white.tga",
-          "accent rule",
-          2,
-          {key(300, 640, 392, 0, 4, kAccent, 255, 1), key(1500, 640, 392, 900, 4, kAccent, 255)}},
-         {"endtitle.tga",
-          "title",
-          2,
-          {key(500, 640, 520, 1024, 256, white, 0, 1), key(2000, 640, 500, 1024, 256, white, 255)}},
-         {"endtext.tga",
-          "credits",
-          2,
-          {key(2500, 640, 250, 1024, 256, white, 0), key(4000, 640, 250, 1024, 256, white, 255)}}});
+    emit(out, "endscreen.ife", "end screen, layer time = ms since the end began (0 to 15000)",
+         {{"white.tga", "backdrop", 0, {screen(0, kWhite, 255)}},
+          {"white.tga",
+           "accent rule",
+           2,
+           {key(300, 640, 392, 0, 4, kAccent, 255, 1), key(1500, 640, 392, 900, 4, kAccent, 255)}},
+          {"endtitle.tga",
+           "title",
+           2,
+           {key(500, 640, 520, 1024, 256, kWhite, 0, 1),
+            key(2000, 640, 500, 1024, 256, kWhite, 255)}},
+          {"endtext.tga",
+           "credits",
+           2,
+           {key(2500, 640, 250, 1024, 256, kWhite, 0),
+            key(4000, 640, 250, 1024, 256, kWhite, 255)}}});
 
-    emit(
-        out, "noise.ife", "static over the end; keys 0 and 1 of layer 0 are moved every frame",
-        {{"noise.tga",
-          "static",
-          2,
-          {key(0, 640, 360, 2600, 1460, white, 0), key(1000, 640, 360, 2600, 1460, white, 120),
-           key(1500, 640, 360, 2600, 1460, white, 200)}},
-         {"white.tga",
-          "tracking bar",
-          2,
-          {key(0, 640, 760, 1280, 36, white, 90), key(500, 640, -40, 1280, 36, white, 90),
-           key(501, 640, 760, 1280, 36, white, 90), key(1000, 640, -40, 1280, 36, white, 120),
-           key(1001, 640, 760, 1280, 36, white, 120), key(1500, 640, -40, 1280, 36, white, 160)}}});
+    emit(out, "noise.ife", "static over the end; keys 0 and 1 of layer 0 are moved every frame",
+         {{"noise.tga",
+           "static",
+           2,
+           {key(0, 640, 360, 2600, 1460, kWhite, 0), key(1000, 640, 360, 2600, 1460, kWhite, 120),
+            key(1500, 640, 360, 2600, 1460, kWhite, 200)}},
+          {"white.tga",
+           "tracking bar",
+           2,
+           {key(0, 640, 760, 1280, 36, kWhite, 90), key(500, 640, -40, 1280, 36, kWhite, 90),
+            key(501, 640, 760, 1280, 36, kWhite, 90), key(1000, 640, -40, 1280, 36, kWhite, 120),
+            key(1001, 640, 760, 1280, 36, kWhite, 120),
+            key(1500, 640, -40, 1280, 36, kWhite, 160)}}});
+}
 
+// Overlays over the frame: the blurs, the fact brackets and the instrument read-outs.
+void emitOverlays(Output& out) {
     emit(out, "v_blur.ife", "vertical blur of the frame copy (full at 1000)",
          blurLayers(true, 28, 1));
     emit(out, "h_blur.ife",
@@ -190,7 +192,7 @@ void makeLayers(Output& out, std::vector<LayerFile>* made) {
          {{"hud.tga",
            "read-outs",
            2,
-           {key(0, 640, 360, 1280, 640, white, 255), key(1000, 640, 360, 1280, 640, white, 150)}},
+           {key(0, 640, 360, 1280, 640, kWhite, 255), key(1000, 640, 360, 1280, 640, kWhite, 150)}},
           {"white.tga", "left rule", 2, {key(0, 24, 360, 2, 560, kSteel, 160)}},
           {"white.tga", "right rule", 2, {key(0, 1256, 360, 2, 560, kSteel, 160)}}});
 
@@ -200,7 +202,10 @@ void makeLayers(Output& out, std::vector<LayerFile>* made) {
            2,
            {key(0, 640, 360, 1280, 640, kAccent, 200),
             key(1000, 640, 360, 1280, 640, kAccent, 0)}}});
+}
 
+// The fact card template, the fades and the flash.
+void emitCardsAndFades(Output& out) {
     // Card template: key 0 at the card's place, key 1 holding there, key 2 in
     // the centre (the scene rewrites centres, angles, key 1's alpha and key
     // 2's size). 1000 units are 3.45 seconds.
@@ -210,14 +215,14 @@ void makeLayers(Output& out, std::vector<LayerFile>* made) {
          {{"f8.tga",
            "card (texture set per card)",
            2,
-           {key(0, 640, 360, 760, 760, white, 0, 1), key(280, 640, 360, 340, 340, white, 192, 2),
-            key(1000, 640, 360, 0, 0, white, 0)}}});
+           {key(0, 640, 360, 760, 760, kWhite, 0, 1), key(280, 640, 360, 340, 340, kWhite, 192, 2),
+            key(1000, 640, 360, 0, 0, kWhite, 0)}}});
 
     emit(out, "blackfadeout.ife", "fade to black over the frame, 0 to 1000",
-         {{"white.tga", "black", 2, {screen(0, black, 0), screen(1000, black, 255)}}});
+         {{"white.tga", "black", 2, {screen(0, kBlack, 0), screen(1000, kBlack, 255)}}});
 
     emit(out, "eparty.ife", "the opening washes out to white while the balls melt",
-         {{"white.tga", "wash", 2, {screen(0, white, 0, 2), screen(1000, white, 255)}},
+         {{"white.tga", "wash", 2, {screen(0, kWhite, 0, 2), screen(1000, kWhite, 255)}},
           {"eparty.tga",
            "caption",
            2,
@@ -226,12 +231,15 @@ void makeLayers(Output& out, std::vector<LayerFile>* made) {
             key(1000, 640, 370, 1024, 128, kAccent, 0)}}});
 
     emit(out, "whiteflash.ife", "white flash: opaque white at 0, clear by 500",
-         {{"white.tga", "flash", 2, {screen(0, white, 255, 1), screen(500, white, 0)}}});
+         {{"white.tga", "flash", 2, {screen(0, kWhite, 255, 1), screen(500, kWhite, 0)}}});
+}
 
+// The logos, the retro overlay, the anaglyph, the gauge and the title cards.
+void emitLogosAndParts(Output& out) {
     emit(out, "vlglogo.ife", "the emblem (its texture is the mosaic sprite)",
-         {{"vlglogo.tga", "emblem", 2, {key(0, 640, 360, 512, 512, white, 255)}}});
+         {{"vlglogo.tga", "emblem", 2, {key(0, 640, 360, 512, 512, kWhite, 255)}}});
     emit(out, "mainlogo.ife", "the title logo (its texture is the logo sprite)",
-         {{"Mainlogo.tga", "logo", 2, {key(0, 640, 360, 2048, 1024, white, 255)}}});
+         {{"Mainlogo.tga", "logo", 2, {key(0, 640, 360, 2048, 1024, kWhite, 255)}}});
 
     emit(
         out, "retro.ife", "video overlay of the retro part, drawn at 0, 200, 300 and 400",
@@ -239,11 +247,11 @@ void makeLayers(Output& out, std::vector<LayerFile>* made) {
          {"retrotag.tga",
           "tag",
           2,
-          {key(0, 190, 660, 256, 64, white, 255), key(200, 1090, 660, 256, 64, kAccent, 255),
-           key(300, 1090, 60, 256, 64, white, 255), key(400, 190, 60, 256, 64, kAccent, 255)}}});
+          {key(0, 190, 660, 256, 64, kWhite, 255), key(200, 1090, 660, 256, 64, kAccent, 255),
+           key(300, 1090, 60, 256, 64, kWhite, 255), key(400, 190, 60, 256, 64, kAccent, 255)}}});
 
     emit(out, "anaglyph.ife", "red and cyan copies of the frame copy moving apart with time",
-         {{"white.tga", "black", 0, {screen(0, black, 255)}},
+         {{"white.tga", "black", 0, {screen(0, kBlack, 255)}},
           {"BUF0.JPG",
            "red",
            1,
@@ -257,8 +265,8 @@ void makeLayers(Output& out, std::vector<LayerFile>* made) {
          {{"porg.tga",
            "gauge",
            2,
-           {key(0, 1196, 84, 96, 96, white, 230, 0, 0),
-            key(1000, 1196, 84, 96, 96, white, 230, 0, -360)}},
+           {key(0, 1196, 84, 96, 96, kWhite, 230, 0, 0),
+            key(1000, 1196, 84, 96, 96, kWhite, 230, 0, -360)}},
           {"white.tga",
            "pulse",
            2,
@@ -267,7 +275,10 @@ void makeLayers(Output& out, std::vector<LayerFile>* made) {
 
     for (const char* w : {"research", "redesign", "recycle", "restart", "respect", "ready"})
         titleCard(out, w);
+}
 
+// The reboot, the blast and the old film of the rewind.
+void emitRebootAndRewind(Output& out) {
     // The reboot's tiles carry the walker's white frame, so they fly over a
     // mid grey; the blue of the boot screen is only in the tiles' colours
     // and, at the end, in the picture itself.
@@ -279,39 +290,50 @@ void makeLayers(Output& out, std::vector<LayerFile>* made) {
          {{"boot.tga",
            "boot screen",
            2,
-           {key(0, 640, 360, 1024, 512, white, 0), key(800, 640, 360, 1024, 512, white, 255)}},
+           {key(0, 640, 360, 1024, 512, kWhite, 0), key(800, 640, 360, 1024, 512, kWhite, 255)}},
           {"white.tga",
            "power-on flash",
            2,
-           {key(0, 640, 360, 1280, 4, white, 255, 1), key(120, 640, 360, 1280, 720, white, 160),
-            key(300, 640, 360, 1280, 720, white, 0)}},
-          {"crt.tga", "tube", 2, {screen(0, white, 0), screen(600, white, 255)}}});
+           {key(0, 640, 360, 1280, 4, kWhite, 255, 1), key(120, 640, 360, 1280, 720, kWhite, 160),
+            key(300, 640, 360, 1280, 720, kWhite, 0)}},
+          {"crt.tga", "tube", 2, {screen(0, kWhite, 0), screen(600, kWhite, 255)}}});
 
     emit(out, "reboot2.ife", "reboot caption and progress, 0 to 1000 over the pattern",
          {{"reboottxt.tga",
            "caption",
            2,
-           {key(0, 640, 664, 512, 64, white, 255), key(100, 640, 664, 512, 64, white, 40),
-            key(200, 640, 664, 512, 64, white, 255), key(300, 640, 664, 512, 64, white, 40),
-            key(400, 640, 664, 512, 64, white, 255), key(500, 640, 664, 512, 64, white, 40),
-            key(600, 640, 664, 512, 64, white, 255), key(1000, 640, 664, 512, 64, white, 255)}},
+           {key(0, 640, 664, 512, 64, kWhite, 255), key(100, 640, 664, 512, 64, kWhite, 40),
+            key(200, 640, 664, 512, 64, kWhite, 255), key(300, 640, 664, 512, 64, kWhite, 40),
+            key(400, 640, 664, 512, 64, kWhite, 255), key(500, 640, 664, 512, 64, kWhite, 40),
+            key(600, 640, 664, 512, 64, kWhite, 255), key(1000, 640, 664, 512, 64, kWhite, 255)}},
           {"white.tga",
            "progress",
            2,
            {key(0, 240, 40, 0, 6, kAccent, 255), key(1000, 640, 40, 800, 6, kAccent, 255)}}});
 
-    emit(
-        out, "robb.ife", "explosion sprite growing and fading",
-        {{"robbanas.tga",
-          "blast",
-          1,
-          {key(0, 640, 360, 64, 64, white, 255, 1), key(1000, 640, 360, 1400, 1400, black, 255)}}});
+    emit(out, "robb.ife", "explosion sprite growing and fading",
+         {{"robbanas.tga",
+           "blast",
+           1,
+           {key(0, 640, 360, 64, 64, kWhite, 255, 1),
+            key(1000, 640, 360, 1400, 1400, kBlack, 255)}}});
 
     emit(out, "film.ife",
          "old film over the frame copy during the rewind; the last layer blends normally",
          {{"BUF0.JPG", "picture", 0, {screen(0, 0xFFEBD2, 255)}},
           {"grain.tga", "grain", 5, {screen(0, 0x505050, 255)}},
-          {"filmframe.tga", "gate", 2, {screen(0, white, 255)}}});
+          {"filmframe.tga", "gate", 2, {screen(0, kWhite, 255)}}});
+}
+
+} // namespace
+
+void makeLayers(Output& out, std::vector<LayerFile>* made) {
+    g_made = made;
+    emitScreens(out);
+    emitOverlays(out);
+    emitCardsAndFades(out);
+    emitLogosAndParts(out);
+    emitRebootAndRewind(out);
 }
 
 void makeShaders(Output& out) {

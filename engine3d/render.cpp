@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/log.h"
 #include "base/mem.h"
 #include "gl/gl.h"
 

@@ -32,6 +32,8 @@
 #include <cstring>
 #include <vector>
 
+#include "base/error.h"
+#include "base/log.h"
 #include "base/mem.h"
 #include "engine3d/scene_file.h"
 

@@ -49,6 +49,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/error.h"
+#include "base/log.h"
 #include "base/mem.h"
 #include "gl/gl.h"
 

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const struct Beside {
         std::string path;
         Beside() {
-            char* p = SYS_PathGet(1, name.c_str());
+            char* p = SYS_PathGet(SYS_PATH_PROGRAM, name.c_str());
             path = p ? p : name;
             SYS_MemFree(&p);
         }

@@ -181,7 +181,7 @@ int ResolveTexture(const char* name, const char* prefix) {
         return 0;
     }
     std::string path = prefix && *prefix ? std::string(prefix) + "/" + name : std::string(name);
-    return LoadTexture(path.c_str(), 3);
+    return LoadTexture(path.c_str(), TM_FILTER_TRILINEAR);
 }
 
 std::string ReadWholeFile(const char* name) {

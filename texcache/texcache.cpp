@@ -35,7 +35,7 @@ void ResetEntry(txNode& e) {
     e.glname = 0;
     e.uploaded = false;
     e.isfree = true;
-    e.mode = 3;
+    e.mode = TM_FILTER_TRILINEAR;
     e.refs = 0;
     e.bpp = 0;
 }
@@ -109,11 +109,11 @@ GLenum PixelFormat(txBitmap* image) {
 }
 
 // Uploads the image into the bound texture by the filter mode: one level for
-// modes 0 and 1, mipmaps (the image's own, or built) for 2 and 3. A mode
-// outside 0..3 sets no filter and uploads nothing. False when the image's
+// the nearest and linear modes, mipmaps (the image's own, or built) for the
+// mipmapped ones. Any other mode sets no filter and uploads nothing. False when the image's
 // layout has no GL format.
 bool Upload(txBitmap* image, int mode) {
-    if (mode < 0 || mode > 3) return true;
+    if (!tmFilterHasMode(mode)) return true;
     tmSetFilters(&GL_TABLE, mode);
     if (image->type == TX_TYPE_S3TC) {
         tmUploadBlocks(&GL_TABLE, image, glCompressedTexImage2DARB, nullptr, nullptr);

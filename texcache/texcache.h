@@ -12,14 +12,15 @@
 // no free entry left, end the program through the base library's fatal path
 // (errFatal), which the application shows its own way.
 //
-// Filter modes (also the `magtype` of scene materials):
-//   0 nearest / nearest, one level      1 linear / linear, one level
-//   2 nearest / nearest-mipmap-nearest  3 linear / linear-mipmap-linear
+// Filter modes are the texture manager's TM_FILTER_* (also the `magtype` of
+// scene materials).
 //
 // Main thread only, with the GL context that owns the textures current.
 #pragma once
 
 #include <cstdint>
+
+#include "tm/tm_upload.h"
 
 enum { TEXTURE_TABLE_SIZE = 1001 };
 
@@ -29,7 +30,7 @@ typedef struct txNode {
     int32_t glname; // GL texture name, 0 when none
     bool uploaded;  // the texture exists in GL
     bool isfree;    // the entry is available
-    int32_t mode;   // filter mode 0..3 (3 in a free entry)
+    int32_t mode;   // filter mode (TM_FILTER_TRILINEAR in a free entry)
     int32_t refs;   // outstanding requests
     int32_t bpp;    // bits per pixel of the loaded image
 } txNode;

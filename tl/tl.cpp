@@ -96,7 +96,7 @@ bool txLogVisible() {
 bool txPixelBudget(long long width, long long height) {
     // Divided, not multiplied: the sides may be anything a header can hold.
     if (width <= 0 || height <= 0 || width <= TX_MAX_PIXELS / height) return true;
-    SYS_LOG(1 /* warning */, "[TL]",
+    SYS_LOG(SYS_DBG_LEVEL_WARNING, "[TL]",
             " ! %s: %lld x %lld pixels are more than the budget of %lld.\n", txCurrentName(), width,
             height, (long long)TX_MAX_PIXELS);
     errSetLastError(SYS_ERR_RANGE);
@@ -215,7 +215,7 @@ int txOptions(int option, int value) {
         break;
     case TX_OPT_QUALITY:
         tx_settings.quality = value;
-        SYS_LOG(2, "[TL]", "Set texture quality: %d\n", value);
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[TL]", "Set texture quality: %d\n", value);
         break;
     case TX_OPT_ORDER:
         tx_settings.order = value;
@@ -579,13 +579,13 @@ int txScale(txBitmap* image, int width, int height) {
         errSetLastError(TX_ERR_NO_IMAGE);
         return -1;
     }
-    SYS_LOG(2, "[TL]", "!!! --- scale to %dx%d\n", width, height);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[TL]", "!!! --- scale to %dx%d\n", width, height);
     if (width > image->width && height > image->height) {
-        SYS_LOG(2, "[TL]", "!!! Magnify ... please implement me.\n");
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[TL]", "!!! Magnify ... please implement me.\n");
         return 0;
     }
     if (width > image->width || height > image->height) {
-        SYS_LOG(2, "[TL]", "!!! Scale ... please implement me.\n");
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[TL]", "!!! Scale ... please implement me.\n");
         return 0;
     }
     if (width <= 0 || height <= 0) {

@@ -192,8 +192,8 @@ bool txS3tcStoreLevel(txBitmap* image, txS3tcChain chain, int level, const uint8
         return false;
     }
     if (image->bpp == 24) {
-        SYS_LOG(2, "[TL][dds]", "wxh %dx%d\n", width, height);
-        SYS_LOG(2, "[TL][dds]", "d: %d\n", image->bpp / 8);
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[TL][dds]", "wxh %dx%d\n", width, height);
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[TL][dds]", "d: %d\n", image->bpp / 8);
     }
     if (!txAllocLevel(image, slot, bytes, 64)) return false;
     txS3tcDecode(image->fourcc, blocks, width, height, image->data[slot], image->bpp / 8);

@@ -126,8 +126,8 @@ txBitmap* txTgaRead(const uint8_t* b, int count) {
 }
 
 int txTgaWrite(const char* name, txBitmap* image) {
-    SYS_LOG(2, "[TL][tga]", "%s: %d\n", "smp->type", image->type);
-    SYS_LOG(2, "[TL][tga]", "%s: %d\n", "smp->subtype", image->subtype);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[TL][tga]", "%s: %d\n", "smp->type", image->type);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[TL][tga]", "%s: %d\n", "smp->subtype", image->subtype);
     if (image->type != 0 && image->type != 1) return txFail(TX_ERR_LAYOUT);
     int fileType;
     bool swap = false;

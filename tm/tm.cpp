@@ -34,7 +34,7 @@ constexpr int kLoadFailed = 1005;
 SYS_List_t* s_nodes = nullptr;
 int s_verbose = 0;
 
-#define TM_LOG(format, ...) SYS_LOG(2, "[TM]", format, ##__VA_ARGS__)
+#define TM_LOG(format, ...) SYS_LOG(SYS_DBG_LEVEL_INFO, "[TM]", format, ##__VA_ARGS__)
 #define TM_VERBOSE(format, ...)                                                                    \
     do {                                                                                           \
         if (s_verbose) TM_LOG(format, ##__VA_ARGS__);                                              \

@@ -8,10 +8,7 @@
 // replaced (tmReloadFromBitmap), bound, and removed. The demo's scene
 // textures do not come here; they use the demo's texture cache.
 //
-// Filter modes:
-//   0 nearest / nearest, one level       1 linear / linear, one level
-//   2 nearest / nearest-mipmap-nearest   3 linear / linear-mipmap-linear
-//   other: no filter set, mipmaps built
+// Filter modes: TM_FILTER_* of tm_upload.h.
 //
 // The manager calls OpenGL through the framework's table and needs a current
 // context on the calling thread; main thread only. Functions clear the last
@@ -21,6 +18,7 @@
 #pragma once
 
 #include "tl/tl.h"
+#include "tm/tm_upload.h"
 
 // One named texture.
 typedef struct tmNode {

@@ -17,10 +17,12 @@ int Halve(int size) {
 // ---- Public functions ------------------------------------------------------
 
 void tmSetFilters(const GL_Table_t* gl, int mode) {
+    // Indexed by mode, TM_FILTER_NEAREST to TM_FILTER_TRILINEAR.
+    static_assert(TM_FILTER_NEAREST == 0 && TM_FILTER_TRILINEAR == 3);
     static const GLint mag[4] = {GL_NEAREST, GL_LINEAR, GL_NEAREST, GL_LINEAR};
     static const GLint min[4] = {GL_NEAREST, GL_LINEAR, GL_NEAREST_MIPMAP_NEAREST,
                                  GL_LINEAR_MIPMAP_LINEAR};
-    if (mode < 0 || mode > 3) return;
+    if (!tmFilterHasMode(mode)) return;
     gl->pglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag[mode]);
     gl->pglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min[mode]);
 }
@@ -60,7 +62,7 @@ void tmUploadPixels(const GL_Table_t* gl, const GLU_Table_t* glu, const txBitmap
             h = Halve(h);
         }
         gl->pglTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, image->levels - 1);
-    } else if (mode == 0 || mode == 1) {
+    } else if (mode == TM_FILTER_NEAREST || mode == TM_FILTER_LINEAR) {
         gl->pglTexImage2D(GL_TEXTURE_2D, 0, components, image->width, image->height, 0, format,
                           GL_UNSIGNED_BYTE, image->data[0]);
     } else if (glu->pgluBuild2DMipmaps) {

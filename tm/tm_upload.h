@@ -11,14 +11,25 @@
 // so the framework's calls stay on the framework's table and the demo's on
 // the application's.
 //
-// Filter modes:
-//   0 nearest / nearest, one level       1 linear / linear, one level
-//   2 nearest / nearest-mipmap-nearest   3 linear / linear-mipmap-linear
-//   other: no filter set, mipmaps built
+// The filter modes below are the one definition every texture path uses.
 #pragma once
 
 #include "gl/gl.h"
 #include "tl/tl.h"
+
+// Filter modes of an upload (magnification / minification). Any other mode
+// sets no filter and has its mipmaps built.
+enum {
+    TM_FILTER_NEAREST = 0,        // nearest / nearest, one level
+    TM_FILTER_LINEAR = 1,         // linear / linear, one level
+    TM_FILTER_NEAREST_MIPMAP = 2, // nearest / nearest-mipmap-nearest
+    TM_FILTER_TRILINEAR = 3,      // linear / linear-mipmap-linear
+};
+
+// True for the four modes above.
+constexpr bool tmFilterHasMode(int mode) {
+    return mode >= TM_FILTER_NEAREST && mode <= TM_FILTER_TRILINEAR;
+}
 
 // Called after each S3TC level whose upload left a GL error pending.
 typedef void (*tmUploadFailed)(GLenum error, void* context);

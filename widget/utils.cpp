@@ -428,7 +428,7 @@ void wdg_TextQuad(WdgWidget* w, int x, int y, int upload) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR);
     if (upload || w->dirty || !tmFind(w->name)) {
-        tmLoadFromBitmap(w->name, w->image, 1);
+        tmLoadFromBitmap(w->name, w->image, TM_FILTER_LINEAR);
         w->dirty = 0;
     } else {
         tmBind(w->name);

@@ -30,7 +30,7 @@
 
 #include <cstdint>
 
-#include "base/str.h"
+#include "base/list.h"
 #include "fr/fr.h"
 #include "tl/tl.h"
 #include "wm/wm.h"

@@ -32,7 +32,7 @@ int Init(WdgWidget* w, int count, char** names, char** values) {
 
 void Show(WdgWidget* w) {
     if (!w->visible || !w->source) return;
-    if (tmLoad(w->source, 1) < 0) {
+    if (tmLoad(w->source, TM_FILTER_LINEAR) < 0) {
         errClear();
         return;
     }

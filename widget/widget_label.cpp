@@ -55,7 +55,7 @@ int Event(WdgWidget* w, WmEvent* e) {
     switch (e->kind) {
     case WDG_EV_SHOW:
         Render(w);
-        if (w->image) tmLoadFromBitmap(w->name, w->image, 1);
+        if (w->image) tmLoadFromBitmap(w->name, w->image, TM_FILTER_LINEAR);
         w->dirty = 0;
         return 0;
     case WDG_EV_UPDATE:

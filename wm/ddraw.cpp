@@ -6,7 +6,7 @@
 #include "wm/wm.h"
 
 int ddInit(void) {
-    SYS_LOG(2, "[wm][ddraw]", "no display adapter probe on this platform.\n");
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][ddraw]", "no display adapter probe on this platform.\n");
     return 1;
 }
 

@@ -32,16 +32,16 @@ void AddMode(void* list, int width, int height, int bits, float hz) {
 int dmInit(void) {
     WmDesktop& desktop = wm_Desktop();
     float rate = 0.0f;
-    dmx_ReadDesktop(&desktop, &rate);
-    SYS_LOG(2, "[wm][dm]", "Screen size: %dx%d %.2fHz %dbits\n", desktop.width, desktop.height,
-            (double)rate, desktop.bits);
+    dmReadDesktopX11(&desktop, &rate);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][dm]", "Screen size: %dx%d %.2fHz %dbits\n", desktop.width,
+            desktop.height, (double)rate, desktop.bits);
     return 0;
 }
 
 SYS_List_t* wmGetVideoModes(void) {
     errClear();
     SYS_List_t* list = nullptr;
-    dmx_ListModes(AddMode, &list);
+    dmListModesX11(AddMode, &list);
     return list;
 }
 
@@ -51,10 +51,11 @@ int wmSetVideoMode(int width, int height, int bits, float hz) {
     if (width == desktop.width && height == desktop.height && bits == desktop.bits &&
         static_cast<float>(desktop.hz) == hz)
         return 0;
-    SYS_LOG(2, "[wm][dm]", "switch to %dx%d (%.2fHz) %d bits\n", width, height, (double)hz, bits);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][dm]", "switch to %dx%d (%.2fHz) %d bits\n", width, height,
+            (double)hz, bits);
     const int wholeHz = hz != 0.0f ? static_cast<int>(hz) : 0;
-    if (dmx_Switch(width, height, bits, wholeHz) != 0) {
-        SYS_LOG(2, "[wm][dm]", " ! unable to switch to requested mode.\n");
+    if (dmSwitchX11(width, height, bits, wholeHz) != 0) {
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][dm]", " ! unable to switch to requested mode.\n");
         errSetLastError(WM_ERR_MODE);
         return -1;
     }
@@ -64,7 +65,7 @@ int wmSetVideoMode(int width, int height, int bits, float hz) {
 
 void dmDone(void) {
     if (!s_changed) return;
-    dmx_Restore();
+    dmRestoreX11();
     s_changed = 0;
 }
 

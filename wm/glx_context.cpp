@@ -85,16 +85,16 @@ void Attributes(const WmPixelRequest& r, int* out) {
 
 } // namespace
 
-int glxInit(void) {
-    SYS_LOG(2, "[wm][gl]", "loading %s ...\n", GL_GetLibraryName());
+int wmInitGLX(void) {
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][gl]", "loading %s ...\n", GL_GetLibraryName());
     s_lib = SYS_DlOpen(GL_GetLibraryName());
     if (!s_lib) {
-        SYS_LOG(2, "[wm][gl]", "... failed.\n");
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][gl]", "... failed.\n");
         return 1;
     }
-    SYS_LOG(2, "[wm][gl]", "... loaded.\n");
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][gl]", "... loaded.\n");
     // The driver stays mapped for good once loaded (see the GL binding):
-    // glxDone releases our handle, never the code under live driver threads.
+    // wmDoneGLX releases our handle, never the code under live driver threads.
     if (void* pin = dlopen(GL_GetLibraryName(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) (void)pin;
     Find(s_glx.ChooseFBConfig, "glXChooseFBConfig");
     Find(s_glx.GetVisualFromFBConfig, "glXGetVisualFromFBConfig");
@@ -110,23 +110,23 @@ int glxInit(void) {
     // A library without the GLX 1.3 entry points cannot make our windows.
     if (!s_glx.ChooseFBConfig || !s_glx.GetVisualFromFBConfig || !s_glx.CreateNewContext ||
         !s_glx.MakeCurrent) {
-        SYS_LOG(2, "[wm][gl]", "... GLX 1.3 entry points missing.\n");
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][gl]", "... GLX 1.3 entry points missing.\n");
         return 1;
     }
     return 0;
 }
 
-void glxDone(void) {
+void wmDoneGLX(void) {
     if (s_lib) SYS_DlClose(s_lib);
     s_lib = nullptr;
     std::memset(&s_glx, 0, sizeof s_glx);
 }
 
-int glxChooseConfig(WmWindow* window) {
-    Display* dpy = wmx_Display();
-    X11Window* p = wmx_Platform(window);
+int wmChooseConfigGLX(WmWindow* window) {
+    Display* dpy = wmDisplayX11();
+    X11Window* p = wmPlatformX11(window);
     if (!dpy || !p || !s_glx.ChooseFBConfig) {
-        SYS_LOG(2, "[wm][gl]", "error in choose pixel format.\n");
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][gl]", "error in choose pixel format.\n");
         return 1;
     }
     const int screen = DefaultScreen(dpy);
@@ -157,7 +157,7 @@ int glxChooseConfig(WmWindow* window) {
         if (configs) XFree(configs);
     }
     if (!visual) {
-        SYS_LOG(2, "[wm][gl]", "error in choose pixel format.\n");
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][gl]", "error in choose pixel format.\n");
         return 1;
     }
     if (p->visual) XFree(p->visual);
@@ -169,33 +169,33 @@ int glxChooseConfig(WmWindow* window) {
     return 0;
 }
 
-int glxContextCreate(WmWindow* window) {
-    Display* dpy = wmx_Display();
+int wmContextCreateGLX(WmWindow* window) {
+    Display* dpy = wmDisplayX11();
     if (!dpy || !window->hwnd || !window->pixel_format_descriptor) {
-        SYS_LOG(2, "[wm][gl]", "error in pixel format setting.\n");
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][gl]", "error in pixel format setting.\n");
         return 1;
     }
-    wmx_TrapBegin();
+    wmTrapBeginX11();
     GLXContext context =
         s_glx.CreateNewContext(dpy, static_cast<GLXFBConfig>(window->pixel_format_descriptor),
                                GLX_RGBA_TYPE, nullptr, True);
-    if (wmx_TrapEnd() != 0 || !context) {
-        SYS_LOG(2, "[wm][gl]", "error in GL context creating.\n");
+    if (wmTrapEndX11() != 0 || !context) {
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][gl]", "error in GL context creating.\n");
         return 1;
     }
     window->gl_context = context;
     window->dc = window->hwnd;
-    wmx_TrapBegin();
+    wmTrapBeginX11();
     const Bool current = s_glx.MakeCurrent(dpy, window->dc, context);
-    if (wmx_TrapEnd() != 0 || !current) {
-        SYS_LOG(2, "[wm][gl]", "error in context switching.\n");
+    if (wmTrapEndX11() != 0 || !current) {
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][gl]", "error in context switching.\n");
         return 1;
     }
     return 0;
 }
 
-void glxContextDestroy(WmWindow* window) {
-    Display* dpy = wmx_Display();
+void wmContextDestroyGLX(WmWindow* window) {
+    Display* dpy = wmDisplayX11();
     if (!window->dc) return;
     if (dpy && window->gl_context) {
         GLXContext context = static_cast<GLXContext>(window->gl_context);
@@ -207,37 +207,42 @@ void glxContextDestroy(WmWindow* window) {
     window->dc = 0;
 }
 
-void glxSwapBuffers(WmWindow* window) {
-    Display* dpy = wmx_Display();
+void wmSwapBuffersGLX(WmWindow* window) {
+    Display* dpy = wmDisplayX11();
     if (dpy && window->dc && s_glx.SwapBuffers) s_glx.SwapBuffers(dpy, window->dc);
 }
 
-void glxMakeCurrent(WmWindow* window) {
-    Display* dpy = wmx_Display();
+void wmMakeCurrentGLX(WmWindow* window) {
+    Display* dpy = wmDisplayX11();
     if (dpy && window->dc && window->gl_context && s_glx.MakeCurrent)
         s_glx.MakeCurrent(dpy, window->dc, static_cast<GLXContext>(window->gl_context));
 }
 
-void glxLogContext(void) {
-    SYS_LOG(2, "[wm]", " - GL_VENDOR: %s\n", Text(GL_VENDOR));
-    SYS_LOG(2, "[wm]", " - GL_RENDERER: %s\n", Text(GL_RENDERER));
-    SYS_LOG(2, "[wm]", " - GL_VERSION: %s\n", Text(GL_VERSION));
-    SYS_LOG(2, "[wm]", " - GL_SHADING_LANGUAGE_VERSION: %s\n", Text(GL_SHADING_LANGUAGE_VERSION));
+void wmLogContextGLX(void) {
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_VENDOR: %s\n", Text(GL_VENDOR));
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_RENDERER: %s\n", Text(GL_RENDERER));
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_VERSION: %s\n", Text(GL_VERSION));
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_SHADING_LANGUAGE_VERSION: %s\n",
+            Text(GL_SHADING_LANGUAGE_VERSION));
     // A log entry holds 4095 characters; a longer extension list would lose
     // its line end and swallow the next line, so it is cut to fit.
-    SYS_LOG(2, "[wm]", " - GL_EXTENSIONS: %.3900s\n", Text(GL_EXTENSIONS));
-    SYS_LOG(2, "[wm]", " - GL_MAX_TEXTURE_UNITS: %d\n", Integer(GL_MAX_TEXTURE_UNITS));
-    SYS_LOG(2, "[wm]", " - GL_MAX_VERTEX_ATTRIBS_ARB: %d\n", Integer(GL_MAX_VERTEX_ATTRIBS_ARB));
-    SYS_LOG(2, "[wm]", " - GL_MAX_VERTEX_UNIFORM_COMPONENTS_ARB: %d\n",
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_EXTENSIONS: %.3900s\n", Text(GL_EXTENSIONS));
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_MAX_TEXTURE_UNITS: %d\n",
+            Integer(GL_MAX_TEXTURE_UNITS));
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_MAX_VERTEX_ATTRIBS_ARB: %d\n",
+            Integer(GL_MAX_VERTEX_ATTRIBS_ARB));
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_MAX_VERTEX_UNIFORM_COMPONENTS_ARB: %d\n",
             Integer(GL_MAX_VERTEX_UNIFORM_COMPONENTS_ARB));
-    SYS_LOG(2, "[wm]", " - GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS_ARB: %d\n",
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS_ARB: %d\n",
             Integer(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS_ARB));
-    SYS_LOG(2, "[wm]", " - GL_MAX_VARYING_FLOATS_ARB: %d\n", Integer(GL_MAX_VARYING_FLOATS_ARB));
-    SYS_LOG(2, "[wm]", " - GL_MAX_TEXTURE_IMAGE_UNITS_ARB: %d\n",
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_MAX_VARYING_FLOATS_ARB: %d\n",
+            Integer(GL_MAX_VARYING_FLOATS_ARB));
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_MAX_TEXTURE_IMAGE_UNITS_ARB: %d\n",
             Integer(GL_MAX_TEXTURE_IMAGE_UNITS_ARB));
-    SYS_LOG(2, "[wm]", " - GL_MAX_TEXTURE_COORDS_ARB: %d\n", Integer(GL_MAX_TEXTURE_COORDS_ARB));
-    SYS_LOG(2, "[wm]", " - GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS_ARB: %d\n",
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_MAX_TEXTURE_COORDS_ARB: %d\n",
+            Integer(GL_MAX_TEXTURE_COORDS_ARB));
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS_ARB: %d\n",
             Integer(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS_ARB));
-    SYS_LOG(2, "[wm]", " - GL_MAX_FRAGMENT_UNIFORM_COMPONENTS_ARB: %d\n",
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - GL_MAX_FRAGMENT_UNIFORM_COMPONENTS_ARB: %d\n",
             Integer(GL_MAX_FRAGMENT_UNIFORM_COMPONENTS_ARB));
 }

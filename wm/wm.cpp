@@ -170,30 +170,30 @@ void wm_EmitWindow(WmWindow* window, int action, int x, int y, int width, int he
 
 int wmInit(void) {
     errClear();
-    SYS_LOG(2, "[wm]", "  - initialize GLX subsystem...\n");
-    if (glxInit() != 0) {
-        SYS_LOG(2, "[wm]", " ! FATAL ERROR in GLX initialization.\n");
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", "  - initialize GLX subsystem...\n");
+    if (wmInitGLX() != 0) {
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " ! FATAL ERROR in GLX initialization.\n");
         errSetLastError(WM_ERR_GL);
         return -1;
     }
-    SYS_LOG(2, "[wm]", " ...done.\n");
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " ...done.\n");
     if (GL_FrameworkLoad() != 0) {
-        SYS_LOG(2, "[wm]", " ! FATAL ERROR in OpenGL initialization.\n");
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " ! FATAL ERROR in OpenGL initialization.\n");
         errSetLastError(WM_ERR_GL);
         return -1;
     }
 
-    SYS_LOG(2, "[wm]", "  - initialize display probe...\n");
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", "  - initialize display probe...\n");
     if (ddInit() == 0) {
         SYS_MemFree(&s_driverName);
         s_driverName = ddGetDriverName();
         s_videoMemory = ddCheckVideoMemory();
     }
-    SYS_LOG(2, "[wm]", " ...done.\n");
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " ...done.\n");
 
     // The display connection stands where the window class was registered:
     // without it no window can exist.
-    if (wmx_Open() != 0) {
+    if (wmOpenX11() != 0) {
         errSetLastError(WM_ERR_CLASS);
         return -1;
     }
@@ -207,7 +207,7 @@ int wmInit(void) {
 int wmDone(void) {
     errClear();
     ddDone();
-    glxDone();
+    wmDoneGLX();
     dpmsDone();
     dmDone();
     // The display connection stays open until the process ends: the GL
@@ -250,28 +250,28 @@ int wmShowWindow(WmWindow* window) {
     }
     if (window->hwnd) {
         // Already made: show it again rather than make a second one.
-        wmx_ShowWindow(window);
-        glxMakeCurrent(window);
+        wmShowWindowX11(window);
+        wmMakeCurrentGLX(window);
         return 0;
     }
     wmOptions(window, WMOPT_RESIZABLE, window->resizable);
     // X needs the GL configuration before the window exists: its visual
     // decides the window's pixel layout.
-    if (glxChooseConfig(window) != 0) {
+    if (wmChooseConfigGLX(window) != 0) {
         errSetLastError(WM_ERR_GL);
         return -1;
     }
-    if (wmx_CreateWindow(window) != 0) {
+    if (wmCreateWindowX11(window) != 0) {
         errSetLastError(WM_ERR_CREATE);
         return -1;
     }
     wmOptions(window, WMOPT_HIDE_CURSOR, window->cursor_hidden);
-    wmx_ShowWindow(window);
-    if (glxContextCreate(window) != 0) {
+    wmShowWindowX11(window);
+    if (wmContextCreateGLX(window) != 0) {
         errSetLastError(WM_ERR_GL);
         return -1;
     }
-    glxLogContext();
+    wmLogContextGLX();
     errClear();
     return 0;
 }
@@ -282,7 +282,7 @@ int wmHideWindow(WmWindow* window) {
         errSetLastError(SYS_ERR_ARGUMENT);
         return -1;
     }
-    wmx_HideWindow(window);
+    wmHideWindowX11(window);
     return 0;
 }
 
@@ -292,65 +292,82 @@ int wmDeleteWindow(WmWindow* window) {
         errSetLastError(SYS_ERR_ARGUMENT);
         return -1;
     }
-    wmx_HideWindow(window);
+    wmHideWindowX11(window);
     ++s_cursor;
-    wmx_ApplyCursor(s_cursor >= 0);
-    glxContextDestroy(window);
-    wmx_DestroyWindow(window);
+    wmApplyCursorX11(s_cursor >= 0);
+    wmContextDestroyGLX(window);
+    wmDestroyWindowX11(window);
     s_windows = SYS_ListDelItem(s_windows, window);
     SYS_MemFree(&window->title);
     SYS_MemFree(&window);
     return 0;
 }
 
-intptr_t wmOptions(WmWindow* window, unsigned int option, intptr_t value) {
-    errClear();
-    if (!window && NeedsWindow(option)) {
-        errSetLastError(WM_ERR_NO_WINDOW);
-        return -1;
-    }
+namespace {
+
+// The module and the desktop: the driver, video memory, the desktop mode and the stencil depth of
+// windows made later. False when option is none of them; otherwise *result is what wmOptions
+// returns.
+bool ModuleOption(unsigned int option, intptr_t value, intptr_t* result) {
     switch (option) {
     case WMOPT_DRIVER_NAME:
-        return reinterpret_cast<intptr_t>(s_driverName);
+        *result = reinterpret_cast<intptr_t>(s_driverName);
+        return true;
     case WMOPT_VIDEO_MEMORY:
-        return s_videoMemory;
+        *result = s_videoMemory;
+        return true;
     case WMOPT_DESKTOP_WIDTH:
-        return s_desktop.width;
+        *result = s_desktop.width;
+        return true;
     case WMOPT_DESKTOP_HEIGHT:
-        return s_desktop.height;
+        *result = s_desktop.height;
+        return true;
     case WMOPT_DESKTOP_BITS:
-        return s_desktop.bits;
+        *result = s_desktop.bits;
+        return true;
     case WMOPT_DESKTOP_HZ:
-        return s_desktop.hz;
+        *result = s_desktop.hz;
+        return true;
     case WMOPT_STENCIL_BITS: {
         const int previous = s_stencilBits;
         s_stencilBits = value < 0 ? 0 : value > 8 ? 8 : (int)value;
-        return previous;
+        *result = previous;
+        return true;
     }
-    case WMOPT_EVENT_CALLBACK:
-        window->callback = reinterpret_cast<WmEventCallback>(value);
-        return 0;
+    default:
+        return false;
+    }
+}
+
+// A window's place and size: set (moving a window that exists) or read. False when option is none
+// of them; otherwise *result is what wmOptions returns.
+bool GeometryOption(WmWindow* window, unsigned int option, intptr_t value, intptr_t* result) {
+    switch (option) {
     case WMOPT_SET_RECT: {
         const WmRect* rect = reinterpret_cast<const WmRect*>(value);
-        if (!rect) return 0;
+        if (!rect) return true;
         window->x = rect->x;
         window->y = rect->y;
         window->width = rect->width;
         window->height = rect->height;
         if (window->hwnd) {
-            wmx_MoveResize(window);
-            wmx_ShowWindow(window);
+            wmMoveResizeX11(window);
+            wmShowWindowX11(window);
         }
-        return 0;
+        return true;
     }
     case WMOPT_WIDTH:
-        return window->width;
+        *result = window->width;
+        return true;
     case WMOPT_HEIGHT:
-        return window->height;
+        *result = window->height;
+        return true;
     case WMOPT_X:
-        return window->x;
+        *result = window->x;
+        return true;
     case WMOPT_Y:
-        return window->y;
+        *result = window->y;
+        return true;
     case WMOPT_GET_RECT: {
         WmRect* rect = reinterpret_cast<WmRect*>(value);
         if (rect) {
@@ -359,23 +376,32 @@ intptr_t wmOptions(WmWindow* window, unsigned int option, intptr_t value) {
             rect->width = window->width;
             rect->height = window->height;
         }
-        return 0;
+        return true;
     }
+    default:
+        return false;
+    }
+}
+
+// How a window shows: cursor, full screen, title, border and frame. False
+// when option is none of them; wmOptions answers 0 for each.
+bool AppearanceOption(WmWindow* window, unsigned int option, intptr_t value) {
+    switch (option) {
     case WMOPT_HIDE_CURSOR:
         window->cursor_hidden = value ? 1 : 0;
         s_cursor += value ? -2 : 2;
-        wmx_ApplyCursor(s_cursor >= 0);
-        return 0;
+        wmApplyCursorX11(s_cursor >= 0);
+        return true;
     case WMOPT_FULLSCREEN:
         window->fullscreen = value ? 1 : 0;
-        if (window->hwnd && window->fullscreen) wmx_SetFullscreen(window);
-        return 0;
+        if (window->hwnd && window->fullscreen) wmSetFullscreenX11(window);
+        return true;
     case WMOPT_TITLE: {
         SYS_MemFree(&window->title);
         const char* title = reinterpret_cast<const char*>(value);
         window->title = title ? SYS_StrDup(title) : nullptr;
-        if (window->hwnd) wmx_SetTitle(window);
-        return 0;
+        if (window->hwnd) wmSetTitleX11(window);
+        return true;
     }
     case WMOPT_BORDERLESS:
         window->borderless = value ? 1 : 0;
@@ -384,37 +410,66 @@ intptr_t wmOptions(WmWindow* window, unsigned int option, intptr_t value) {
         else
             window->style |= kDecorated;
         if (window->hwnd) {
-            wmx_HideWindow(window);
-            wmx_ApplyStyle(window);
-            wmx_ShowWindow(window);
+            wmHideWindowX11(window);
+            wmApplyStyleX11(window);
+            wmShowWindowX11(window);
         }
-        return 0;
-    case WMOPT_SET_USER_DATA:
-        window->user_data = reinterpret_cast<void*>(value);
-        return 0;
-    case WMOPT_GET_USER_DATA:
-        return reinterpret_cast<intptr_t>(window->user_data);
+        return true;
     case WMOPT_RESIZABLE:
         window->resizable = value ? 1 : 0;
         if (value)
             window->style |= WM_STYLE_SIZEFRAME;
         else
             window->style &= ~static_cast<uint32_t>(WM_STYLE_SIZEFRAME);
-        if (window->hwnd) wmx_ApplyStyle(window);
-        return 0;
+        if (window->hwnd) wmApplyStyleX11(window);
+        return true;
     default:
-        return 0;
+        return false;
     }
 }
 
+// What the caller keeps with a window: its event callback and user data. False when option is none
+// of them; otherwise *result is what wmOptions returns.
+bool DataOption(WmWindow* window, unsigned int option, intptr_t value, intptr_t* result) {
+    switch (option) {
+    case WMOPT_EVENT_CALLBACK:
+        window->callback = reinterpret_cast<WmEventCallback>(value);
+        return true;
+    case WMOPT_SET_USER_DATA:
+        window->user_data = reinterpret_cast<void*>(value);
+        return true;
+    case WMOPT_GET_USER_DATA:
+        *result = reinterpret_cast<intptr_t>(window->user_data);
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+intptr_t wmOptions(WmWindow* window, unsigned int option, intptr_t value) {
+    errClear();
+    if (!window && NeedsWindow(option)) {
+        errSetLastError(WM_ERR_NO_WINDOW);
+        return -1;
+    }
+    // Every option answers 0 unless it returns something of its own.
+    intptr_t result = 0;
+    if (ModuleOption(option, value, &result) || GeometryOption(window, option, value, &result) ||
+        AppearanceOption(window, option, value) || DataOption(window, option, value, &result))
+        return result;
+    return 0;
+}
+
 void wmProcessMessages(void) {
-    wmx_Pump();
+    wmPumpX11();
 }
 
 void wmSwapBuffers(WmWindow* window) {
-    if (window) glxSwapBuffers(window);
+    if (window) wmSwapBuffersGLX(window);
 }
 
 void wmMakeCurrent(WmWindow* window) {
-    if (window) glxMakeCurrent(window);
+    if (window) wmMakeCurrentGLX(window);
 }

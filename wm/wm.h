@@ -20,7 +20,7 @@
 
 #include <stdint.h>
 
-#include "base/str.h"
+#include "base/list.h"
 
 // ---- Error codes ---------------------------------------------------------------
 

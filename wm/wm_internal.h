@@ -1,6 +1,8 @@
 // Window manager internals shared by the platform-neutral part (wm.cpp,
 // dm.cpp) and the platform files (x11_*.cpp, glx_*.cpp). Nothing here
 // includes a system header: the platform files keep their own types.
+// Functions a platform file supplies carry the platform as a suffix
+// (wmOpenX11, wmMakeCurrentGLX), so none reads like the system's own calls.
 #pragma once
 
 #include "wm/wm.h"
@@ -37,40 +39,40 @@ WmPixelRequest wm_PixelRequest(int desktop_bits);
 
 // ---- Platform: display connection and windows (x11_window.cpp) ----------------------
 
-int wmx_Open(void); // 0, or -1 when no display can be opened; once open, stays open
-int wmx_CreateWindow(WmWindow* window); // needs the chosen GL config; 0 / -1
-void wmx_DestroyWindow(WmWindow* window);
-void wmx_ShowWindow(WmWindow* window); // map, raise, focus
-void wmx_HideWindow(WmWindow* window);
-void wmx_SetTitle(WmWindow* window);
-void wmx_ApplyStyle(WmWindow* window); // decorations and size hints from style
-void wmx_MoveResize(WmWindow* window);
-void wmx_ApplyCursor(int visible); // all windows of the module
-void wmx_SetFullscreen(WmWindow* window);
-void wmx_Pump(void);
+int wmOpenX11(void); // 0, or -1 when no display can be opened; once open, stays open
+int wmCreateWindowX11(WmWindow* window); // needs the chosen GL config; 0 / -1
+void wmDestroyWindowX11(WmWindow* window);
+void wmShowWindowX11(WmWindow* window); // map, raise, focus
+void wmHideWindowX11(WmWindow* window);
+void wmSetTitleX11(WmWindow* window);
+void wmApplyStyleX11(WmWindow* window); // decorations and size hints from style
+void wmMoveResizeX11(WmWindow* window);
+void wmApplyCursorX11(int visible); // all windows of the module
+void wmSetFullscreenX11(WmWindow* window);
+void wmPumpX11(void);
 
 // ---- Platform: GL context (glx_context.cpp) --------------------------------------------
 
-int glxInit(void); // 0, or 1 when libGL cannot be loaded
-void glxDone(void);
-int glxChooseConfig(WmWindow* window);  // 0, or 1
-int glxContextCreate(WmWindow* window); // 0, or 1
-void glxContextDestroy(WmWindow* window);
-void glxSwapBuffers(WmWindow* window);
-void glxMakeCurrent(WmWindow* window);
-void glxLogContext(void);
+int wmInitGLX(void); // 0, or 1 when libGL cannot be loaded
+void wmDoneGLX(void);
+int wmChooseConfigGLX(WmWindow* window);  // 0, or 1
+int wmContextCreateGLX(WmWindow* window); // 0, or 1
+void wmContextDestroyGLX(WmWindow* window);
+void wmSwapBuffersGLX(WmWindow* window);
+void wmMakeCurrentGLX(WmWindow* window);
+void wmLogContextGLX(void);
 
 // ---- Platform: display modes (x11_dm.cpp) --------------------------------------------
 
-void dmx_ReadDesktop(WmDesktop* desktop, float* rate);
+void dmReadDesktopX11(WmDesktop* desktop, float* rate);
 // Appends every mode of the primary output; returns how many.
-int dmx_ListModes(void (*add)(void* list, int width, int height, int bits, float hz), void* list);
+int dmListModesX11(void (*add)(void* list, int width, int height, int bits, float hz), void* list);
 // Switches the primary output; hz 0 = any rate. 0, or -1 when refused.
-int dmx_Switch(int width, int height, int bits, int hz);
+int dmSwitchX11(int width, int height, int bits, int hz);
 // Puts the saved desktop mode back. Safe to call more than once.
-void dmx_Restore(void);
+void dmRestoreX11(void);
 // Current size of the primary output (the display mode in use); 0 when unknown.
-int dmx_OutputSize(int* width, int* height);
+int dmOutputSizeX11(int* width, int* height);
 
 // ---- Process-exit guard (x11_restore.cpp) ----------------------------------------------
 // Display settings changed for the show (mode, monitor power-off) would
@@ -78,10 +80,10 @@ int dmx_OutputSize(int* width, int* height);
 // SIGHUP and SIGQUIT, on a connection of their own.
 
 typedef void (*WmRestoreAction)(void* display);
-void wmx_GuardArm(int slot, WmRestoreAction action); // slot 0 mode, 1 power-off
-void wmx_GuardDisarm(int slot);
-void wmx_GuardFire(int slot); // runs one slot's action now and disarms it
-void wmx_GuardRun(void);      // runs every armed action (exit, signals)
+void wmGuardArmX11(int slot, WmRestoreAction action); // slot 0 mode, 1 power-off
+void wmGuardDisarmX11(int slot);
+void wmGuardFireX11(int slot); // runs one slot's action now and disarms it
+void wmGuardRunX11(void);      // runs every armed action (exit, signals)
 // The signal being handled while a restore action runs from a signal, else 0:
 // such an action must not take the log's lock and reports with write(2).
-int wmx_InSignal(void);
+int wmInSignalX11(void);

@@ -139,16 +139,16 @@ void RestoreOn(void* display) {
                          s_saved.screenMmWidth, s_saved.screenMmHeight);
     XSync(dpy, False);
     s_saved.valid = false;
-    if (const int sig = wmx_InSignal())
+    if (const int sig = wmInSignalX11())
         WriteSignalNote(sig);
     else
-        SYS_LOG(2, "[wm][dm]", "desktop mode restored.\n");
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][dm]", "desktop mode restored.\n");
 }
 
 } // namespace
 
-void dmx_ReadDesktop(WmDesktop* desktop, float* rate) {
-    Display* dpy = wmx_Display();
+void dmReadDesktopX11(WmDesktop* desktop, float* rate) {
+    Display* dpy = wmDisplayX11();
     *desktop = WmDesktop{0, 0, 0, 0};
     *rate = 0.0f;
     if (!dpy) return;
@@ -165,8 +165,8 @@ void dmx_ReadDesktop(WmDesktop* desktop, float* rate) {
     desktop->hz = static_cast<int>(*rate);
 }
 
-int dmx_ListModes(void (*add)(void* list, int width, int height, int bits, float hz), void* list) {
-    Display* dpy = wmx_Display();
+int dmListModesX11(void (*add)(void* list, int width, int height, int bits, float hz), void* list) {
+    Display* dpy = wmDisplayX11();
     Primary p;
     if (!OpenPrimary(dpy, p)) return 0;
     const int bits = ScreenBits(dpy);
@@ -180,21 +180,21 @@ int dmx_ListModes(void (*add)(void* list, int width, int height, int bits, float
     return count;
 }
 
-int dmx_OutputSize(int* width, int* height) {
+int dmOutputSizeX11(int* width, int* height) {
     Primary p;
-    if (!OpenPrimary(wmx_Display(), p)) return 0;
+    if (!OpenPrimary(wmDisplayX11(), p)) return 0;
     *width = static_cast<int>(p.crtc->width);
     *height = static_cast<int>(p.crtc->height);
     return 1;
 }
 
-int dmx_Switch(int width, int height, int bits, int hz) {
-    Display* dpy = wmx_Display();
+int dmSwitchX11(int width, int height, int bits, int hz) {
+    Display* dpy = wmDisplayX11();
     Primary p;
     if (!OpenPrimary(dpy, p)) return -1;
     if (bits != ScreenBits(dpy))
-        SYS_LOG(2, "[wm][dm]", " - %d bits requested, the screen keeps its %d.\n", bits,
-                ScreenBits(dpy));
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][dm]", " - %d bits requested, the screen keeps its %d.\n",
+                bits, ScreenBits(dpy));
 
     // The mode in use wins when it fits, so asking again for the current size
     // changes nothing on the screen.
@@ -236,7 +236,7 @@ int dmx_Switch(int width, int height, int bits, int hz) {
     const int needWidth = p.crtc->x + static_cast<int>(chosenInfo->width);
     const int needHeight = p.crtc->y + static_cast<int>(chosenInfo->height);
     const int screen = DefaultScreen(dpy);
-    wmx_TrapBegin();
+    wmTrapBeginX11();
     if (needWidth > DisplayWidth(dpy, screen) || needHeight > DisplayHeight(dpy, screen)) {
         const int w = std::max(needWidth, DisplayWidth(dpy, screen));
         const int h = std::max(needHeight, DisplayHeight(dpy, screen));
@@ -248,18 +248,18 @@ int dmx_Switch(int width, int height, int bits, int hz) {
     const Status status =
         XRRSetCrtcConfig(dpy, p.res, p.crtcId, CurrentTime, p.crtc->x, p.crtc->y, chosen,
                          p.crtc->rotation, p.crtc->outputs, p.crtc->noutput);
-    const int error = wmx_TrapEnd();
+    const int error = wmTrapEndX11();
     s_saved.valid = true;
     if (status != RRSetConfigSuccess || error != 0) {
         // Nothing changed unless the screen was grown; the restore puts that back.
         if (first && !s_saved.screenGrown) s_saved.valid = false;
-        if (s_saved.valid) wmx_GuardArm(0, RestoreOn);
+        if (s_saved.valid) wmGuardArmX11(0, RestoreOn);
         return -1;
     }
-    wmx_GuardArm(0, RestoreOn);
+    wmGuardArmX11(0, RestoreOn);
     return 0;
 }
 
-void dmx_Restore(void) {
-    wmx_GuardFire(0);
+void dmRestoreX11(void) {
+    wmGuardFireX11(0);
 }

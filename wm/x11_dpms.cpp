@@ -30,7 +30,7 @@ void DpmsBackOn(void* display) {
 int dpmsInit(void) {
     s_saver = {0, 0};
     s_dpms = {0, 0};
-    Display* dpy = wmx_Display();
+    Display* dpy = wmDisplayX11();
     int event = 0, error = 0;
     if (dpy && XScreenSaverQueryExtension(dpy, &event, &error)) {
         int timeout = 0, interval = 0, blanking = 0, exposures = 0;
@@ -42,23 +42,25 @@ int dpmsInit(void) {
         BOOL state = False;
         if (DPMSInfo(dpy, &level, &state)) s_dpms = {1, state ? 1 : 0};
     }
-    SYS_LOG(2, "[wm][dpms]", "ScreenSaver: %d (%d)\n", s_saver.queried, s_saver.value);
-    SYS_LOG(2, "[wm][dpms]", "DPMS: %d (%d)\n", s_dpms.queried, s_dpms.value);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][dpms]", "ScreenSaver: %d (%d)\n", s_saver.queried,
+            s_saver.value);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][dpms]", "DPMS: %d (%d)\n", s_dpms.queried, s_dpms.value);
     return 0;
 }
 
 int dpmsEnable(int on) {
-    SYS_LOG(2, "[wm][dpms]", "ScreenSaver & DPMS %s.\n", on ? "enabled" : "disabled");
-    Display* dpy = wmx_Display();
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][dpms]", "ScreenSaver & DPMS %s.\n",
+            on ? "enabled" : "disabled");
+    Display* dpy = wmDisplayX11();
     if (!dpy) return 0;
     if (s_saver.queried) XScreenSaverSuspend(dpy, on ? False : True);
     if (s_dpms.queried) {
         if (on) {
             DPMSEnable(dpy);
-            wmx_GuardDisarm(1);
+            wmGuardDisarmX11(1);
         } else {
             DPMSDisable(dpy);
-            if (s_dpms.value) wmx_GuardArm(1, DpmsBackOn);
+            if (s_dpms.value) wmGuardArmX11(1, DpmsBackOn);
         }
     }
     XFlush(dpy);
@@ -66,7 +68,7 @@ int dpmsEnable(int on) {
 }
 
 int dpmsDone(void) {
-    Display* dpy = wmx_Display();
+    Display* dpy = wmDisplayX11();
     if (!dpy) return 0;
     if (s_saver.queried) XScreenSaverSuspend(dpy, False);
     if (s_dpms.queried) {
@@ -74,7 +76,7 @@ int dpmsDone(void) {
             DPMSEnable(dpy);
         else
             DPMSDisable(dpy);
-        wmx_GuardDisarm(1);
+        wmGuardDisarmX11(1);
     }
     XFlush(dpy);
     return 0;

@@ -15,11 +15,11 @@ struct X11Window {
 };
 
 // The module's connection: null before the first wmInit, then open for good.
-Display* wmx_Display(void);
+Display* wmDisplayX11(void);
 // The platform record of a window, made on first use (null without memory).
-X11Window* wmx_Platform(WmWindow* window);
+X11Window* wmPlatformX11(WmWindow* window);
 
 // X reports errors asynchronously; calls that may fail are bracketed by
-// these. wmx_TrapEnd syncs and returns the first error code seen (0 none).
-void wmx_TrapBegin(void);
-int wmx_TrapEnd(void);
+// these. wmTrapEndX11 syncs and returns the first error code seen (0 none).
+void wmTrapBeginX11(void);
+int wmTrapEndX11(void);

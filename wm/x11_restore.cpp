@@ -38,7 +38,7 @@ bool s_ours[kSignalCount];
 
 // The guard's own connection, or the module's when the guard could not open one.
 Display* Target() {
-    return s_guardDisplay ? s_guardDisplay : wmx_Display();
+    return s_guardDisplay ? s_guardDisplay : wmDisplayX11();
 }
 
 void RunAll() {
@@ -83,27 +83,27 @@ void Install() {
 
 } // namespace
 
-void wmx_GuardArm(int slot, WmRestoreAction action) {
+void wmGuardArmX11(int slot, WmRestoreAction action) {
     if (slot < 0 || slot >= kSlots) return;
     if (!s_guardDisplay) s_guardDisplay = XOpenDisplay(nullptr);
     s_actions[slot] = action;
     Install();
 }
 
-void wmx_GuardDisarm(int slot) {
+void wmGuardDisarmX11(int slot) {
     if (slot >= 0 && slot < kSlots) s_actions[slot] = nullptr;
 }
 
-void wmx_GuardFire(int slot) {
+void wmGuardFireX11(int slot) {
     if (slot < 0 || slot >= kSlots) return;
     WmRestoreAction action = s_actions[slot].exchange(nullptr);
     if (action && Target()) action(Target());
 }
 
-void wmx_GuardRun(void) {
+void wmGuardRunX11(void) {
     RunAll();
 }
 
-int wmx_InSignal(void) {
+int wmInSignalX11(void) {
     return s_signal;
 }

@@ -8,7 +8,7 @@
 // is asked for with _NET_WM_STATE_FULLSCREEN. Without a window manager (a
 // virtual server in tests) the server honours position and size as given.
 //
-// wmx_Pump drains the connection's queue and hands each event of one of our
+// wmPumpX11 drains the connection's queue and hands each event of one of our
 // windows to the shared translation (wm_Emit*): keys by keysym through the
 // key code table, buttons 1-3 as left, middle, right, buttons 4 and 5 as the
 // wheel, ConfigureNotify as a size/position change. Key auto-repeat is
@@ -43,8 +43,8 @@ int OnXError(Display*, XErrorEvent* error) {
         if (!s_trapError) s_trapError = error->error_code;
         return 0;
     }
-    SYS_LOG(2, "[wm]", " ! X error %d (request %d.%d)\n", error->error_code, error->request_code,
-            error->minor_code);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " ! X error %d (request %d.%d)\n", error->error_code,
+            error->request_code, error->minor_code);
     return 0;
 }
 
@@ -58,7 +58,8 @@ int OnXIOError(Display* display) {
     s_lost = 1;
     std::fprintf(stderr, "[wm] the connection to the X server %s is lost; ending.\n",
                  DisplayString(display));
-    SYS_LOG(3, "[wm]", " ! the connection to the X server %s is lost.\n", DisplayString(display));
+    SYS_LOG(SYS_DBG_LEVEL_ERROR, "[wm]", " ! the connection to the X server %s is lost.\n",
+            DisplayString(display));
     std::exit(1);
 }
 
@@ -178,15 +179,16 @@ void Translate(XEvent& ev) {
 
 // ---- Connection ------------------------------------------------------------------------
 
-Display* wmx_Display(void) {
+Display* wmDisplayX11(void) {
     return s_display;
 }
 
-int wmx_Open(void) {
+int wmOpenX11(void) {
     if (s_display) return 0;
     s_display = XOpenDisplay(nullptr);
     if (!s_display) {
-        SYS_LOG(2, "[wm]", " ! unable to open display '%s'.\n", XDisplayName(nullptr));
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " ! unable to open display '%s'.\n",
+                XDisplayName(nullptr));
         return -1;
     }
     XSetErrorHandler(OnXError);
@@ -204,29 +206,29 @@ int wmx_Open(void) {
     return 0;
 }
 
-void wmx_TrapBegin(void) {
+void wmTrapBeginX11(void) {
     if (s_trapDepth++ == 0) s_trapError = 0;
 }
 
-int wmx_TrapEnd(void) {
+int wmTrapEndX11(void) {
     if (s_display) XSync(s_display, False);
     const int error = s_trapError;
     if (s_trapDepth > 0 && --s_trapDepth == 0) s_trapError = 0;
     return error;
 }
 
-X11Window* wmx_Platform(WmWindow* window) {
+X11Window* wmPlatformX11(WmWindow* window) {
     if (!window->platform) window->platform = SYS_MemGet(sizeof(X11Window), "X11 window");
     return static_cast<X11Window*>(window->platform);
 }
 
 // ---- Windows ----------------------------------------------------------------------------
 
-int wmx_CreateWindow(WmWindow* window) {
-    X11Window* p = wmx_Platform(window);
+int wmCreateWindowX11(WmWindow* window) {
+    X11Window* p = wmPlatformX11(window);
     if (!s_display || !p || !p->visual) return -1;
     Window root = RootWindow(s_display, p->visual->screen);
-    wmx_TrapBegin();
+    wmTrapBeginX11();
     p->colormap = XCreateColormap(s_display, root, p->visual->visual, AllocNone);
     XSetWindowAttributes attributes;
     std::memset(&attributes, 0, sizeof attributes);
@@ -240,7 +242,7 @@ int wmx_CreateWindow(WmWindow* window) {
         XCreateWindow(s_display, root, window->x, window->y, window->width, window->height, 0,
                       p->visual->depth, InputOutput, p->visual->visual,
                       CWColormap | CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
-    if (wmx_TrapEnd() != 0 || !handle) {
+    if (wmTrapEndX11() != 0 || !handle) {
         if (p->colormap) XFreeColormap(s_display, p->colormap);
         p->colormap = 0;
         return -1;
@@ -251,12 +253,12 @@ int wmx_CreateWindow(WmWindow* window) {
     hint.res_name = const_cast<char*>("varlings");
     hint.res_class = const_cast<char*>("zelta!kolbrand");
     XSetClassHint(s_display, handle, &hint);
-    wmx_SetTitle(window);
-    wmx_ApplyStyle(window);
+    wmSetTitleX11(window);
+    wmApplyStyleX11(window);
     return 0;
 }
 
-void wmx_DestroyWindow(WmWindow* window) {
+void wmDestroyWindowX11(WmWindow* window) {
     X11Window* p = static_cast<X11Window*>(window->platform);
     if (s_display && window->hwnd) XDestroyWindow(s_display, window->hwnd);
     if (p) {
@@ -269,7 +271,7 @@ void wmx_DestroyWindow(WmWindow* window) {
     if (s_display) XSync(s_display, False);
 }
 
-void wmx_ShowWindow(WmWindow* window) {
+void wmShowWindowX11(WmWindow* window) {
     X11Window* p = static_cast<X11Window*>(window->platform);
     if (!s_display || !window->hwnd || !p) return;
     if (!p->mapped) {
@@ -289,13 +291,13 @@ void wmx_ShowWindow(WmWindow* window) {
         XRaiseWindow(s_display, window->hwnd);
     }
     if (p->mapped) {
-        wmx_TrapBegin();
+        wmTrapBeginX11();
         XSetInputFocus(s_display, window->hwnd, RevertToParent, CurrentTime);
-        wmx_TrapEnd();
+        wmTrapEndX11();
     }
 }
 
-void wmx_HideWindow(WmWindow* window) {
+void wmHideWindowX11(WmWindow* window) {
     X11Window* p = static_cast<X11Window*>(window->platform);
     if (!s_display || !window->hwnd || !p) return;
     XUnmapWindow(s_display, window->hwnd);
@@ -303,7 +305,7 @@ void wmx_HideWindow(WmWindow* window) {
     p->mapped = 0;
 }
 
-void wmx_SetTitle(WmWindow* window) {
+void wmSetTitleX11(WmWindow* window) {
     if (!s_display || !window->hwnd) return;
     const char* title = window->title ? window->title : "";
     XStoreName(s_display, window->hwnd, title);
@@ -313,7 +315,7 @@ void wmx_SetTitle(WmWindow* window) {
     XSync(s_display, False); // other clients see it once we return
 }
 
-void wmx_ApplyStyle(WmWindow* window) {
+void wmApplyStyleX11(WmWindow* window) {
     if (!s_display || !window->hwnd) return;
     // Caption and frame come and go together with the caption bits of the style.
     struct {
@@ -341,14 +343,14 @@ void wmx_ApplyStyle(WmWindow* window) {
     XSync(s_display, False); // other clients see it once we return
 }
 
-void wmx_MoveResize(WmWindow* window) {
+void wmMoveResizeX11(WmWindow* window) {
     if (!s_display || !window->hwnd) return;
-    wmx_ApplyStyle(window);
+    wmApplyStyleX11(window);
     XMoveResizeWindow(s_display, window->hwnd, window->x, window->y, window->width, window->height);
     XFlush(s_display);
 }
 
-void wmx_ApplyCursor(int visible) {
+void wmApplyCursorX11(int visible) {
     if (!s_display) return;
     Cursor hidden = visible ? 0 : InvisibleCursor();
     for (SYS_List_t* node = wm_Windows(); node; node = node->next) {
@@ -362,15 +364,15 @@ void wmx_ApplyCursor(int visible) {
     XFlush(s_display);
 }
 
-void wmx_SetFullscreen(WmWindow* window) {
+void wmSetFullscreenX11(WmWindow* window) {
     if (!s_display || !window->hwnd) return;
     // Full screen means the window covers the display mode in use. When the
     // mode switch was refused the window keeps its own size, so a window
     // manager must not stretch it over the larger desktop.
     int width = 0, height = 0;
-    if (!dmx_OutputSize(&width, &height) || width != window->width || height != window->height) {
-        SYS_LOG(2, "[wm]", " - full screen kept at %dx%d on a %dx%d display.\n", window->width,
-                window->height, width, height);
+    if (!dmOutputSizeX11(&width, &height) || width != window->width || height != window->height) {
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " - full screen kept at %dx%d on a %dx%d display.\n",
+                window->width, window->height, width, height);
         return;
     }
     XEvent ev;
@@ -387,7 +389,7 @@ void wmx_SetFullscreen(WmWindow* window) {
     XFlush(s_display);
 }
 
-void wmx_Pump(void) {
+void wmPumpX11(void) {
     if (!s_display) return;
     while (XPending(s_display)) {
         XEvent ev;

@@ -122,10 +122,10 @@ Vorbis_t* Vorbis_Open(const char* name) {
     ogg_int64_t frames = ov_pcm_total(decoder, -1);
     stream->size = frames > 0 ? ClampBytes(frames * stream->channels * 2) : 0;
 
-    SYS_LOG(2, "[vorbis]", "stream: %s\n", name);
-    SYS_LOG(2, "[vorbis]", " - channels: %d\n", stream->channels);
-    SYS_LOG(2, "[vorbis]", " - rate: %dHz\n", stream->rate);
-    SYS_LOG(2, "[vorbis]", " - size: %d bytes\n", stream->size);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[vorbis]", "stream: %s\n", name);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[vorbis]", " - channels: %d\n", stream->channels);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[vorbis]", " - rate: %dHz\n", stream->rate);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[vorbis]", " - size: %d bytes\n", stream->size);
     return stream;
 }
 

@@ -10,7 +10,7 @@
 // (applied at the next fill), the loop flag, pause and gain.
 //
 // Usage at start-up and shut-down:
-//   ZSS_Init(0x203) != 0          -> "Unable to initialise sound system."
+//   ZSS_Init(ZSS_MODE_STEREO | ZSS_RATE_44100) != 0 -> "Unable to initialise sound system."
 //   m = ZSS_NewMusic(0, "music.ogg", 0); !m -> "Unable to load music."
 //   ZSS_PlayMusic(m);  ...  ZSS_StopMusic(m); ZSS_FreeMusic(m); ZSS_Done();
 #pragma once
@@ -35,6 +35,19 @@ enum {
 
 // OpenAL formats a stream plays with.
 enum { ZSS_FORMAT_MONO16 = 0x1101, ZSS_FORMAT_STEREO16 = 0x1103 };
+
+// Mode word of ZSS_Init: one channel kind (bits 8-15) or'ed with one rate
+// code (bits 0-7).
+enum {
+    ZSS_MODE_MONO = 0x100,   // the context holds one mono source
+    ZSS_MODE_STEREO = 0x200, // the context holds one stereo source
+    ZSS_RATE_11025 = 1,
+    ZSS_RATE_22050 = 2,
+    ZSS_RATE_44100 = 3,
+    ZSS_RATE_48000 = 4,
+    ZSS_RATE_88200 = 5,
+    ZSS_RATE_96000 = 6,
+};
 
 // Error codes of ZSS_Init when the platform has no usable audio output.
 enum {
@@ -73,10 +86,9 @@ typedef ZSS_Music_t* ZSS_Music_p;
 
 // ---- Device -----------------------------------------------------------------
 
-// Opens the default output device with mode = (channel kind << 8) | rate code:
-// channel kind 1 one mono source, 2 one stereo source; rate codes 1-6 are
-// 11025, 22050, 44100, 48000, 88200, 96000 Hz. 0, or -1 with error 10 (bad
-// mode or already open), ZSS_ERR_DEVICE or ZSS_ERR_CONTEXT.
+// Opens the default output device with mode = channel kind | rate code,
+// e.g. ZSS_MODE_STEREO | ZSS_RATE_44100. 0, or -1 with error 10 (bad mode or
+// already open), ZSS_ERR_DEVICE or ZSS_ERR_CONTEXT.
 int ZSS_Init(int mode);
 // Destroys the context and closes the device; 0.
 int ZSS_Done();

@@ -119,7 +119,8 @@ static int Service(ZSS_Music_t* music, bool* ended) {
     int result = processed > 0 ? 1 : 0;
     SYS_MutexLock(music->mutex);
     if (SourceInt(music->source, AL_SOURCE_STATE) == AL_STOPPED && !DeviceConnected()) {
-        SYS_LOG(1, "[zss][mus]", " ! the audio device is gone; the music stops: %s\n", music->name);
+        SYS_LOG(SYS_DBG_LEVEL_WARNING, "[zss][mus]",
+                " ! the audio device is gone; the music stops: %s\n", music->name);
         std::fprintf(stderr, "[zss] the audio device is gone; the show goes on without sound.\n");
         result = -1;
     } else if (SourceInt(music->source, AL_SOURCE_STATE) == AL_STOPPED) {
@@ -152,13 +153,14 @@ static void ClearSource(ZSS_Music_t* music) {
 // The player thread's body.
 static void _ZSS_MusicPlayer(void* argument) {
     ZSS_Music_t* music = static_cast<ZSS_Music_t*>(argument);
-    SYS_LOG(2, "[zss][mus]", "[_ZSS_MusicPlayer] start playing...\n");
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[zss][mus]", "[_ZSS_MusicPlayer] start playing...\n");
 
     int filled = 0;
     while (filled < ZSS_MUSIC_BUFFERS && music->fill(music, music->buffers[filled]) > 0)
         ++filled;
     if (filled == ZSS_MUSIC_BUFFERS) {
-        SYS_LOG(2, "[zss][mus]", "[_ZSS_MusicPlayer] prefilled buffers: %d\n", filled);
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[zss][mus]", "[_ZSS_MusicPlayer] prefilled buffers: %d\n",
+                filled);
         alSourceQueueBuffers(music->source, ZSS_MUSIC_BUFFERS, music->buffers);
         SYS_MutexLock(music->mutex);
         alSourcePlay(music->source);
@@ -177,7 +179,7 @@ static void _ZSS_MusicPlayer(void* argument) {
     music->state.store(ZSS_MUSIC_ENDED);
     music->running.store(0);
     SYS_MutexUnlock(music->mutex);
-    SYS_LOG(2, "[zss][mus]", "[_ZSS_MusicPlayer] stop playing...\n");
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[zss][mus]", "[_ZSS_MusicPlayer] stop playing...\n");
     SYS_ThreadExit(nullptr);
 }
 
@@ -201,7 +203,8 @@ static void DestroyRecord(ZSS_Music_t** music) {
 ZSS_Music_t* ZSS_NewMusic(int kind, const char* name, int from_memory) {
     errClear();
     if (from_memory) {
-        SYS_LOG(2, "[zss][mus]", " ! Sorry, loading from memory not implemented.\n");
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[zss][mus]",
+                " ! Sorry, loading from memory not implemented.\n");
         errSetLastError(SYS_ERR_NOT_IMPLEMENTED);
         return nullptr;
     }
@@ -213,13 +216,14 @@ ZSS_Music_t* ZSS_NewMusic(int kind, const char* name, int from_memory) {
     Vorbis_t* stream = Vorbis_Open(name);
     if (!stream) {
         int error = errGetLastError();
-        SYS_LOG(2, "[zss][mus]", " ! error when tried to loading vorbis file: %s -> %d\n", name,
-                error);
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[zss][mus]",
+                " ! error when tried to loading vorbis file: %s -> %d\n", name, error);
         errSetLastError(error);
         return nullptr;
     }
     if (stream->channels < 1 || stream->channels > 2) {
-        SYS_LOG(2, "[zss][mus]", "[ZSS_NewMusic] too many channels (%d)...\n", stream->channels);
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[zss][mus]", "[ZSS_NewMusic] too many channels (%d)...\n",
+                stream->channels);
         Vorbis_Close(stream);
         errSetLastError(SYS_ERR_ARGUMENT);
         return nullptr;
@@ -341,7 +345,7 @@ int ZSS_FreeMusic(ZSS_Music_t* music) {
         errSetLastError(SYS_ERR_ARGUMENT);
         return -1;
     }
-    SYS_LOG(2, "[zss][mus]", "[ZSS_FreeMusic] freeing: %s\n", music->name);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[zss][mus]", "[ZSS_FreeMusic] freeing: %s\n", music->name);
     StopThread(music);
     ClearSource(music);
     alDeleteSources(1, &music->source);

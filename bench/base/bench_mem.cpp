@@ -85,7 +85,8 @@ void BM_DbgMessageOff(benchmark::State& state) {
     int value = 42;
     for (auto _ : state) {
         benchmark::DoNotOptimize(value);
-        SYS_DbgMessage(2, "[bench][%s:%d:%s()] value %d\n", "bench_mem.cpp", 1, "f", value);
+        SYS_DbgMessage(SYS_DBG_LEVEL_INFO, "[bench][%s:%d:%s()] value %d\n", "bench_mem.cpp", 1,
+                       "f", value);
     }
 }
 
@@ -94,7 +95,7 @@ void BM_LogMacroOff(benchmark::State& state) {
     int value = 42;
     for (auto _ : state) {
         benchmark::DoNotOptimize(value);
-        SYS_LOG(2, "[bench]", "value %d\n", value);
+        SYS_LOG(SYS_DBG_LEVEL_INFO, "[bench]", "value %d\n", value);
     }
 }
 
@@ -106,7 +107,7 @@ void BM_DbgMessageToFile(benchmark::State& state) {
     SYS_DbgLogFile(name);
     SYS_DbgSetFlag(SYS_DBG_ON);
     for (auto _ : state)
-        SYS_DbgMessage(2, "[bench] entry %d\n", 1);
+        SYS_DbgMessage(SYS_DBG_LEVEL_INFO, "[bench] entry %d\n", 1);
     SYS_DbgSetFlag(0);
     unlink(name);
 }

@@ -35,6 +35,7 @@
 #include <X11/keysym.h>
 
 #include "tests/common/x_input.h"
+#include "tests/common/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -60,8 +61,7 @@ class DemoDir {
 public:
   enum Data { LOOSE, PACK, NONE };
   explicit DemoDir(Data data = LOOSE) {
-    char pattern[] = "/tmp/varlings-run-XXXXXX";
-    dir_ = mkdtemp(pattern);
+    dir_ = testcommon::MakeTempDir("varlings-run");
     fs::copy_file(fs::path(VARLINGS_BINARY_DIR) / "bin" / "varlings",
                   dir_ / "varlings");
     if (data == LOOSE)
@@ -546,26 +546,34 @@ std::vector<float> DecodeLeft(const std::vector<unsigned char> &ogg) {
   return left;
 }
 
-// The lag (in samples) within +-maxLag at which `got` (the left channel of
-// a decoded file, interleaved stereo) best matches the music from `start`.
-long BestLag(const std::vector<int16_t> &got, const std::vector<float> &music,
-             long start, long maxLag) {
+// Where `got` (the left channel of a decoded file, interleaved stereo) best
+// matches the music from `start`: the lag in samples within +-maxLag, and the
+// normalised correlation there (1 for the same waveform).
+struct Match {
+  long lag = 0;
+  double correlation = 0;
+};
+Match BestMatch(const std::vector<int16_t> &got,
+                const std::vector<float> &music, long start, long maxLag) {
   const long n = (long)got.size() / 2;
-  double best = -1e300;
-  long bestLag = 0;
+  Match best;
+  double bestSum = -1e300;
   for (long lag = -maxLag; lag <= maxLag; ++lag) {
-    double sum = 0;
+    double sum = 0, a2 = 0, b2 = 0;
     for (long i = 0; i < n; ++i) {
       const long m = start + i + lag;
-      if (m >= 0 && m < (long)music.size())
-        sum += got[2 * i] * music[m];
+      const double b = m >= 0 && m < (long)music.size() ? music[m] : 0.0;
+      sum += got[2 * i] * b;
+      a2 += (double)got[2 * i] * got[2 * i];
+      b2 += b * b;
     }
-    if (sum > best) {
-      best = sum;
-      bestLag = lag;
+    if (sum > bestSum) {
+      bestSum = sum;
+      best.lag = lag;
+      best.correlation = a2 > 0 && b2 > 0 ? sum / std::sqrt(a2 * b2) : 0;
     }
   }
-  return bestLag;
+  return best;
 }
 } // namespace
 
@@ -616,8 +624,14 @@ TEST(DemoRun, CapturesASpanWithItsMusicIntoAnMp4) {
     EXPECT_NEAR((double)sound.size() / 2, frames / c.rate * 44100,
                 44100 / c.rate);
     const long start = std::lround((c.from - 3750) * 44.1);
-    const long lag = BestLag(sound, reference, start, 2205);
-    EXPECT_LE(std::abs(lag), 441) << "audio is " << lag << " samples off";
+    const Match match = BestMatch(sound, reference, start, 2205);
+    EXPECT_LE(std::abs(match.lag), 441)
+        << "audio is " << match.lag << " samples off";
+    // A clear peak: the file's sound is that music, not a chance likeness
+    // (unrelated noise correlates near 0.005 over this many samples; the
+    // encoder's low-pass and a span start between two samples keep the
+    // true match below 1).
+    EXPECT_GT(match.correlation, 0.3);
   }
 }
 

@@ -324,7 +324,7 @@ TEST_F(DemoWindowTest, ErrorBoxInBatchPrintsRunsTheExitTableAndEndsWithOne) {
     EXPECT_EXIT(
         {
             DemoSetBatch(1);
-            SYS_AddExit("probe ...", 7, ProbeExit);
+            DemoAddExit("probe ...", 7, ProbeExit);
             DemoErrorBox("Something broke.");
         },
         ::testing::ExitedWithCode(1), "^Something broke\\.\nexit table ran\n$");
@@ -382,7 +382,7 @@ TEST_F(DemoWindowTest, MissingPiecesEndThroughTheErrorBox) {
             DemoGLModuleStart();
             DemoGLUModuleStart();
             unsetenv("DISPLAY");
-            SYS_RunInits();
+            DemoRunInits();
         },
         ::testing::ExitedWithCode(1), "^WM initialization error\\.\n$");
     EXPECT_EQ(wmtest::LogLines("[exit] call : Uninit GL unit ...", mark).size(), 1u);

@@ -60,27 +60,27 @@ std::string TempLog(const char* name) {
 } // namespace
 
 TEST(Registry, NamesAreCutAndSlotsReplaced) {
-    SYS_AddInit("Window manager ...", 1, Proc1);
-    SYS_AddInit("0123456789abcdef0123456789ABCDEF-cut-here", 7, Proc4);
-    const SYS_RegistrySlot* s = SYS_RegistryGet(0, 7);
+    DemoAddInit("Window manager ...", 1, Proc1);
+    DemoAddInit("0123456789abcdef0123456789ABCDEF-cut-here", 7, Proc4);
+    const DemoRegistrySlot* s = DemoRegistryGet(0, 7);
     ASSERT_NE(s, nullptr);
     EXPECT_STREQ(s->name, "0123456789abcdef0123456789ABCDEF");
     EXPECT_EQ(s->active, -1);
-    SYS_AddInit("Texture loader ...", 7, Proc1); // the second registration wins
-    EXPECT_STREQ(SYS_RegistryGet(0, 7)->name, "Texture loader ...");
-    EXPECT_EQ(SYS_RegistryGet(0, 7)->procedure, &Proc1);
+    DemoAddInit("Texture loader ...", 7, Proc1); // the second registration wins
+    EXPECT_STREQ(DemoRegistryGet(0, 7)->name, "Texture loader ...");
+    EXPECT_EQ(DemoRegistryGet(0, 7)->procedure, &Proc1);
     // Removal compares the name cut to 32 characters and clears the first match.
-    SYS_AddExit("0123456789abcdef0123456789ABCDEF", 9, Proc4);
-    SYS_RemoveExit("0123456789abcdef0123456789ABCDEF and more");
-    EXPECT_EQ(SYS_RegistryGet(1, 9)->active, 0);
-    SYS_RemoveInit("no such name");
-    EXPECT_EQ(SYS_RegistryGet(0, 1)->active, -1);
+    DemoAddExit("0123456789abcdef0123456789ABCDEF", 9, Proc4);
+    DemoRemoveExit("0123456789abcdef0123456789ABCDEF and more");
+    EXPECT_EQ(DemoRegistryGet(1, 9)->active, 0);
+    DemoRemoveInit("no such name");
+    EXPECT_EQ(DemoRegistryGet(0, 1)->active, -1);
     // Slots outside 0..31 are refused.
-    SYS_AddInit("outside", 32, Proc1);
-    SYS_AddInit("outside", -1, Proc1);
-    EXPECT_EQ(SYS_RegistryGet(0, 32), nullptr);
-    SYS_RemoveInit("Window manager ...");
-    SYS_RemoveInit("Texture loader ...");
+    DemoAddInit("outside", 32, Proc1);
+    DemoAddInit("outside", -1, Proc1);
+    EXPECT_EQ(DemoRegistryGet(0, 32), nullptr);
+    DemoRemoveInit("Window manager ...");
+    DemoRemoveInit("Texture loader ...");
 }
 
 TEST(Registry, StartAndExitTablesRunInOrderWithTheirLines) {
@@ -88,13 +88,13 @@ TEST(Registry, StartAndExitTablesRunInOrderWithTheirLines) {
     EXPECT_EXIT(
         {
             StartWithLog(log);
-            SYS_AddInit("Window manager ...", 1, Proc1);
-            SYS_AddInit("Texture loader ...", 4, Proc4);
-            SYS_AddExit("Release base lib ...", 0, Proc1);
-            SYS_AddExit("Uninit texture loader ...", 4, Proc4);
-            SYS_RunInits();
+            DemoAddInit("Window manager ...", 1, Proc1);
+            DemoAddInit("Texture loader ...", 4, Proc4);
+            DemoAddExit("Release base lib ...", 0, Proc1);
+            DemoAddExit("Uninit texture loader ...", 4, Proc4);
+            DemoRunInits();
             if (g_calls[1] != 1 || g_calls[4] != 1) std::_Exit(10);
-            SYS_RunExits(7);
+            DemoRunExits(7);
         },
         ::testing::ExitedWithCode(7), "");
     EXPECT_EQ(LogLines(log, "[init]"),
@@ -115,8 +115,8 @@ TEST(ErrorCallback, FileErrorEndsWithCodeOneAndASecondErrorIsIgnored) {
         {
             StartWithLog(log);
             DemoSetBatch(1);
-            SYS_AddExit("Release base lib ...", 0, Proc1);
-            SYS_AddExit("Raise again ...", 5, RaiseDuringExit);
+            DemoAddExit("Release base lib ...", 0, Proc1);
+            DemoAddExit("Raise again ...", 5, RaiseDuringExit);
             errSetCallback(DemoErrorCallback);
             errSetLastErrorEx(2, "first.tga"); // what a failing file open reports
             std::_Exit(10);                    // never reached

@@ -231,7 +231,7 @@ TEST_F(LateScenes, EyeDrawsOnlyOpaquePixelsInRowOrder) {
         const int k = 1000;
         const uint8_t* p = &tga[18 + 4 * q.pixel[k]];
         for (int corner = 0; corner < 4; ++corner) {
-            const float* c = &q.colours[(size_t)k * 16 + corner * 4];
+            const float* c = &q.batch.rgba[(size_t)k * 16 + corner * 4];
             EXPECT_FLOAT_EQ(c[0], p[0] / 255.0f);
             EXPECT_NEAR(c[3], p[3] / 255.0f * f.factor, 1e-5f) << "T " << f.T;
         }
@@ -245,7 +245,7 @@ TEST_F(LateScenes, EyeBurstsRowAfterRowFrom90000) {
     ASSERT_EQ(q.count, EYE_SIZE * EYE_SIZE);
     // At rest each quad is its pixel's place, one pixel wide and 16/9 high.
     EyeQuadsAt(q, 90000);
-    const std::vector<float> rest = q.positions;
+    const std::vector<float> rest = q.batch.xy;
     int misplaced = 0;
     for (int k = 0; k < q.count; ++k) {
         const float x = (float)(k % EYE_SIZE), y = (float)(k / EYE_SIZE), *v = &rest[k * 8];
@@ -259,7 +259,7 @@ TEST_F(LateScenes, EyeBurstsRowAfterRowFrom90000) {
         EyeQuadsAt(q, T);
         int n = 0;
         for (int k = from; k < to; ++k)
-            n += std::memcmp(&q.positions[k * 8], &rest[k * 8], 8 * sizeof(float)) != 0;
+            n += std::memcmp(&q.batch.xy[k * 8], &rest[k * 8], 8 * sizeof(float)) != 0;
         return n;
     };
     const int all = EYE_SIZE * EYE_SIZE, lastRow = all - EYE_SIZE;

@@ -4,7 +4,8 @@
 
 #include <cstring>
 
-#include "base/info.h"
+#include "base/dl.h"
+#include "base/mem.h"
 
 #define PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
 

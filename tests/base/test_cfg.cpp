@@ -321,7 +321,7 @@ TEST_F(PathTest, BadTypesAndNames) {
         EXPECT_EQ(SYS_PathGet(type, "x"), nullptr);
         EXPECT_EQ(errGetLastError(), SYS_ERR_ARGUMENT) << type;
     }
-    EXPECT_EQ(SYS_PathGet(1, nullptr), nullptr);
+    EXPECT_EQ(SYS_PathGet(SYS_PATH_PROGRAM, nullptr), nullptr);
     EXPECT_EQ(errGetLastError(), SYS_ERR_ARGUMENT);
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/sys.h"
+#include "tests/common/scratch.h"
 
 namespace {
 
@@ -171,8 +172,8 @@ TEST(Dl, PlainNameFallback) {
 }
 
 TEST(Dl, LoadFailures) {
-    auto dir =
-        std::filesystem::temp_directory_path() / ("varlings-dl-broken-" + std::to_string(getpid()));
+    testcommon::TempDir scratch("varlings-dl-broken");
+    const std::filesystem::path dir = scratch.path;
     std::filesystem::create_directories(dir / "Modules");
     std::ofstream(dir / "Modules" / "broken-linux.so") << "this is not a shared object";
     auto old_dir = std::filesystem::current_path();
@@ -195,7 +196,6 @@ TEST(Dl, LoadFailures) {
         EXPECT_EQ(CountModules(c.name), 0);
     }
     std::filesystem::current_path(old_dir);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(Dl, BadArguments) {

@@ -40,7 +40,9 @@ TEST_F(File, OpenFlagsGiveTheirModes) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string name = "f" + std::to_string(n++);
+        // Not "f" + number: GCC 12 at -O3 reports a false overlap in that form.
+        std::string name = std::to_string(n++);
+        name.insert(0, 1, 'f');
         if (c.before) testfs::writeFile(path(name), c.before);
         SYS_File_t* f = SYS_FileOpen(name.c_str(), c.flags);
         if (c.open_error) {
@@ -118,7 +120,8 @@ TEST_F(File, GetStrDropsLineEnds) {
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string name = "t" + std::to_string(n++);
+        std::string name = std::to_string(n++);
+        name.insert(0, 1, 't');
         testfs::writeFile(path(name), c.data);
         SYS_File_t* f = SYS_FileOpen(name.c_str(), SYS_FILE_TEXT);
         ASSERT_NE(f, nullptr);

@@ -24,7 +24,7 @@ TEST_F(LogTest, HeaderEntriesAndEndLine) {
     startLog({"/opt/demo/prog", "-v"});
     EXPECT_EQ(SYS_DbgGetFlag(), SYS_DBG_ON);
     EXPECT_EQ(std::string(SYS_DbgGetLogFile()), path("debug.log"));
-    SYS_DbgMessage(2, "entry %d\n", 7);
+    SYS_DbgMessage(SYS_DBG_LEVEL_INFO, "entry %d\n", 7);
     SYS_DbgLog("raw %d text\n");
     SYS_DbgDone();
     EXPECT_EQ(SYS_DbgGetFlag(), 0);
@@ -39,13 +39,13 @@ TEST_F(LogTest, HeaderEntriesAndEndLine) {
 
 TEST_F(LogTest, WithoutVOrCNothingIsCreatedOrDeleted) {
     startLog({"prog", "-debug-all"});
-    SYS_DbgMessage(2, "lost\n");
+    SYS_DbgMessage(SYS_DBG_LEVEL_INFO, "lost\n");
     SYS_DbgDone();
     EXPECT_FALSE(fileExists(path("debug.log")));
 
     ASSERT_TRUE(writeFile(path("debug.log"), "old run\n"));
     startLog({"prog"});
-    SYS_DbgMessage(3, "lost\n");
+    SYS_DbgMessage(SYS_DBG_LEVEL_ERROR, "lost\n");
     SYS_DbgDone();
     EXPECT_EQ(log(), "old run\n");
 }
@@ -88,7 +88,7 @@ TEST_F(LogTest, EchoAndTimeStamps) {
     EXPECT_EQ(SYS_DbgGetFlag(), SYS_DBG_ON | SYS_DBG_STDOUT | SYS_DBG_STAMP);
     size_t header = log().size();
     testing::internal::CaptureStdout();
-    SYS_DbgMessage(2, "stamped\n");
+    SYS_DbgMessage(SYS_DBG_LEVEL_INFO, "stamped\n");
     SYS_DbgPrintf(0, "plain\n");
     SYS_DbgPrintf(1, "printf stamped\n");
     std::string out = testing::internal::GetCapturedStdout();
@@ -102,7 +102,7 @@ TEST_F(LogTest, VWritesOnlyTheFileWithoutStamps) {
     startLog({"prog", "-V"}); // switches ignore letter case
     size_t header = log().size();
     testing::internal::CaptureStdout();
-    SYS_DbgMessage(2, "file only\n");
+    SYS_DbgMessage(SYS_DBG_LEVEL_INFO, "file only\n");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(log().substr(header), "file only\n");
 }
@@ -139,7 +139,7 @@ TEST_F(LogTest, LongEntriesAreCutTo4095Characters) {
     startLog({"prog", "-v"});
     size_t header = log().size();
     std::string big(10000, 'x');
-    SYS_DbgMessage(3, "%s", big.c_str());
+    SYS_DbgMessage(SYS_DBG_LEVEL_ERROR, "%s", big.c_str());
     std::string entry = log().substr(header);
     EXPECT_EQ(entry.size(), 4095u);
     EXPECT_EQ(entry.substr(0, 5), "[err]");
@@ -150,7 +150,7 @@ TEST_F(LogTest, NamedLogFileIsAbsoluteAndSurvivesDirectoryChange) {
     startLog({"prog", "-v", "-debug-log", "mine.log"});
     EXPECT_EQ(std::string(SYS_DbgGetLogFile()), path("mine.log"));
     ASSERT_EQ(chdir(path("sub").c_str()), 0);
-    SYS_DbgMessage(2, "after chdir\n");
+    SYS_DbgMessage(SYS_DBG_LEVEL_INFO, "after chdir\n");
     SYS_DbgDone();
     EXPECT_NE(readFile(path("mine.log")).find("after chdir\n"), std::string::npos);
     EXPECT_FALSE(fileExists(path("sub/mine.log")));
@@ -167,9 +167,9 @@ TEST_F(LogTest, SetFlagAndLogFileDirectly) {
     EXPECT_EQ(SYS_DbgLogFile(nullptr), -1);
     EXPECT_EQ(errGetLastError(), SYS_ERR_ARGUMENT);
     ASSERT_EQ(SYS_DbgLogFile("direct.log"), 0);
-    SYS_DbgMessage(2, "off\n");
+    SYS_DbgMessage(SYS_DBG_LEVEL_INFO, "off\n");
     SYS_DbgSetFlag(SYS_DBG_ON);
-    SYS_DbgMessage(2, "on\n");
+    SYS_DbgMessage(SYS_DBG_LEVEL_INFO, "on\n");
     SYS_DbgSetFlag(0);
     EXPECT_EQ(readFile(path("direct.log")), "on\n");
 }
@@ -182,7 +182,8 @@ TEST_F(LogTest, EntriesFromThreadsStayWhole) {
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([t] {
             for (int i = 0; i < kLines; ++i)
-                SYS_DbgMessage(2, "thread %d line %03d %s\n", t, i, "abcdefghijklmnopqrstuvwxyz");
+                SYS_DbgMessage(SYS_DBG_LEVEL_INFO, "thread %d line %03d %s\n", t, i,
+                               "abcdefghijklmnopqrstuvwxyz");
         });
     for (auto& th : threads)
         th.join();

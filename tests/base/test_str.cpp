@@ -196,7 +196,7 @@ class LangTest : public CoreTest {
   protected:
     // Phrase files are read from the program's directory.
     std::string phraseFile(const std::string& content) {
-        char* p = SYS_PathGet(1, "");
+        char* p = SYS_PathGet(SYS_PATH_PROGRAM, "");
         std::string programDir = p;
         SYS_MemFree(&p);
         name = "test_str_phrases_" + std::to_string(getpid()) + ".lng";

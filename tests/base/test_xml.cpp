@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/sys.h"
+#include "tests/common/scratch.h"
 
 namespace {
 
@@ -139,10 +140,8 @@ TEST(XmlWalk, CallbacksMayReplaceTheUserValue) {
 }
 
 TEST(XmlOpen, ReadsAFileThroughTheFileSystem) {
-    auto dir =
-        std::filesystem::temp_directory_path() / ("varlings-xml-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    std::string path = (dir / "cfg.xml").string();
+    testcommon::TempDir dir("varlings-xml");
+    std::string path = dir / "cfg.xml";
     std::ofstream(path)
         << "<?xml version=\"1.0\"?>\r\n<window id=\"1\" caption=\"Set up\">\r\n</window>\r\n";
 
@@ -156,7 +155,6 @@ TEST(XmlOpen, ReadsAFileThroughTheFileSystem) {
     SYS_XMLClose(xml);
     EXPECT_EQ(events, (Events{"start(window;id=1;caption=Set up)",
                               "text(window;id=1;caption=Set up|\r\n)", "end(window)"}));
-    std::filesystem::remove_all(dir);
 }
 
 TEST(XmlOpen, BadArguments) {

@@ -11,6 +11,7 @@
 
 #include "tests/content/content_test_util.h"
 #include "tl/tl.h"
+#include "tests/common/scratch.h"
 
 using namespace contenttest;
 
@@ -29,11 +30,10 @@ class Program : public ::testing::Test {
   protected:
     std::string tmp;
     void SetUp() override {
-        char pattern[] = "/tmp/varlings-content-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        tmp = pattern;
+        tmp = testcommon::MakeTempDir("varlings-content");
+        ASSERT_FALSE(HasFailure());
     }
-    void TearDown() override { std::system(("rm -rf '" + tmp + "'").c_str()); }
+    void TearDown() override { testcommon::RemoveTree(tmp); }
     Outcome runProgram(const std::string& args) {
         std::string o = tmp + "/stdout", e = tmp + "/stderr";
         int st = std::system((programPath() + " " + args + " >'" + o + "' 2>'" + e + "'").c_str());

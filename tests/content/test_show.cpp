@@ -10,15 +10,15 @@
 
 #include "tests/content/content_test_util.h"
 #include "tl/tl.h"
+#include "tests/common/scratch.h"
 
 using namespace contenttest;
 
 namespace {
 
 TEST(Show, RunsFromStartToEndOnTheRealData) {
-    char pattern[] = "/tmp/varlings-show-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::string dir = pattern;
+    std::string dir = testcommon::MakeTempDir("varlings-show");
+    ASSERT_FALSE(HasFailure());
     const int fps = 2, from = 3750, to = 210000;
     std::string cmd = std::string(VARLINGS_BINARY_DIR) + "/bin/varlings -capture " + dir +
                       " -fps 2 -size 320x180 >" + dir + "/log 2>&1";

@@ -26,6 +26,11 @@ for p in $(installed_programs "$prefix"); do
 done
 cmp -s "$build/bin/data.dat" "$prefix/share/varlings/data.dat" ||
   fail "the installed data.dat differs from the build's"
+# The sample scenes the build made come along whole.
+if [ -d "$build/bin/scenes" ]; then
+  diff -r "$build/bin/scenes" "$prefix/share/varlings/scenes" >&2 ||
+    fail "the sample scenes are not installed as the build made them"
+fi
 
 # The desktop entry starts the installed program by name with its icon.
 desktop="$prefix/share/applications/varlings.desktop"

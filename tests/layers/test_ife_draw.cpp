@@ -101,7 +101,7 @@ TEST_F(IfeDraw, RectangleSitsInLayerSpaceWithYUpAndTurnsAboutItsCentre) {
 TEST_F(IfeDraw, WhiteLayerFadingToBlackOverAPictureIsHalfWayGreyAtHalfTime) {
     TempDir dir;
     WriteFile(dir / "pic.tga", FlatTga(8, 8, {200, 100, 50}));
-    int picture = LoadTexture((dir / "pic.tga").c_str(), 1);
+    int picture = LoadTexture((dir / "pic.tga").c_str(), TM_FILTER_LINEAR);
     ASSERT_NE(picture, 0);
 
     Doc d;
@@ -238,7 +238,7 @@ TEST_F(IfeDraw, FrameCopiesAreDrawnUpsideDownRelativeToLoadedTextures) {
     WriteFile(dir / "halves.tga", Tga(8, 8, [](int, int y) {
                   return y < 4 ? RGB{255, 0, 0} : RGB{0, 255, 0};
               }));
-    int texture = LoadTexture((dir / "halves.tga").c_str(), 0);
+    int texture = LoadTexture((dir / "halves.tga").c_str(), TM_FILTER_NEAREST);
     ASSERT_NE(texture, 0);
 
     auto topAndBottom = [&](const char* name) {

@@ -90,7 +90,7 @@ TEST_F(Shader, ScenesDrawThroughTheProgramWithTheTextureOnUnitZero) {
     ASSERT_EQ(Build(kVertex, kFragment), LoadingLine());
     TempDir images;
     WriteFile(images / "env.tga", FlatTga(4, 4, {30, 160, 90}));
-    int texture = LoadTexture((images / "env.tga").c_str(), 1);
+    int texture = LoadTexture((images / "env.tga").c_str(), TM_FILTER_LINEAR);
 
     ClearTo({0, 0, 0});
     glMatrixMode(GL_PROJECTION);

@@ -49,8 +49,8 @@ std::string GreyTga(int width, int height, const std::vector<unsigned char>& val
 
 TEST_F(Textures, SameNameAndModeShareOneTextureUntilTheLastRelease) {
     std::string pic = Put("pic.tga", FlatTga(4, 4, {1, 2, 3}));
-    int a = LoadTexture(pic.c_str(), 3);
-    int b = LoadTexture(pic.c_str(), 3);
+    int a = LoadTexture(pic.c_str(), TM_FILTER_TRILINEAR);
+    int b = LoadTexture(pic.c_str(), TM_FILTER_TRILINEAR);
     ASSERT_GT(a, 0);
     EXPECT_EQ(a, b);
     EXPECT_EQ(TextureEntry(0)->refs, 2);
@@ -65,7 +65,7 @@ TEST_F(Textures, SameNameAndModeShareOneTextureUntilTheLastRelease) {
     EXPECT_EQ(TextureBpp(a), 0);
 
     // The freed entry is taken again by the next new texture.
-    int c = LoadTexture(pic.c_str(), 1);
+    int c = LoadTexture(pic.c_str(), TM_FILTER_LINEAR);
     EXPECT_EQ(TextureEntry(0)->glname, c);
 }
 
@@ -90,7 +90,7 @@ TEST_F(Textures, MipmapsWithoutGluAreBuiltByTheDriver) {
     std::string pic = Put("pic.tga", FlatTga(8, 8, {200, 100, 50}));
     auto* saved = GLU_TABLE.pgluBuild2DMipmaps;
     GLU_TABLE.pgluBuild2DMipmaps = nullptr;
-    int t = LoadTexture(pic.c_str(), 3);
+    int t = LoadTexture(pic.c_str(), TM_FILTER_TRILINEAR);
     GLU_TABLE.pgluBuild2DMipmaps = saved;
     ASSERT_GT(t, 0);
     EXPECT_EQ(TexParam(t, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
@@ -106,7 +106,7 @@ TEST_F(Textures, ImageLargerThanTheMaximumIsScaledAndLogged) {
                               return x < 1024 ? RGB{255, 0, 0} : RGB{0, 0, 255};
                           }));
     size_t mark = LogMark();
-    int t = LoadTexture(big.c_str(), 1);
+    int t = LoadTexture(big.c_str(), TM_FILTER_LINEAR);
     std::string log = LogSince(mark);
     EXPECT_NE(log.find(" - scaling down " + big + "\n   - 2048x512 -> 1024x512\n"),
               std::string::npos)
@@ -121,14 +121,14 @@ TEST_F(Textures, ImageLargerThanTheMaximumIsScaledAndLogged) {
     // An image within the limit is neither scaled nor logged.
     std::string small = Put("small.tga", FlatTga(1024, 4, {9, 9, 9}));
     mark = LogMark();
-    t = LoadTexture(small.c_str(), 1);
+    t = LoadTexture(small.c_str(), TM_FILTER_LINEAR);
     EXPECT_EQ(LogSince(mark).find("scaling down"), std::string::npos);
     EXPECT_EQ(TexLevel(t, 0, GL_TEXTURE_WIDTH), 1024);
 }
 
 TEST_F(Textures, BitsPerPixelOfTheImage) {
-    int rgb = LoadTexture(Put("rgb.tga", FlatTga(2, 2, {1, 2, 3})).c_str(), 1);
-    int rgba = LoadTexture(Put("rgba.tga", FlatTga(2, 2, {1, 2, 3}, 32)).c_str(), 1);
+    int rgb = LoadTexture(Put("rgb.tga", FlatTga(2, 2, {1, 2, 3})).c_str(), TM_FILTER_LINEAR);
+    int rgba = LoadTexture(Put("rgba.tga", FlatTga(2, 2, {1, 2, 3}, 32)).c_str(), TM_FILTER_LINEAR);
     EXPECT_EQ(TextureBpp(rgb), 24);
     EXPECT_EQ(TextureBpp(rgba), 32);
     EXPECT_EQ(TextureBpp(rgba + rgb + 1000), 0);
@@ -138,7 +138,7 @@ TEST_F(Textures, PixelsArriveIntactWhateverTheLayout) {
     // Rows of three pixels are not a multiple of four bytes; one-channel
     // images go up as luminance, so every texel is grey with its own value.
     std::vector<unsigned char> grey = {10, 20, 30, 40, 50, 60};
-    int g = LoadTexture(Put("grey.tga", GreyTga(3, 2, grey)).c_str(), 0);
+    int g = LoadTexture(Put("grey.tga", GreyTga(3, 2, grey)).c_str(), TM_FILTER_NEAREST);
     EXPECT_EQ(TextureBpp(g), 8);
     EXPECT_EQ(TexTexels((GLuint)g, GL_LUMINANCE, 6), grey);
 
@@ -160,7 +160,7 @@ TEST_F(Textures, PixelsArriveIntactWhateverTheLayout) {
 
 TEST_F(Textures, CompressedImagesGoUpAsTheirBlocks) {
     if (!GL_Caps.dxt1 || !glCompressedTexImage2DARB) GTEST_SKIP() << "driver without DXT1";
-    int t = LoadTexture(Put("red.dds", RedDxt1()).c_str(), 3);
+    int t = LoadTexture(Put("red.dds", RedDxt1()).c_str(), TM_FILTER_TRILINEAR);
     EXPECT_EQ(TexLevel(t, 0, GL_TEXTURE_COMPRESSED), GL_TRUE);
     EXPECT_EQ(TexLevel(t, 0, GL_TEXTURE_INTERNAL_FORMAT), 0x83F0);
     EXPECT_EQ(TexLevel(t, 3, GL_TEXTURE_WIDTH), 1);
@@ -174,8 +174,8 @@ TEST_F(Textures, CompressedImagesGoUpAsTheirBlocks) {
 }
 
 TEST_F(Textures, ReleaseAllDeletesEverythingAndFreesTheTable) {
-    int a = LoadTexture(Put("a.tga", FlatTga(2, 2, {1, 1, 1})).c_str(), 1);
-    int b = LoadTexture(Put("b.tga", FlatTga(2, 2, {2, 2, 2})).c_str(), 3);
+    int a = LoadTexture(Put("a.tga", FlatTga(2, 2, {1, 1, 1})).c_str(), TM_FILTER_LINEAR);
+    int b = LoadTexture(Put("b.tga", FlatTga(2, 2, {2, 2, 2})).c_str(), TM_FILTER_TRILINEAR);
     ReleaseAllTextures();
     EXPECT_FALSE(glIsTexture((GLuint)a));
     EXPECT_FALSE(glIsTexture((GLuint)b));
@@ -190,8 +190,8 @@ TEST_F(Textures, ReleaseAllDeletesEverythingAndFreesTheTable) {
 TEST_F(Textures, ReloadMakesEveryTextureAgainFromItsFile) {
     std::string a = Put("a.tga", FlatTga(2, 2, {10, 20, 30}));
     std::string b = Put("b.tga", FlatTga(2, 2, {1, 1, 1}));
-    int ta = LoadTexture(a.c_str(), 1);
-    int tb = LoadTexture(b.c_str(), 1);
+    int ta = LoadTexture(a.c_str(), TM_FILTER_LINEAR);
+    int tb = LoadTexture(b.c_str(), TM_FILTER_LINEAR);
     WriteFile(a, FlatTga(2, 2, {40, 50, 60}));
     std::remove(b.c_str());
 
@@ -216,9 +216,9 @@ TEST_F(Textures, DumpWritesTheBannerAndOneLinePerTakenEntry) {
     EXPECT_EQ(ReadFile(out), "zelta!kolbrand texture management system\n \n");
 
     std::string pic = Put("pic.tga", FlatTga(2, 2, {1, 1, 1}));
-    int t = LoadTexture(pic.c_str(), 3);
-    LoadTexture(pic.c_str(), 3);
-    int u = LoadTexture(pic.c_str(), 0);
+    int t = LoadTexture(pic.c_str(), TM_FILTER_TRILINEAR);
+    LoadTexture(pic.c_str(), TM_FILTER_TRILINEAR);
+    int u = LoadTexture(pic.c_str(), TM_FILTER_NEAREST);
     DumpTextures(out.c_str());
     EXPECT_EQ(ReadFile(out),
               "zelta!kolbrand texture management system\n \n" + pic +
@@ -228,7 +228,7 @@ TEST_F(Textures, DumpWritesTheBannerAndOneLinePerTakenEntry) {
 
 TEST_F(Textures, FileThatIsNoImageEndsThroughTheErrorBox) {
     std::string junk = Put("junk.tga", "no image here");
-    EXPECT_EXIT(LoadTexture(junk.c_str(), 3), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(LoadTexture(junk.c_str(), TM_FILTER_TRILINEAR), ::testing::ExitedWithCode(1),
                 "Error occoured ! Texture Loader Error\\. \\( .*junk\\.tga \\)");
 }
 

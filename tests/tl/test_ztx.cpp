@@ -39,12 +39,13 @@ TEST_F(Ztx, InfoReportsTheImage) {
     } cases[] = {
         {"png_rgba.png",
          "format: Portable Network Graphics format (PNG)\nwidth: 64\nheight: 64\nbits: 32\n"
-         "levels: 1\nsubtype: 2\n"},
+         "levels: 1\nsubtype: 2\nlayout: RGB with alpha, 8 bits per channel\n"},
         {"tga8_grey.tga",
-         "format: Targa (TGA)\nwidth: 33\nheight: 21\nbits: 8\nlevels: 1\nsubtype: 3\n"},
+         "format: Targa (TGA)\nwidth: 33\nheight: 21\nbits: 8\nlevels: 1\nsubtype: 3\n"
+         "layout: grey, 8 bits\n"},
         {"dds_dxt5_mips.dds",
          "format: Windows DirectDrawSurface (DDS)\nwidth: 64\nheight: 64\nbits: 32\nlevels: 7\n"
-         "subtype: 0x83F3\n"},
+         "subtype: 0x83F3\nlayout: DXT5 (S3TC), 7 mipmap levels\n"},
     };
     for (const auto& c : cases) {
         ToolRun run = ztx("info '" + dataPath(c.file) + "'");

@@ -21,6 +21,7 @@
 #include "base/base_internal.h"
 #include "base/sys.h"
 #include "tl/tl.h"
+#include "tests/common/scratch.h"
 
 namespace tltest {
 
@@ -187,9 +188,8 @@ class TlTest : public ::testing::Test {
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
         oldCwd = cwd;
-        char pattern[] = "/tmp/varlings-tl-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
+        dir = testcommon::MakeTempDir("varlings-tl");
+        ASSERT_FALSE(HasFailure());
         ASSERT_EQ(chdir(dir.c_str()), 0);
         txInit(nullptr);
         resetOptions();

@@ -105,8 +105,8 @@ txBitmap* Image(int kind, int width, int height, const std::vector<unsigned char
 TEST_F(TextureManager, SameNameTwiceIsOneTextureUploadedOnce) {
     std::string pic = Put("pic.tga", Tga(4, 4, 1, 2, 3));
     size_t mark = Mark();
-    int a = tmLoad(pic.c_str(), 1);
-    int b = tmLoad(pic.c_str(), 3); // the mode of a later request is ignored
+    int a = tmLoad(pic.c_str(), TM_FILTER_LINEAR);
+    int b = tmLoad(pic.c_str(), TM_FILTER_TRILINEAR); // the mode of a later request is ignored
     ASSERT_GT(a, 0);
     EXPECT_EQ(a, b);
     std::string log = Since(mark);
@@ -120,7 +120,7 @@ TEST_F(TextureManager, SameNameTwiceIsOneTextureUploadedOnce) {
     EXPECT_EQ(TexParam((GLuint)a, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
     GLint bound = 0;
     glBindTexture(GL_TEXTURE_2D, 0);
-    tmLoad(pic.c_str(), 1);
+    tmLoad(pic.c_str(), TM_FILTER_LINEAR);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(bound, a);
 }
@@ -128,7 +128,7 @@ TEST_F(TextureManager, SameNameTwiceIsOneTextureUploadedOnce) {
 TEST_F(TextureManager, MissingFileLeavesNoNode) {
     std::string name = dir / "nothere.tga";
     size_t mark = Mark();
-    EXPECT_EQ(tmLoad(name.c_str(), 1), -1);
+    EXPECT_EQ(tmLoad(name.c_str(), TM_FILTER_LINEAR), -1);
     EXPECT_EQ(errGetLastError(), 1005);
     EXPECT_NE(Since(mark).find("[TM]["), std::string::npos);
     EXPECT_NE(Since(mark).find("  ! texture loading error: "), std::string::npos);
@@ -158,20 +158,20 @@ TEST_F(TextureManager, PixelLayouts) {
     // Three-pixel rows are no multiple of four bytes; each texel must keep
     // its own value.
     std::vector<unsigned char> grey = {10, 20, 30, 40, 50, 60};
-    GLuint g = (GLuint)tmLoadFromBitmap("grey", Image(3, 3, 2, grey), 0);
+    GLuint g = (GLuint)tmLoadFromBitmap("grey", Image(3, 3, 2, grey), TM_FILTER_NEAREST);
     EXPECT_EQ(TexTexels(g, GL_LUMINANCE, 6), grey);
 
     // Kind 1 holds R,G,B; the manager's rule uploads subtype 1 as B,G,R.
     std::vector<unsigned char> bgr = {1,  2,  3,  4,  5,  6,  7,  8,  9,
                                       10, 11, 12, 13, 14, 15, 16, 17, 18};
-    GLuint c = (GLuint)tmLoadFromBitmap("bgr", Image(1, 3, 2, bgr), 0);
+    GLuint c = (GLuint)tmLoadFromBitmap("bgr", Image(1, 3, 2, bgr), TM_FILTER_NEAREST);
     std::vector<unsigned char> asBgr = TexTexels(c, GL_BGR, 18);
     EXPECT_EQ(asBgr, bgr);
 
     std::vector<unsigned char> rgba(2 * 2 * 4);
     for (size_t i = 0; i < rgba.size(); ++i)
         rgba[i] = (unsigned char)(i * 9);
-    GLuint a = (GLuint)tmLoadFromBitmap("rgba", Image(2, 2, 2, rgba), 1);
+    GLuint a = (GLuint)tmLoadFromBitmap("rgba", Image(2, 2, 2, rgba), TM_FILTER_LINEAR);
     EXPECT_EQ(TexTexels(a, GL_RGBA, 16), rgba);
 
     // Palette indices go up as the palette's colours (R,G,B for type 1).
@@ -181,16 +181,17 @@ TEST_F(TextureManager, PixelLayouts) {
     indexed->palette = (uint8_t*)SYS_MemGet(1024, "test palette");
     const unsigned char entries[8] = {200, 100, 50, 0, 5, 6, 7, 0};
     std::memcpy(indexed->palette, entries, 8);
-    GLuint p = (GLuint)tmLoadFromBitmap("indexed", indexed, 0);
+    GLuint p = (GLuint)tmLoadFromBitmap("indexed", indexed, TM_FILTER_NEAREST);
     EXPECT_EQ(TexTexels(p, GL_RGB, 6), (std::vector<unsigned char>{200, 100, 50, 5, 6, 7}));
 }
 
 TEST_F(TextureManager, AdoptedImagesAreReplacedAndUploadedAgain) {
-    GLuint first = (GLuint)tmLoadFromBitmap("canvas", Image(1, 1, 1, {1, 2, 3}), 0);
+    GLuint first = (GLuint)tmLoadFromBitmap("canvas", Image(1, 1, 1, {1, 2, 3}), TM_FILTER_NEAREST);
     EXPECT_EQ(TexTexels(first, GL_BGR, 3), (std::vector<unsigned char>{1, 2, 3}));
 
     // The same name with a new image: the node takes it and uploads it.
-    GLuint second = (GLuint)tmLoadFromBitmap("canvas", Image(1, 1, 1, {4, 5, 6}), 0);
+    GLuint second =
+        (GLuint)tmLoadFromBitmap("canvas", Image(1, 1, 1, {4, 5, 6}), TM_FILTER_NEAREST);
     EXPECT_EQ(TexTexels(second, GL_BGR, 3), (std::vector<unsigned char>{4, 5, 6}));
     EXPECT_EQ(tmFind("canvas")->count, 2);
 
@@ -211,19 +212,19 @@ TEST_F(TextureManager, AdoptedImagesAreReplacedAndUploadedAgain) {
 
 TEST_F(TextureManager, UnloadRemovesANameLoadedTwice) {
     std::string pic = Put("pic.tga", Tga(2, 2, 9, 9, 9));
-    GLuint t = (GLuint)tmLoad(pic.c_str(), 0);
-    tmLoad(pic.c_str(), 0);
+    GLuint t = (GLuint)tmLoad(pic.c_str(), TM_FILTER_NEAREST);
+    tmLoad(pic.c_str(), TM_FILTER_NEAREST);
     EXPECT_EQ(tmUnload(pic.c_str()), 0);
     EXPECT_FALSE(glIsTexture(t));
     EXPECT_EQ(tmFind(pic.c_str()), nullptr);
     EXPECT_EQ(errGetLastError(), 14);
     // Loading it again makes a new node.
-    EXPECT_GT(tmLoad(pic.c_str(), 0), 0);
+    EXPECT_GT(tmLoad(pic.c_str(), TM_FILTER_NEAREST), 0);
     EXPECT_EQ(tmFind(pic.c_str())->count, 1);
 }
 
 TEST_F(TextureManager, BindSelectsTheTexture) {
-    GLuint t = (GLuint)tmLoadFromBitmap("bound", txCreateDummy(1, 2, 2), 0);
+    GLuint t = (GLuint)tmLoadFromBitmap("bound", txCreateDummy(1, 2, 2), TM_FILTER_NEAREST);
     glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_TEXTURE_2D);
     EXPECT_EQ(tmBind("bound"), 0);
@@ -238,7 +239,7 @@ TEST_F(TextureManager, CompressedImageIsUploadedLevelByLevel) {
     txOptions(TX_DXT1, 1);
     std::string dds = Put("red.dds", RedDxt1());
     size_t mark = Mark();
-    GLuint t = (GLuint)tmLoad(dds.c_str(), 3);
+    GLuint t = (GLuint)tmLoad(dds.c_str(), TM_FILTER_TRILINEAR);
     txOptions(TX_DXT1, 0);
     ASSERT_EQ(tmGetBitmap(dds.c_str())->type, TX_TYPE_S3TC);
     EXPECT_EQ(TexLevel(t, 0, GL_TEXTURE_INTERNAL_FORMAT), 0x83F0);
@@ -252,8 +253,8 @@ TEST_F(TextureManager, CompressedImageIsUploadedLevelByLevel) {
 }
 
 TEST_F(TextureManager, DoneDeletesEveryTextureAndNode) {
-    GLuint a = (GLuint)tmLoadFromBitmap("a", txCreateDummy(1, 2, 2), 0);
-    GLuint b = (GLuint)tmLoadFromBitmap("b", txCreateDummy(1, 2, 2), 0);
+    GLuint a = (GLuint)tmLoadFromBitmap("a", txCreateDummy(1, 2, 2), TM_FILTER_NEAREST);
+    GLuint b = (GLuint)tmLoadFromBitmap("b", txCreateDummy(1, 2, 2), TM_FILTER_NEAREST);
     size_t mark = Mark();
     tmDone();
     std::string log = Since(mark);

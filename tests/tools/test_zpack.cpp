@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/sys.h"
+#include "tests/common/scratch.h"
 
 namespace fs = std::filesystem;
 
@@ -47,13 +48,10 @@ struct Outcome {
 class Zpack : public testing::Test {
   protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("varlings-zpack-" + std::to_string(getpid()) + "-" +
-                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
+        root_ = testcommon::MakeTempDir("varlings-zpack");
+        ASSERT_FALSE(HasFailure());
     }
-    void TearDown() override { fs::remove_all(root_); }
+    void TearDown() override { testcommon::RemoveTree(root_.string()); }
 
     Outcome Zp(const std::vector<std::string>& args) {
         std::string command = ShellQuote(ZPACK_PATH);
@@ -220,9 +218,9 @@ TEST_F(Zpack, LinksAreSkippedWithAWarning) {
     Outcome c = Zp({"create", pack, src.string()});
     ASSERT_EQ(c.code, 0) << c.err;
     for (const auto& l : links)
-        EXPECT_NE(c.err.find("zpack: warning: " + (src / l.name).string() +
-                             ": symbolic link, skipped"),
-                  std::string::npos)
+        EXPECT_NE(
+            c.err.find("zpack: warning: " + (src / l.name).string() + ": symbolic link, skipped"),
+            std::string::npos)
             << c.err;
     ASSERT_EQ(Zp({"extract", pack, (root_ / "out").string()}).code, 0);
     EXPECT_EQ(Tree(root_ / "out"), files);

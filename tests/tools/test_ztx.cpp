@@ -13,7 +13,8 @@
 #include "tl/tl.h"
 
 namespace {
-const std::string kData = VARLINGS_SOURCE_DIR "/tests/tools/data/";
+// The loader tests' images, made by another image program (see its README).
+const std::string kData = VARLINGS_SOURCE_DIR "/tests/tl/data/";
 
 // 8-bit R,G,B,A pixels, top row first.
 struct Rgba {
@@ -67,7 +68,7 @@ Rgba ReadWithLoader(const std::string& path) {
     return r;
 }
 
-class Ztx : public ::testing::Test {
+class ZtxConvert : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         const char* argv[] = {"test"};
@@ -90,7 +91,7 @@ class Ztx : public ::testing::Test {
 };
 } // namespace
 
-TEST_F(Ztx, ConvertsWhatTheLoaderReadsToPngAndTga) {
+TEST_F(ZtxConvert, ConvertsWhatTheLoaderReadsToPngAndTga) {
     struct Case {
         const char* input;
         Rgba (*expected)();
@@ -129,7 +130,7 @@ TEST_F(Ztx, ConvertsWhatTheLoaderReadsToPngAndTga) {
     }
 }
 
-TEST_F(Ztx, GreyStaysGreyAndJpegTakesTheDecodedColours) {
+TEST_F(ZtxConvert, GreyStaysGreyAndJpegTakesTheDecodedColours) {
     // Grey into PNG and TGA keeps one channel; a DXT1 file becomes a JPEG.
     for (const char* ending : {"png", "tga"}) {
         const std::string out = dir_ + "/grey." + ending;
@@ -148,7 +149,7 @@ TEST_F(Ztx, GreyStaysGreyAndJpegTakesTheDecodedColours) {
     EXPECT_LT((double)error / (double)got.px.size(), 6.0); // lossy, but the same picture
 }
 
-TEST_F(Ztx, InfoNamesTheLayout) {
+TEST_F(ZtxConvert, InfoNamesTheLayout) {
     // Colours the palette image uses, counted from libpng's reading.
     const Rgba palette = ReadWithLibpng(kData + "png_palette.png");
     std::set<std::vector<unsigned char>> colours;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "tests/common/ogg_encode.h"
+#include "tests/common/scratch.h"
 
 #if defined(__SANITIZE_THREAD__)
 // OpenAL Soft is not built for ThreadSanitizer: its mixer thread and the
@@ -176,11 +177,7 @@ bool WaitFor(const std::function<bool()>& done, double seconds) {
 }
 
 std::string TempDir(const std::string& stem) {
-    std::string pattern = "/tmp/" + stem + "-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!mkdtemp(name.data())) return "/tmp";
-    return name.data();
+    return testcommon::MakeTempDir(stem);
 }
 
 } // namespace zsstest

@@ -67,7 +67,7 @@ class ZssTest : public ::testing::Test {
     // Opens the device and a stream of the file; null (with the test failed)
     // when either step fails.
     static ZSS_Music_t* OpenMusic(const std::string& path) {
-        EXPECT_EQ(ZSS_Init(0x203), 0);
+        EXPECT_EQ(ZSS_Init(ZSS_MODE_STEREO | ZSS_RATE_44100), 0);
         ZSS_Music_t* music = ZSS_NewMusic(0, path.c_str(), 0);
         EXPECT_NE(music, nullptr) << "last error " << errGetLastError();
         return music;
@@ -131,9 +131,9 @@ TEST_F(ZssTest, InitChecksTheModeAndConfiguresTheContext) {
     }
 
     // A second start while the device is open is refused and keeps the first.
-    ASSERT_EQ(ZSS_Init(0x203), 0);
+    ASSERT_EQ(ZSS_Init(ZSS_MODE_STEREO | ZSS_RATE_44100), 0);
     ALCcontext* first = alcGetCurrentContext();
-    EXPECT_EQ(ZSS_Init(0x203), -1);
+    EXPECT_EQ(ZSS_Init(ZSS_MODE_STEREO | ZSS_RATE_44100), -1);
     EXPECT_EQ(errGetLastError(), 10);
     EXPECT_EQ(alcGetCurrentContext(), first);
 }
@@ -197,7 +197,7 @@ TEST_F(ZssTest, RefusedStreams) {
     std::string missing_dir = g_dir + "/empty";
     ASSERT_EQ(mkdir(missing_dir.c_str(), 0700), 0);
 
-    ASSERT_EQ(ZSS_Init(0x203), 0);
+    ASSERT_EQ(ZSS_Init(ZSS_MODE_STEREO | ZSS_RATE_44100), 0);
     struct Case {
         const char* what;
         int kind;
@@ -506,7 +506,7 @@ TEST_F(ZssTest, LogFollowsTheStreamsLife) {
     ASSERT_TRUE(EncodeTone(six, 6, 22050, 0.3, {440}));
     std::string path = Tone("logged.ogg", 2, 0.8);
     std::string missing = g_dir + "/missing.ogg";
-    ASSERT_EQ(ZSS_Init(0x203), 0);
+    ASSERT_EQ(ZSS_Init(ZSS_MODE_STEREO | ZSS_RATE_44100), 0);
     EXPECT_EQ(ZSS_NewMusic(0, path.c_str(), 1), nullptr);
     EXPECT_EQ(ZSS_NewMusic(0, missing.c_str(), 0), nullptr);
     EXPECT_EQ(ZSS_NewMusic(0, six.c_str(), 0), nullptr);

@@ -34,7 +34,7 @@ TEST(ZssLostDevice, MusicEndsAndTheProgramGoesOnWithoutSound) {
     const std::string tone = dir + "/tone.ogg";
     ASSERT_TRUE(EncodeTone(tone, 2, 44100, 3.0, {440, 660}));
 
-    ASSERT_EQ(ZSS_Init(0x203), 0);
+    ASSERT_EQ(ZSS_Init(ZSS_MODE_STEREO | ZSS_RATE_44100), 0);
     ZSS_Music_t* music = ZSS_NewMusic(0, tone.c_str(), 0);
     ASSERT_NE(music, nullptr);
     // Looping: without the lost device the stream would never end.

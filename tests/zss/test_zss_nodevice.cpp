@@ -30,7 +30,7 @@ class NoDeviceTest : public ::testing::Test {
 TEST_F(NoDeviceTest, InitFailsAndEverythingAfterItFailsCleanly) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
-        EXPECT_EQ(ZSS_Init(0x203), -1);
+        EXPECT_EQ(ZSS_Init(ZSS_MODE_STEREO | ZSS_RATE_44100), -1);
         EXPECT_EQ(errGetLastError(), ZSS_ERR_DEVICE);
         EXPECT_EQ(alcGetCurrentContext(), nullptr);
         EXPECT_EQ(ZSS_NewMusic(0, "music.ogg", 0), nullptr);

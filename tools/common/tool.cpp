@@ -107,10 +107,12 @@ bool ToolParseColour(const char* text, unsigned char rgb[3]) {
 }
 
 std::string ToolAbsolute(const std::string& path) {
-    if (path.empty() || path[0] == '/') return path;
-    char cwd[4096];
-    if (!getcwd(cwd, sizeof cwd)) ToolFail("cannot read the current directory");
-    return std::string(cwd) + "/" + path;
+    if (path.empty()) return path;
+    char* absolute = SYS_PathAbsolute(path.c_str());
+    if (!absolute) ToolFail("out of memory");
+    std::string result = absolute;
+    SYS_MemFree(&absolute);
+    return result;
 }
 
 std::string ToolDirectoryOf(const std::string& path) {

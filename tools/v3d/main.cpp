@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "base/sys.h"
+#include "base/version.h"
 #include "engine3d/framecopy.h"
 #include "engine3d/render.h"
 #include "engine3d/scene_config.h"
@@ -45,9 +46,23 @@ namespace {
 
 const char kUsage[] =
     "usage: v3d info FILE\n"
-    "       v3d FILE [-config FILE.cfg] [-size WxH] [-bg RRGGBB]\n"
-    "       v3d FILE -t FRAME -o OUT.png [-config FILE.cfg] [-size WxH] [-bg RRGGBB]\n"
-    "       v3d FILE -export BASE\n";
+    "       v3d FILE [-config FILE.cfg] [-size WxH] [-bg RRGGBB] [-v | -c]\n"
+    "       v3d FILE -t FRAME -o OUT.png [-config FILE.cfg] [-size WxH] [-bg RRGGBB] [-v | -c]\n"
+    "       v3d FILE -export BASE\n"
+    "       v3d --help | --version\n"
+    "\n"
+    "info             what the scene holds\n"
+    "-t FRAME         the frame to draw (scene time in frames)\n"
+    "-o OUT.png       the picture to write\n"
+    "-config FILE     a scene config file applied after loading\n"
+    "-size WxH        window and picture size (default 1280x720)\n"
+    "-bg RRGGBB       background colour (default 000000)\n"
+    "-export BASE     write the geometry to BASEv and BASEf\n"
+    "-v, -c           write debug.log into the starting directory (-c: echo it)\n"
+    "\n"
+    "Without -t the scene plays in a window at 30 frames per second: Escape\n"
+    "quits, Space pauses, Left and Right step one frame.\n"
+    "Exit codes: 0 done, 1 bad file or no display, 2 bad usage.\n";
 
 constexpr float kFramesPerSecond = 30.0f;
 
@@ -228,6 +243,7 @@ void Play(_3DV_SCENE* scene, const Options& o, WmWindow* window) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (SYS_VersionSwitch(argc, argv, "v3d")) return 0;
     ToolSetName("v3d", kUsage);
     if (V3dIsProject(argc, argv)) return V3dProjectMain(argc, argv);
     Options o = ParseCommandLine(argc, argv);

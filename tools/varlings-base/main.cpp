@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
     SYS_CPU_t* cpu = nullptr;
     SYS_BaseInit(nullptr, argc, argv, &cpu);
 
-    char* program = SYS_PathGet(1, "");
-    char* config = SYS_PathGet(3, "");
+    char* program = SYS_PathGet(SYS_PATH_PROGRAM, "");
+    char* config = SYS_PathGet(SYS_PATH_CONFIG, "");
     SYS_DbgPrintf(1, "[varlings-base] program directory: %s\n", program ? program : "?");
     SYS_DbgPrintf(1, "[varlings-base] configuration directory: %s\n", config ? config : "?");
     SYS_DbgPrintf(1, "[varlings-base] timer after start-up: %d ms\n", SYS_TimerGet());

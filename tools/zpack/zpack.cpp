@@ -54,9 +54,8 @@ namespace {
 
 // ---- Pack reading -------------------------------------------------------------
 
-constexpr int kHead = 12;   // pack head and compressed-block head
-constexpr int kRecord = 11; // catalog record without its name
-constexpr uint8_t kPacked = 1;
+constexpr int kHead = SYS_PACK_HEAD; // pack head and compressed-block head
+constexpr uint8_t kPacked = SYS_PACK_COMPRESSED;
 // deflate never shrinks data by more than about 1032:1; a block claiming more
 // output than that is forged, and is refused before anything is allocated.
 constexpr uint64_t kMaxRatio = 1032;
@@ -154,7 +153,8 @@ bool LoadPack(const std::string& path, Pack& pack) {
         Complain(path, "too short to be a pack file (" + std::to_string(b.size()) + " bytes)");
         return false;
     }
-    if (memcmp(b.data(), "ZTPK", 4) != 0) {
+    unsigned count = 0;
+    if (SYS_PackReadHead(b.data(), &count, &pack.catalog_offset) != 0) {
         Complain(path, "not a pack file (wrong magic)");
         return false;
     }
@@ -162,8 +162,6 @@ bool LoadPack(const std::string& path, Pack& pack) {
         Complain(path, "larger than a pack file can be");
         return false;
     }
-    uint32_t count = Get32(&b[4]);
-    pack.catalog_offset = Get32(&b[8]);
     if (pack.catalog_offset < kHead || pack.catalog_offset > b.size() - kHead) {
         Complain(path, "truncated or damaged: the catalog offset " +
                            std::to_string(pack.catalog_offset) + " lies outside the file (" +
@@ -179,25 +177,23 @@ bool LoadPack(const std::string& path, Pack& pack) {
 
     size_t at = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        if (catalog.size() - at < (size_t)kRecord) {
+        SYS_PackRecord_t record;
+        const int read = SYS_PackReadRecord(catalog.data(), catalog.size(), &at, &record);
+        if (read == SYS_PACK_SHORT) {
             Complain(path, "damaged catalog: it holds " + std::to_string(i) + " of the " +
                                std::to_string(count) + " entries the head announces");
             return false;
         }
-        const unsigned char* r = (const unsigned char*)catalog.data() + at;
-        Entry e;
-        e.stored = Get32(r);
-        e.offset = Get32(r + 4);
-        e.flags = r[8];
-        size_t name_length = r[9] | r[10] << 8;
-        at += kRecord;
-        if (catalog.size() - at < name_length) {
+        if (read == SYS_PACK_NAME_CUT) {
             Complain(path,
                      "damaged catalog: entry " + std::to_string(i) + " has its name cut short");
             return false;
         }
-        e.name.assign(catalog.data() + at, name_length);
-        at += name_length;
+        Entry e;
+        e.stored = record.stored;
+        e.offset = record.offset;
+        e.flags = record.flags;
+        e.name.assign(record.name, record.name_length);
         if (e.offset < kHead || e.offset > pack.catalog_offset ||
             e.stored > pack.catalog_offset - e.offset) {
             Complain(path, "damaged: entry " + Quote(e.name) + " lies outside the pack's data");
