@@ -221,6 +221,7 @@ inline void StartGL() {
     txInit(nullptr);
     txOptions(TX_OPT_ORDER, 1);
     ASSERT_EQ(wmInit(), 0) << "no display";
+    wmOptions(nullptr, WMOPT_STENCIL_BITS, 8);
     WmWindow* window = wmNewWindow(0, 0, kWidth, kHeight);
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(wmShowWindow(window), 0);

@@ -39,6 +39,7 @@
 #include "texcache/texcache.h"
 #include "tl/tl.h"
 #include "tools/common/tool.h"
+#include "tools/v3d/project.h"
 #include "wm/wm.h"
 
 namespace {
@@ -244,6 +245,7 @@ void Play(_3DV_SCENE* scene, const Options& o, WmWindow* window) {
 int main(int argc, char** argv) {
     if (SYS_VersionSwitch(argc, argv, "v3d")) return 0;
     ToolSetName("v3d", kUsage);
+    if (V3dIsProject(argc, argv)) return V3dProjectMain(argc, argv);
     Options o = ParseCommandLine(argc, argv);
     const std::string file = ToolAbsolute(o.file), out = ToolAbsolute(o.out),
                       config = ToolAbsolute(o.config), exportBase = ToolAbsolute(o.exportBase);
