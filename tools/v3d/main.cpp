@@ -49,9 +49,10 @@ const char kUsage[] =
     "       v3d FILE [-config FILE.cfg] [-size WxH] [-bg RRGGBB] [-v | -c]\n"
     "       v3d FILE -t FRAME -o OUT.png [-config FILE.cfg] [-size WxH] [-bg RRGGBB] [-v | -c]\n"
     "       v3d FILE -export BASE\n"
+    "       v3d PROJECT.zex [-size WxH] [-t FRAME -o OUT.png | -bench N [-noshadows] [-noflares]]\n"
     "       v3d --help | --version\n"
     "\n"
-    "info             what the scene holds\n"
+    "info             what the scene (or effect project) holds\n"
     "-t FRAME         the frame to draw (scene time in frames)\n"
     "-o OUT.png       the picture to write\n"
     "-config FILE     a scene config file applied after loading\n"
@@ -59,9 +60,13 @@ const char kUsage[] =
     "-bg RRGGBB       background colour (default 000000)\n"
     "-export BASE     write the geometry to BASEv and BASEf\n"
     "-v, -c           write debug.log into the starting directory (-c: echo it)\n"
+    "-bench N         play N frames of a project and print ms per frame\n"
+    "-noshadows       with -bench: draw without stencil shadows\n"
+    "-noflares        with -bench: draw without lens flares\n"
     "\n"
     "Without -t the scene plays in a window at 30 frames per second: Escape\n"
-    "quits, Space pauses, Left and Right step one frame.\n"
+    "quits, Space pauses, Left and Right step one frame. A project (.zex) plays\n"
+    "the same way; Left and Right seek one second, Page Up and Down ten.\n"
     "Exit codes: 0 done, 1 bad file or no display, 2 bad usage.\n";
 
 constexpr float kFramesPerSecond = 30.0f;
