@@ -462,7 +462,8 @@ TEST(DemoRun, PatternStartsShowTheirWhiteflash) {
       {6, "WW", "BW"},  // walker: the title card lies under flash(T - 45000)
       {10, "LL", "?B"}, // reboot: no flash; tiles of the last frame fly off
       {11, "BW", "BW"}, // eye: the title card lies over the flash
-      {17, "WW", "WW"}, // retro
+      {17, "WW", "BB"}, // retro: pattern 17's small picture has no backdrop,
+                        // so once the flash is gone the enlarged one is black
       {21, "BW", "BW"}, // greetings
       {26, "BB", "BB"}, // end screen
   };
