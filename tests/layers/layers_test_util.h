@@ -20,8 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "app/demo_window.h"
-#include "app/error.h"
 #include "texcache/texcache.h"
 #include "base/sys.h"
 #include "gl/gl.h"
@@ -47,16 +45,23 @@ inline std::string LogPath() {
     return path;
 }
 
-// Starts the base library once per process, the log on (file only), the
-// demo's error callback installed and message boxes in batch mode. The
-// channel order is R,G,B as the demo sets it.
+// An application's error callback as a framework user without the demo
+// writes it: a failure about a named file is the end of the program, with
+// the base library's message for it.
+inline void FatalOnError(int code, const char* text) {
+    char message[1024];
+    errFatal(errMessage(code, text, message, sizeof message));
+}
+
+// Starts the base library once per process, the log on (file only), file
+// errors fatal through the framework's own fatal path (no demo involved).
+// The channel order is R,G,B as the demo sets it.
 inline void StartBase(std::vector<std::string> words = {}) {
     static bool started = false;
     if (started) return;
     started = true;
     testcommon::StartBaseLogged("layers-test", LogPath(), words);
-    DemoErrorModuleStart();
-    DemoSetBatch(1);
+    errSetCallback(FatalOnError);
     txInit(nullptr);
     txOptions(TX_OPT_ORDER, 1);
 }
