@@ -6,54 +6,13 @@
 // real path. A file the loader refuses is released by it.
 #include <climits>
 
+#include "fuzz/fuzz_pictures.h"
 #include "fuzz/fuzz_util.h"
 
-#include "texcache/texcache.h"
-#include "gl/gl.h"
 #include "layers/ife.h"
-#include "tl/tl.h"
 
 namespace {
-
 constexpr size_t kMaxInput = 256 << 10;
-
-// A 1 x 1 24-bit TGA.
-const uint8_t kPicture[] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 24, 0, 10, 20, 30};
-
-int PicOpen(const char*) {
-    return 0;
-}
-void* PicRead() {
-    void* copy = SYS_MemGetNoClear(sizeof kPicture, "fuzz picture");
-    if (copy) std::memcpy(copy, kPicture, sizeof kPicture);
-    return copy;
-}
-int PicSize() {
-    return (int)sizeof kPicture;
-}
-void PicClose() {}
-int PicExist(const char*) {
-    return 0;
-}
-txFunctions s_pictures = {PicOpen, PicRead, PicSize, PicClose, PicExist};
-
-// Texture names from a counter, as a driver hands them out.
-GLuint s_nextTexture = 1;
-void GenTextures(GLsizei n, GLuint* names) {
-    for (GLsizei i = 0; i < n; ++i)
-        names[i] = s_nextTexture++;
-}
-
-void Start() {
-    fuzz::StartBase();
-    GL_StubAll();
-    GL_Application.pglGenTextures = GenTextures;
-    GL_Framework.pglGenTextures = GenTextures;
-    txInit(&s_pictures);
-    txOptions(TX_OPT_ORDER, 1);
-    InitTextures();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -61,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool started = false;
     if (!started) {
         started = true;
-        Start();
+        fuzz::StartBase();
+        fuzz::StartPictures();
     }
     std::string path = fuzz::WriteInput("input.ife", data, size);
     ife_interface ife;

@@ -35,7 +35,7 @@ max_len() {
   case "$1" in
     pack | txload | codec_*) echo 65536 ;;
     font | scene) echo 1048576 ;;
-    zblock | mesh) echo 16384 ;;
+    zblock | mesh | effect) echo 16384 ;;
     *) echo 8192 ;;
   esac
 }

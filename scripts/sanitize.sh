@@ -48,16 +48,20 @@ asan_tests() {
   ./scripts/with-display.sh ctest --test-dir build-asan -j "$JOBS" --timeout 1800 --output-on-failure
 }
 
-# The whole show, 3.75 s to 210 s at 2 frames per second, with no
-# sanitizer line on standard error.
+# The whole show from the real data.dat, 3.75 s to 210 s at 2 frames per
+# second at the show's own size: frames 0..412 and the sound beside them,
+# with no sanitizer line on standard error.
 asan_capture() {
   local out=build-asan/sanitize-capture
   rm -rf "$out"
-  ./scripts/with-display.sh build-asan/bin/varlings -capture "$out" -fps 2 -size 640x360 \
+  ./scripts/with-display.sh build-asan/bin/varlings -capture "$out" -fps 2 -batch \
     2>build-asan/sanitize-capture.err
   local rc=$?
   if grep -q -e 'Sanitizer' -e 'runtime error' build-asan/sanitize-capture.err; then rc=1; fi
-  echo "capture: exit $rc, $(ls "$out" 2>/dev/null | wc -l) frames"
+  local frames
+  frames=$(find "$out" -name '[0-9]*.png' 2>/dev/null | wc -l)
+  if [ "$frames" -ne 413 ] || [ ! -s "$out/audio.wav" ]; then rc=1; fi
+  echo "capture: exit $rc, $frames frames"
   [ $rc -eq 0 ] || tail -40 build-asan/sanitize-capture.err
   return $rc
 }
