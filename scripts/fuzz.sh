@@ -27,7 +27,8 @@ if [ ! -f "$BUILD/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$BUILD" -G Ninja -DVARLINGS_FUZZ=ON -DVARLINGS_TESTS=OFF \
     -DVARLINGS_BENCH=OFF -DVARLINGS_WERROR=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
 fi
-nice -n 19 cmake --build "$BUILD" --target fuzz_all -j "${JOBS:-2}" || exit 1
+# Only the targets that run are built.
+nice -n 19 cmake --build "$BUILD" -j "${JOBS:-2}" --target $(printf 'fuzz_%s ' $TARGETS) || exit 1
 
 # Inputs above these sizes are not what the readers meet in practice; the
 # targets refuse larger ones themselves as well.
