@@ -105,7 +105,12 @@ tsan_play() {
 
 if wants asan-tests || wants asan-capture; then
   configure build-asan -DVARLINGS_SANITIZE=ON
-  step asan-build cmake --build build-asan -j "$JOBS"
+  # The suite needs the whole tree; the capture alone, the program and its pack.
+  if wants asan-tests; then
+    step asan-build cmake --build build-asan -j "$JOBS"
+  else
+    step asan-build cmake --build build-asan -j "$JOBS" --target varlings varlings-data-pack
+  fi
   wants asan-tests && step asan-tests asan_tests
   wants asan-capture && step asan-capture asan_capture
 fi
