@@ -52,6 +52,11 @@ foreach(dir IN LISTS TOP)
   if(NOT IS_DIRECTORY ${ROOT}/${dir} OR dir IN_LIST OUTSIDE OR dir IN_LIST BESIDE)
     continue()
   endif()
+  # A build folder of any name (make sanitize, make fuzz and make release
+  # make their own beside the sources) holds generated files, not the tree's.
+  if(EXISTS ${ROOT}/${dir}/CMakeCache.txt)
+    continue()
+  endif()
   file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.hpp
        ${ROOT}/${dir}/*.cpp ${ROOT}/${dir}/*.c)
   if(NOT sources)

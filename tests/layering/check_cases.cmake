@@ -53,6 +53,9 @@ tree_case(NAME into_tests FAIL EXPECT "tools/t/m.cpp: tools/ includes tests/"
           FILES tools/t/m.cpp tests/common/scratch.h)
 tree_case(NAME cycle_on_a_floor FAIL EXPECT "include each other"
           FILES wm/wm.cpp tm/tm.h  tm/tm.cpp wm/wm.h)
+tree_case(NAME build_folder PASS EXPECT "folder order kept"
+          FILES build-asan/CMakeCache.txt base/sys.h  build-asan/generated/g.h app/a.h
+                app/a.cpp base/sys.h)
 tree_case(NAME unplaced_folder FAIL EXPECT "physics/: a folder of sources with no floor"
           FILES physics/p.cpp base/sys.h)
 
