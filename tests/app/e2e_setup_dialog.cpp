@@ -109,6 +109,18 @@ struct User {
         if (children) XFree(children);
         return found;
     }
+    // Waits for the window's first drawn frame (a bright pixel anywhere in
+    // it). A slow start, on a loaded machine or in a sanitizer build, takes
+    // longer than any fixed pause would allow.
+    bool WaitDrawn(Window w, int seconds) {
+        int x, y, width, height;
+        if (!Geometry(w, &x, &y, &width, &height)) return false;
+        for (int i = 0; i < seconds * 20; ++i) {
+            if (Brightest(w, {0, 0, width, height}) > 170) return true;
+            Sleep(50);
+        }
+        return false;
+    }
     Window WaitFor(const std::string& name, int w, int h, int seconds) {
         for (int i = 0; i < seconds * 50; ++i) {
             if (Window win = Find(name, w, h)) return win;
@@ -261,7 +273,7 @@ class SetupInProcess : public ::testing::Test {
             User u;
             Window dialog = u.WaitFor(file.title(), file.window.w, file.window.h, 30);
             ASSERT_NE(dialog, 0u) << "no dialog window";
-            Sleep(500); // the first frames
+            ASSERT_TRUE(u.WaitDrawn(dialog, 30)) << "the dialog is never drawn";
             play(u, dialog);
         });
         *w = 800, *h = 600, *full = 0;
@@ -452,8 +464,11 @@ class SetupProgram : public ::testing::Test {
     void SetUp() override {
         if (!HaveDisplay()) GTEST_SKIP() << "needs an X display";
     }
-    // Waits for the dialog of the running program.
-    Window Dialog() { return user.WaitFor(file.title(), file.window.w, file.window.h, 30); }
+    // Waits for the dialog of the running program and its first frame.
+    Window Dialog() {
+        const Window dialog = user.WaitFor(file.title(), file.window.w, file.window.h, 30);
+        return dialog && user.WaitDrawn(dialog, 30) ? dialog : 0;
+    }
     // The demo window: the program's window of that size.
     Window DemoWindowOf(int w, int h) { return user.WaitFor("varlings", w, h, 30); }
     DialogFile file;
