@@ -29,3 +29,7 @@ void CaptureRunEnd(long long drawn) {
     std::string error;
     if (!vcapRecordEnd(&g_recorder, drawn, &error)) DemoFatal(error);
 }
+
+bool CaptureRunOffscreen() {
+    return g_recorder.framebuffer != 0;
+}

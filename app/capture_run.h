@@ -12,3 +12,6 @@ void CaptureRunBegin();
 void CaptureRunFrame(long long k);
 // Call after the loop, with the number of frames drawn.
 void CaptureRunEnd(long long drawn);
+// True while the frames are drawn off-screen: the window then shows nothing
+// of them, and presenting it would only cost time.
+bool CaptureRunOffscreen();

@@ -185,6 +185,14 @@ void StopMusic() {
     g_music = nullptr;
     ZSS_Done();
 }
+// Mesa's software rasterizer draws on threads of its own, as many as the
+// variable LP_NUM_THREADS says. Without a GPU they draw every pixel of the
+// show, so they get every core the machine has online unless the user set
+// the number. Must run before the GL library is loaded.
+void SoftwareGLOnEveryCore() {
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    if (cores > 1) setenv("LP_NUM_THREADS", std::to_string(cores).c_str(), 0);
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -203,6 +211,7 @@ int main(int argc, char** argv) {
     signal(SIGXFSZ, SIG_IGN);
     if (g_demo.capture.enabled && !PrepareCapture(&g_demo.capture)) return 2;
 
+    SoftwareGLOnEveryCore();
     ModuleStartups(argc, argv);
     DemoRunInits();
 

@@ -150,7 +150,7 @@ long long RunMainLoop() {
         if (capturing) CaptureRunFrame(frames);
         ++frames;
 
-        wmSwapBuffers(DemoWindow()); // 11
+        if (!capturing || !CaptureRunOffscreen()) wmSwapBuffers(DemoWindow()); // 11
         DemoClearLastKey();
         wmProcessMessages();
         GL_CheckErrors();
