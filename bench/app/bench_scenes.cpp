@@ -2,7 +2,10 @@
 // 1280 x 720 on the display from the show's real data (build/bin/data.dat),
 // the whole scene against its bare probe in the same run.
 //
-//     build/bin/bench_scenes [--rounds=N] [NAME ...]
+//     build/bin/bench_scenes [--rounds=N] [--each] [NAME ...]
+//
+// --each also prints every time of a row on its own line, so a slow moment
+// of a scene stands out from the scene's average.
 //
 // Each frame ends with glFinish, so a figure is the time until the picture
 // is complete, not the time to queue the calls. Rounds repeat every time of
@@ -92,9 +95,13 @@ bool SceneBenchAdd(const SceneBenchRow& row) {
 
 int main(int argc, char** argv) {
     int rounds = 3;
-    for (int i = 1; i < argc; ++i)
+    bool each = false;
+    for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--rounds=", 9) == 0)
             rounds = std::max(1, std::atoi(argv[i] + 9));
+        else if (std::strcmp(argv[i], "--each") == 0)
+            each = true;
+    }
     if (!Start()) return 1;
 
     std::printf("%-14s %7s %12s %12s %7s\n", "scene", "frames", "scene ms", "probe ms", "ratio");
@@ -102,14 +109,18 @@ int main(int argc, char** argv) {
         if (!Wanted(row.name, argc, argv)) continue;
         double scene = 0, probe = 0;
         int frames = 0;
+        std::vector<double> sceneAt(row.times.size()), probeAt(row.times.size());
         for (int r = 0; r < rounds; ++r) {
             const bool counted = r > 0 || rounds == 1;
-            for (int T : row.times) {
+            for (size_t k = 0; k < row.times.size(); ++k) {
+                const int T = row.times[k];
                 const DemoTime now = DemoTimeAt(T);
                 BeginFrame();
                 glFinish();
                 double t0 = Now();
+                if (getenv("IFE_TRACE")) fprintf(stderr, "%s T=%d\n", row.name, T);
                 DrawScenes(now.T, now.pattern, now.row);
+                if (getenv("IFE_TRACE")) fprintf(stderr, "--probe\n");
                 glFinish();
                 double t1 = Now();
                 if (row.prepare) row.prepare(T);
@@ -122,9 +133,18 @@ int main(int argc, char** argv) {
                 if (counted) {
                     scene += t1 - t0;
                     probe += t3 - t2;
+                    sceneAt[k] += t1 - t0;
+                    probeAt[k] += t3 - t2;
                     ++frames;
                 }
             }
+        }
+        if (each) {
+            const int perTime = frames / (int)row.times.size();
+            for (size_t k = 0; k < row.times.size(); ++k)
+                std::printf("  T=%-9d %7d %12.2f %12.2f %7.2f\n", row.times[k], perTime,
+                            sceneAt[k] / perTime, probeAt[k] / perTime,
+                            probeAt[k] > 0 ? sceneAt[k] / probeAt[k] : 0.0);
         }
         std::printf("%-14s %7d %12.2f %12.2f %7.2f\n", row.name, frames, scene / frames,
                     probe / frames, probe > 0 ? scene / probe : 0.0);
