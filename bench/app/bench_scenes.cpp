@@ -14,6 +14,7 @@
 #include "bench/app/bench_scenes.h"
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,43 @@ double Now() {
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
+// CPU time of every thread of the process, ms.
+double CpuNow() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Wall and CPU milliseconds of a set of frames.
+struct Cost {
+    double wall = 0, cpu = 0;
+};
+
+// Times f(T) up to its finished picture into cost.
+void Timed(void (*f)(int), int T, Cost* cost) {
+    glFinish();
+    const double w = Now(), c = CpuNow();
+    f(T);
+    glFinish();
+    cost->wall += Now() - w;
+    cost->cpu += CpuNow() - c;
+}
+
+void DrawSceneAt(int T) {
+    const DemoTime now = DemoTimeAt(T);
+    DrawScenes(now.T, now.pattern, now.row);
+}
+
+double Ratio(double a, double b) {
+    return b > 0 ? a / b : 0.0;
+}
+
+void PrintLine(const char* label, int frames, const Cost& scene, const Cost& probe) {
+    std::printf("%-14s %6d %9.2f %9.2f %6.2f %9.2f %9.2f %6.2f\n", label, frames,
+                scene.wall / frames, probe.wall / frames, Ratio(scene.wall, probe.wall),
+                scene.cpu / frames, probe.cpu / frames, Ratio(scene.cpu, probe.cpu));
+}
+
 bool Wanted(const char* name, int argc, char** argv) {
     bool any = false;
     for (int i = 1; i < argc; ++i) {
@@ -93,6 +131,17 @@ bool SceneBenchAdd(const SceneBenchRow& row) {
     return true;
 }
 
+const SceneBenchRow* SceneBenchRowAt(int T) {
+    const int pattern = DemoTimeAt(T).pattern;
+    for (const SceneBenchRow& row : Rows()) {
+        if (row.scene || row.times.empty()) continue;
+        const int first = DemoTimeAt(row.times.front()).pattern;
+        const int last = DemoTimeAt(row.times.back()).pattern;
+        if (pattern >= first && pattern <= last) return &row;
+    }
+    return nullptr;
+}
+
 int main(int argc, char** argv) {
     int rounds = 3;
     bool each = false;
@@ -104,50 +153,38 @@ int main(int argc, char** argv) {
     }
     if (!Start()) return 1;
 
-    std::printf("%-14s %7s %12s %12s %7s\n", "scene", "frames", "scene ms", "probe ms", "ratio");
+    std::printf("%-14s %6s %9s %9s %6s %9s %9s %6s\n", "scene", "frames", "scene ms", "probe ms",
+                "ratio", "scene cpu", "probe cpu", "ratio");
     for (const SceneBenchRow& row : Rows()) {
         if (!Wanted(row.name, argc, argv)) continue;
-        double scene = 0, probe = 0;
+        Cost scene, probe;
         int frames = 0;
-        std::vector<double> sceneAt(row.times.size()), probeAt(row.times.size());
+        std::vector<Cost> sceneAt(row.times.size()), probeAt(row.times.size());
         for (int r = 0; r < rounds; ++r) {
             const bool counted = r > 0 || rounds == 1;
             for (size_t k = 0; k < row.times.size(); ++k) {
                 const int T = row.times[k];
-                const DemoTime now = DemoTimeAt(T);
+                Cost s, p;
                 BeginFrame();
-                glFinish();
-                double t0 = Now();
-                if (getenv("IFE_TRACE")) fprintf(stderr, "%s T=%d\n", row.name, T);
-                DrawScenes(now.T, now.pattern, now.row);
-                if (getenv("IFE_TRACE")) fprintf(stderr, "--probe\n");
-                glFinish();
-                double t1 = Now();
+                Timed(row.scene ? row.scene : DrawSceneAt, T, &s);
                 if (row.prepare) row.prepare(T);
                 BeginFrame();
-                glFinish();
-                double t2 = Now();
-                row.probe(T);
-                glFinish();
-                double t3 = Now();
-                if (counted) {
-                    scene += t1 - t0;
-                    probe += t3 - t2;
-                    sceneAt[k] += t1 - t0;
-                    probeAt[k] += t3 - t2;
-                    ++frames;
-                }
+                Timed(row.probe, T, &p);
+                if (!counted) continue;
+                scene.wall += s.wall, scene.cpu += s.cpu;
+                probe.wall += p.wall, probe.cpu += p.cpu;
+                sceneAt[k].wall += s.wall, sceneAt[k].cpu += s.cpu;
+                probeAt[k].wall += p.wall, probeAt[k].cpu += p.cpu;
+                ++frames;
             }
         }
         if (each) {
             const int perTime = frames / (int)row.times.size();
             for (size_t k = 0; k < row.times.size(); ++k)
-                std::printf("  T=%-9d %7d %12.2f %12.2f %7.2f\n", row.times[k], perTime,
-                            sceneAt[k] / perTime, probeAt[k] / perTime,
-                            probeAt[k] > 0 ? sceneAt[k] / probeAt[k] : 0.0);
+                PrintLine(("  T=" + std::to_string(row.times[k])).c_str(), perTime, sceneAt[k],
+                          probeAt[k]);
         }
-        std::printf("%-14s %7d %12.2f %12.2f %7.2f\n", row.name, frames, scene / frames,
-                    probe / frames, probe > 0 ? scene / probe : 0.0);
+        PrintLine(row.name, frames, scene, probe);
         std::fflush(stdout);
     }
     return 0;
