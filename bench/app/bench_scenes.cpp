@@ -3,9 +3,13 @@
 // the whole scene against its bare probe in the same run.
 //
 //     build/bin/bench_scenes [--rounds=N] [--each] [NAME ...]
+//     build/bin/bench_scenes --show=STEP
 //
 // --each also prints every time of a row on its own line, so a slow moment
-// of a scene stands out from the scene's average.
+// of a scene stands out from the scene's average. --show draws the whole
+// show once, a frame every STEP ms of demo time, and gives per scene its
+// mean frame and what its stretch of the show costs at 30 frames per
+// second: where a capture of the show spends its drawing time.
 //
 // Each frame ends with glFinish, so a figure is the time until the picture
 // is complete, not the time to queue the calls. Rounds repeat every time of
@@ -131,10 +135,13 @@ bool SceneBenchAdd(const SceneBenchRow& row) {
     return true;
 }
 
-const SceneBenchRow* SceneBenchRowAt(int T) {
+namespace {
+// The row of the pattern of T; rows with a frame function of their own
+// only when `own` is set.
+const SceneBenchRow* RowOfPattern(int T, bool own) {
     const int pattern = DemoTimeAt(T).pattern;
     for (const SceneBenchRow& row : Rows()) {
-        if (row.scene || row.times.empty()) continue;
+        if ((row.scene && !own) || row.times.empty()) continue;
         const int first = DemoTimeAt(row.times.front()).pattern;
         const int last = DemoTimeAt(row.times.back()).pattern;
         if (pattern >= first && pattern <= last) return &row;
@@ -142,16 +149,59 @@ const SceneBenchRow* SceneBenchRowAt(int T) {
     return nullptr;
 }
 
+// The whole show drawn every `step` ms, summed per row.
+void Show(int step) {
+    struct Sum {
+        Cost cost;
+        int frames = 0;
+    };
+    std::vector<Sum> sums(Rows().size());
+    Cost total;
+    int frames = 0;
+    for (int T = DEMO_START; T < DEMO_END; T += step) {
+        const SceneBenchRow* row = RowOfPattern(T, true);
+        if (!row) continue;
+        Cost c;
+        BeginFrame();
+        Timed(row->scene ? row->scene : DrawSceneAt, T, &c);
+        Sum& sum = sums[(size_t)(row - Rows().data())];
+        sum.cost.wall += c.wall, sum.cost.cpu += c.cpu, ++sum.frames;
+        total.wall += c.wall, total.cpu += c.cpu, ++frames;
+    }
+    std::printf("%-14s %6s %9s %9s %10s %10s\n", "scene", "frames", "wall ms", "cpu ms",
+                "wall s@30", "cpu s@30");
+    auto line = [step](const char* name, const Sum& s) {
+        // Each sampled frame stands for step ms of the show, 30 frames a second.
+        const double at30 = step * 30 / 1000.0 / 1000.0;
+        std::printf("%-14s %6d %9.2f %9.2f %10.1f %10.1f\n", name, s.frames, s.cost.wall / s.frames,
+                    s.cost.cpu / s.frames, s.cost.wall * at30, s.cost.cpu * at30);
+    };
+    for (size_t k = 0; k < Rows().size(); ++k)
+        if (sums[k].frames) line(Rows()[k].name, sums[k]);
+    line("whole show", Sum{total, frames});
+}
+} // namespace
+
+const SceneBenchRow* SceneBenchRowAt(int T) {
+    return RowOfPattern(T, false);
+}
+
 int main(int argc, char** argv) {
-    int rounds = 3;
+    int rounds = 3, show = 0;
     bool each = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--rounds=", 9) == 0)
             rounds = std::max(1, std::atoi(argv[i] + 9));
+        else if (std::strncmp(argv[i], "--show=", 7) == 0)
+            show = std::max(1, std::atoi(argv[i] + 7));
         else if (std::strcmp(argv[i], "--each") == 0)
             each = true;
     }
     if (!Start()) return 1;
+    if (show) {
+        Show(show);
+        return 0;
+    }
 
     std::printf("%-14s %6s %9s %9s %6s %9s %9s %6s\n", "scene", "frames", "scene ms", "probe ms",
                 "ratio", "scene cpu", "probe cpu", "ratio");
