@@ -71,7 +71,8 @@ class PatternRates {
 
   private:
     using Clock = std::chrono::steady_clock;
-    static constexpr int kPatterns = DEMO_END / DEMO_PATTERN_LENGTH + 1;
+    // The show's patterns; the one frame at or past the end counts to the last.
+    static constexpr int kPatterns = DEMO_END / DEMO_PATTERN_LENGTH;
     long long frames_[kPatterns] = {};
     double seconds_[kPatterns] = {};
     int last_ = -1;
