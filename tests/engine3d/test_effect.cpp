@@ -100,42 +100,6 @@ TEST(EffectKeys, RandomValueCoversZeroTo999) {
     EXPECT_FALSE(EffectKeyValue(key, 101, &v));
 }
 
-// ---- Project files, written from the byte layout ------------------------------
-
-struct Op {
-    int32_t type, target;
-    std::vector<uint8_t> params;
-    std::vector<std::array<int32_t, 6>> keys; // start, end, easing, value0..2
-    int32_t keycount = INT32_MIN;             // written count; INT32_MIN: keys.size()
-};
-
-constexpr int32_t kAsListed = INT32_MIN; // counts written as the lists hold
-
-std::string ProjectFile(const std::vector<std::string>& scenes,
-                        const std::vector<std::string>& interfaces, const std::vector<Op>& ops,
-                        int32_t scenecount = kAsListed, int32_t operatorcount = kAsListed) {
-    std::string f = Str256("project") + I32(1) + I32(2) + I32(3) + I32(4);
-    f += I32(scenecount != kAsListed ? scenecount : (int32_t)scenes.size());
-    f += I32((int32_t)interfaces.size());
-    f += I32(operatorcount != kAsListed ? operatorcount : (int32_t)ops.size());
-    for (const auto& s : scenes)
-        f += Str256(s);
-    for (const auto& s : interfaces)
-        f += Str256(s);
-    for (const auto& op : ops) {
-        std::string params(32, '\0');
-        for (size_t i = 0; i < op.params.size(); ++i)
-            params[i] = (char)op.params[i];
-        f += I32(op.type) + I32(op.target) + params + I32(0x7f7f7f7f) +
-             I32(op.keycount != INT32_MIN ? op.keycount : (int32_t)op.keys.size()) + Str256("op");
-    }
-    for (const auto& op : ops)
-        for (const auto& k : op.keys)
-            f += I32(k[0]) + I32(k[1]) + std::string(1, (char)k[2]) + std::string(3, '\x55') +
-                 I32(k[3]) + I32(k[4]) + I32(k[5]);
-    return f;
-}
-
 class Effect : public testcommon::ScratchDirTest {
   protected:
     Effect() : testcommon::ScratchDirTest("varlings-effect") {}

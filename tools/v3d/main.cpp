@@ -265,9 +265,12 @@ void Play(V3dShow* show, const Options& o, WmWindow* window) {
                 V3dFrameRange(*show, &first, &last);
             }
         }
-        const float span = (float)(last - first) + 1.0f;
-        frame = first + std::fmod(frame - first, span);
-        if (frame < first) frame += span;
+        // A show that failed to reload keeps its time for the next try.
+        if (show->loaded) {
+            const float span = (float)(last - first) + 1.0f;
+            frame = first + std::fmod(frame - first, span);
+            if (frame < first) frame += span;
+        }
         V3dDraw(show, o.picture, g_player.width, g_player.height, frame);
         wmSwapBuffers(window);
         wmProcessMessages();
