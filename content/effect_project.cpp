@@ -209,8 +209,9 @@ void makeForge(Output& out, Output& scenes) {
     _3DV_VECTOR robotLo, robotHi;
     meshBounds(robot, &robotLo, &robotHi);
     b.object("robot", robot, chrome).castshadow = 1;
-    b.object("turntable", loadMesh(out, "0000_Turn_Objec", 5.2f, {0, 0, kFloorZ}), steel)
-        .castshadow = 1;
+    // The table sits on the floor under the lamp: its shadow would hardly
+    // show and its volume would cost as much as the robot's.
+    b.object("turntable", loadMesh(out, "0000_Turn_Objec", 5.2f, {0, 0, kFloorZ}), steel);
     _3DV_OBJECT& machine =
         b.object("machine", loadMesh(out, "0000_Machone", 3.6f, {-80, -70, 80}), accent);
     machine.castshadow = 1;
