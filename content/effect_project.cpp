@@ -143,6 +143,9 @@ void forgeCamera(std::vector<_3DV_KEYVECTOR>* eye, std::vector<_3DV_KEYVECTOR>* 
 void particles(_3DV_OBJECT& o, int count, float life, _3DV_VECTOR velocity, _3DV_VECTOR spread,
                _3DV_RGB colour, uint8_t attrib, float size) {
     _3DV_PARTICLEDATA& p = o.particle;
+    // Enabled in the file so the loader reads the sprite; the project's
+    // operators switch the emitters on and off from its first frame.
+    p.particleenabled = 1;
     SetSceneString(&p.particletexture, "robbanas.tga");
     p.newparticle = count;
     p.power = 1;
@@ -239,10 +242,10 @@ void makeForge(Output& out, Output& scenes) {
         pillar(pillars++);
 
     // 99: the glass core over the robot; the player swaps it for its plume.
-    const float coreZ = robotHi.z + 26;
+    const float coreZ = robotHi.z + 20;
     _3DV_OBJECT& core =
         b.object("core", loadMesh(out, "0001_Sphere002", 14.0f, {0, 0, coreZ - 12}), glass);
-    particles(core, 22, 45, {0, 0, 0.9f}, {2.6f, 2.6f, 1.4f}, {1, 0.55f, 0.2f}, 1 | 8, 7);
+    particles(core, 30, 40, {0, 0, 0.4f}, {2.4f, 2.4f, 1.2f}, {1, 0.55f, 0.2f}, 1 | 8, 11);
 
     // 100-104: flares on the pylon tops and the lamp.
     for (int k = 0; k < 4; k++) {

@@ -174,7 +174,8 @@ void makeShowroom(Output& out, Output& scenes) {
                        {0.55f, 0.55f, 0.55f}, {0.9f, 0.9f, 0.9f});
         _3DV_OBJECT& o =
             b.object("card" + std::to_string(k + 1),
-                     panel({c.x - side.x, c.y - side.y, c.z}, {2 * side.x, 2 * side.y, 0},
+                     // u runs to the right of someone in the middle looking out.
+                     panel({c.x + side.x, c.y + side.y, c.z}, {-2 * side.x, -2 * side.y, 0},
                            {0, 0, 62}, {-std::cos(a), -std::sin(a), 0}, 1, 1),
                      m);
         o.backfacecull = 0;
