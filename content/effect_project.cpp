@@ -161,13 +161,7 @@ void particles(_3DV_OBJECT& o, int count, float life, _3DV_VECTOR velocity, _3DV
 void makeForge(Output& out, Output& scenes) {
     Builder b;
     _3DV_SCENE& s = b.scene;
-    SetSceneString(&s.name, "forge");
-    s.versionmajor = 1;
-    s.versionminor = 2;
-    s.camerafov = 52 * kPi / 180;
-    s.cameranear = 2;
-    s.camerafar = 6000; // the star field reaches 5000 away
-    s.drawdistance = 2000;
+    b.begin("forge", 52, 2, 6000, 2000); // the star field reaches 5000 away
     // What lies in a shadow is drawn with a quarter of its diffuse light.
     s.lightscale = 0.25f;
     s.volumelength = 1000;
@@ -176,21 +170,13 @@ void makeForge(Output& out, Output& scenes) {
         b.material("floor", "techpadlo.tga", {0.1f, 0.105f, 0.115f}, {0.5f, 0.5f, 0.53f});
     b.materials[floorMat].utile = b.materials[floorMat].vtile = 16;
     const int steel = b.material("steel", "", {0.16f, 0.17f, 0.19f}, {0.45f, 0.47f, 0.52f});
-    const int chrome = b.material("chrome", "", {0.2f, 0.2f, 0.22f}, {0.6f, 0.61f, 0.66f});
-    b.materials[chrome].envmap = 1;
-    SetSceneString(&b.materials[chrome].envmaptexture, "envmap.tga");
-    b.materials[chrome].envcolor = {0.3f, 0.31f, 0.34f};
-    b.materials[chrome].shine = 90;
-    b.materials[chrome].specular = {1, 1, 1};
+    const int chrome =
+        b.mirror("chrome", {0.2f, 0.2f, 0.22f}, {0.6f, 0.61f, 0.66f}, {0.3f, 0.31f, 0.34f}, 90);
     const int accent = b.material("accent", "", {0.35f, 0.13f, 0.03f}, {0.95f, 0.42f, 0.1f});
     const int glow = b.material("glow", "", {0.95f, 0.42f, 0.1f}, {0.95f, 0.42f, 0.1f});
     b.materials[glow].receivelight = 0;
-    const int glass = b.material("core", "", {0.3f, 0.5f, 0.7f}, {0.55f, 0.8f, 1.0f});
-    b.materials[glass].envmap = 1;
-    SetSceneString(&b.materials[glass].envmaptexture, "envmap.tga");
-    b.materials[glass].envcolor = {0.5f, 0.55f, 0.6f};
-    b.materials[glass].shine = 110;
-    b.materials[glass].specular = {1, 1, 1};
+    const int glass =
+        b.mirror("core", {0.3f, 0.5f, 0.7f}, {0.55f, 0.8f, 1.0f}, {0.5f, 0.55f, 0.6f}, 110);
     const int flare = b.material("flare", "robbanas.tga", {1, 0.78f, 0.55f}, {1, 1, 1});
     b.materials[flare].flaresize = 18;
     const int lampFlare = b.material("lamp", "robbanas.tga", {1, 0.7f, 0.42f}, {1, 1, 1});
@@ -273,27 +259,16 @@ void makeForge(Output& out, Output& scenes) {
     // Camera and lights: the warm lamp circles, a cool fill, a dim rim.
     std::vector<_3DV_KEYVECTOR> eye, target;
     forgeCamera(&eye, &target);
-    s.campositioncount = (int32_t)eye.size();
-    s.campositions = b.track(eye);
-    s.camtargetcount = (int32_t)target.size();
-    s.camtargets = b.track(target);
-    const char* names[3] = {"lamp", "fill", "rim"};
-    for (int l = 0; l < SCENE_LIGHTS; l++)
-        SetSceneString(&s.lights[l].name, l < 3 ? names[l] : "off" + std::to_string(l));
-    s.lights[0].enabled = 1;
-    s.lights[0].ambient = {0.06f, 0.05f, 0.04f};
-    s.lights[0].diffuse = {1.0f, 0.74f, 0.5f};
-    s.lights[0].specular = {1, 0.85f, 0.65f};
-    s.lights[0].positionkeycount = (int32_t)lampOrbit().size();
-    s.lights[0].positionkeys = b.track(lampOrbit());
-    s.lights[1].enabled = 1;
-    s.lights[1].pos = {-160, 140, 260};
-    s.lights[1].ambient = {0.14f, 0.15f, 0.17f};
-    s.lights[1].diffuse = {0.32f, 0.38f, 0.48f};
-    s.lights[1].specular = {0.3f, 0.35f, 0.4f};
-    s.lights[2].enabled = 1;
-    s.lights[2].pos = {200, 260, 60};
-    s.lights[2].diffuse = {0.22f, 0.22f, 0.26f};
+    b.camera(eye, target);
+    b.lights(
+        {{"lamp", {}, lampOrbit(), {0.06f, 0.05f, 0.04f}, {1.0f, 0.74f, 0.5f}, {1, 0.85f, 0.65f}},
+         {"fill",
+          {-160, 140, 260},
+          {},
+          {0.14f, 0.15f, 0.17f},
+          {0.32f, 0.38f, 0.48f},
+          {0.3f, 0.35f, 0.4f}},
+         {"rim", {200, 260, 60}, {}, {}, {0.22f, 0.22f, 0.26f}, {}}});
 
     for (_3DV_OBJECT& o : b.objects)
         o.scalelight = 1;

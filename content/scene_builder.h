@@ -70,6 +70,33 @@ struct Builder {
         return (int)materials.size() - 1;
     }
 
+    // The scene's name, version 1.2 and lens (field of view in degrees).
+    void begin(const std::string& name, float fovDegrees, float nearPlane, float farPlane,
+               float drawDistance) {
+        SetSceneString(&scene.name, name);
+        scene.versionmajor = 1;
+        scene.versionminor = 2;
+        scene.camerafov = fovDegrees * kPi / 180;
+        scene.cameranear = nearPlane;
+        scene.camerafar = farPlane;
+        scene.drawdistance = drawDistance;
+        scene.lightscale = 1;
+    }
+
+    // A polished material: white highlights and the sphere-mapped
+    // "envmap.tga" added in the `reflection` colour.
+    int mirror(const std::string& name, _3DV_RGB ambient, _3DV_RGB diffuse, _3DV_RGB reflection,
+               int shine) {
+        const int i = material(name, "", ambient, diffuse);
+        _3DV_MATERIAL& m = materials[i];
+        m.envmap = 1;
+        SetSceneString(&m.envmaptexture, "envmap.tga");
+        m.envcolor = reflection;
+        m.shine = shine;
+        m.specular = {1, 1, 1};
+        return i;
+    }
+
     _3DV_KEYVECTOR* track(std::vector<_3DV_KEYVECTOR> keys) {
         tracks.push_back(std::move(keys));
         return tracks.back().data();
@@ -104,6 +131,43 @@ struct Builder {
     void moves(_3DV_OBJECT& o, std::vector<_3DV_KEYVECTOR> keys) {
         o.positionkeycount = (int32_t)keys.size();
         o.positionkeys = track(std::move(keys));
+    }
+
+    // The camera's eye and target tracks.
+    void camera(std::vector<_3DV_KEYVECTOR> eye, std::vector<_3DV_KEYVECTOR> target) {
+        scene.campositioncount = (int32_t)eye.size();
+        scene.campositions = track(std::move(eye));
+        scene.camtargetcount = (int32_t)target.size();
+        scene.camtargets = track(std::move(target));
+    }
+
+    // The first lights, switched on and named, the rest named "off1"...;
+    // a light with keys rides on them, else it stands at `pos`.
+    struct Light {
+        const char* name;
+        _3DV_VECTOR pos;
+        std::vector<_3DV_KEYVECTOR> keys;
+        _3DV_RGB ambient, diffuse, specular;
+    };
+    void lights(const std::vector<Light>& list) {
+        for (int l = 0; l < SCENE_LIGHTS; l++) {
+            _3DV_LIGHT& light = scene.lights[l];
+            if (l >= (int)list.size()) {
+                SetSceneString(&light.name, "off" + std::to_string(l));
+                continue;
+            }
+            const Light& d = list[l];
+            SetSceneString(&light.name, d.name);
+            light.enabled = 1;
+            light.pos = d.pos;
+            light.ambient = d.ambient;
+            light.diffuse = d.diffuse;
+            light.specular = d.specular;
+            if (!d.keys.empty()) {
+                light.positionkeycount = (int32_t)d.keys.size();
+                light.positionkeys = track(d.keys);
+            }
+        }
     }
 
     // Points the scene at the tables; call once everything is added.

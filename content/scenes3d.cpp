@@ -115,26 +115,14 @@ std::vector<_3DV_KEYVECTOR> lampCircle() {
 
 void makeShowroom(Output& out, Output& scenes) {
     Builder b;
-    _3DV_SCENE& s = b.scene;
-    SetSceneString(&s.name, "showroom");
-    s.versionmajor = 1;
-    s.versionminor = 2;
-    s.camerafov = 50 * kPi / 180;
-    s.cameranear = 2;
-    s.camerafar = 1200;
-    s.drawdistance = 400;
-    s.lightscale = 1;
+    b.begin("showroom", 50, 2, 1200, 400);
 
     const int floorMat =
         b.material("floor", "techpadlo.tga", {0.35f, 0.36f, 0.38f}, {0.8f, 0.8f, 0.82f});
     b.materials[floorMat].utile = b.materials[floorMat].vtile = 14;
     const int steel = b.material("steel", "", {0.18f, 0.19f, 0.21f}, {0.42f, 0.44f, 0.48f});
-    const int chrome = b.material("chrome", "", {0.2f, 0.2f, 0.22f}, {0.55f, 0.56f, 0.6f});
-    b.materials[chrome].envmap = 1;
-    SetSceneString(&b.materials[chrome].envmaptexture, "envmap.tga");
-    b.materials[chrome].envcolor = {0.32f, 0.33f, 0.36f};
-    b.materials[chrome].shine = 90;
-    b.materials[chrome].specular = {1, 1, 1};
+    const int chrome =
+        b.mirror("chrome", {0.2f, 0.2f, 0.22f}, {0.55f, 0.56f, 0.6f}, {0.32f, 0.33f, 0.36f}, 90);
     const int glass = b.material("glass", "", {0.25f, 0.45f, 0.6f}, {0.45f, 0.7f, 0.95f});
     b.materials[glass].transparency = 0.6f;
     b.materials[glass].constantalpha = 0.38f;
@@ -201,29 +189,18 @@ void makeShowroom(Output& out, Output& scenes) {
             {k * 300 / 8, 165 * std::cos(a), 165 * std::sin(a) - 10, 62 + 22 * std::sin(1.0f * k)});
         target.push_back({k * 300 / 8, 0, 0, 30 + 4 * std::cos(1.0f * k)});
     }
-    s.campositioncount = (int32_t)eye.size();
-    s.campositions = b.track(eye);
-    s.camtargetcount = (int32_t)target.size();
-    s.camtargets = b.track(target);
+    b.camera(eye, target);
 
     // Lights: the warm key rides with the lamp, a cool fill, a dim rim.
-    const char* names[3] = {"key", "fill", "rim"};
-    for (int l = 0; l < SCENE_LIGHTS; l++)
-        SetSceneString(&s.lights[l].name, l < 3 ? names[l] : "off" + std::to_string(l));
-    s.lights[0].enabled = 1;
-    s.lights[0].ambient = {0.05f, 0.04f, 0.03f};
-    s.lights[0].diffuse = {1.0f, 0.72f, 0.48f};
-    s.lights[0].specular = {1, 0.8f, 0.6f};
-    s.lights[0].positionkeycount = (int32_t)lampCircle().size();
-    s.lights[0].positionkeys = b.track(lampCircle());
-    s.lights[1].enabled = 1;
-    s.lights[1].pos = {-120, -160, 200};
-    s.lights[1].ambient = {0.18f, 0.19f, 0.21f};
-    s.lights[1].diffuse = {0.5f, 0.56f, 0.66f};
-    s.lights[1].specular = {0.4f, 0.45f, 0.5f};
-    s.lights[2].enabled = 1;
-    s.lights[2].pos = {60, 220, 90};
-    s.lights[2].diffuse = {0.3f, 0.3f, 0.34f};
+    b.lights(
+        {{"key", {}, lampCircle(), {0.05f, 0.04f, 0.03f}, {1.0f, 0.72f, 0.48f}, {1, 0.8f, 0.6f}},
+         {"fill",
+          {-120, -160, 200},
+          {},
+          {0.18f, 0.19f, 0.21f},
+          {0.5f, 0.56f, 0.66f},
+          {0.4f, 0.45f, 0.5f}},
+         {"rim", {60, 220, 90}, {}, {}, {0.3f, 0.3f, 0.34f}, {}}});
 
     const _3DV_SCENE& done = b.finish();
     if (!out.ok() || !scenes.ok()) return;

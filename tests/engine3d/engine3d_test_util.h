@@ -251,8 +251,9 @@ inline void Reload(_3DV_SCENE* s, const std::string& path) {
 
 constexpr int kWidth = 160, kHeight = 120;
 
-// One window (with a stencil buffer) and a current context for the process.
-inline void StartGL() {
+// One window and a current context for the process, with a stencil buffer
+// unless asked for none (the first call decides).
+inline void StartGL(int stencilBits = 8) {
     static bool started = false;
     StartBase();
     if (started) return;
@@ -261,7 +262,7 @@ inline void StartGL() {
     txInit(nullptr);
     txOptions(TX_OPT_ORDER, 1);
     ASSERT_EQ(wmInit(), 0) << "no display";
-    wmOptions(nullptr, WMOPT_STENCIL_BITS, 8);
+    wmOptions(nullptr, WMOPT_STENCIL_BITS, stencilBits);
     WmWindow* window = wmNewWindow(0, 0, kWidth, kHeight);
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(wmShowWindow(window), 0);
@@ -284,6 +285,18 @@ inline RGB Pixel(int x, int y) {
     glReadBuffer(GL_BACK);
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
     return {p[0], p[1], p[2]};
+}
+
+// The whole back buffer, rows from the bottom.
+inline std::vector<RGB> WholeFrame() {
+    glFinish();
+    std::vector<unsigned char> p((size_t)kWidth * kHeight * 4);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+    std::vector<RGB> out;
+    for (size_t i = 0; i < p.size(); i += 4)
+        out.push_back({p[i], p[i + 1], p[i + 2]});
+    return out;
 }
 
 } // namespace e3dtest

@@ -275,18 +275,6 @@ TEST_F(Effect, OperatorsDrawIntoTheFrame) {
 
 // ---- Full-screen passes ------------------------------------------------------------
 
-// The frame as grey levels of one channel, row by row from the bottom.
-std::vector<RGB> WholeFrame() {
-    glFinish();
-    std::vector<unsigned char> p((size_t)kWidth * kHeight * 4);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
-    std::vector<RGB> out;
-    for (size_t i = 0; i < p.size(); i += 4)
-        out.push_back({p[i], p[i + 1], p[i + 2]});
-    return out;
-}
-
 // Fills buffer texture `buffer` with the frame: grey `left` on the left half
 // and grey `right` on the right half.
 void FillBuffer(int buffer, int left, int right) {
@@ -481,38 +469,32 @@ TEST_F(Effect, ProceduralEffectsDrawWithTheSceneCamera) {
     PlayEffectProject(&project, 5);
     EXPECT_EQ(Measure().count, 0);
 
-    {
-        SCOPED_TRACE("star field: grey points of 0.5 to 1");
+    // The scene, then one procedural operator with value v.
+    auto play = [&](int32_t type, int32_t v) {
         FreeEffectProject(&project);
-        ASSERT_EQ(Load(ProjectFile({"view.3dv"}, {"ring.ife"},
-                                   {clear, draw, {4005, 0, {}, {{0, 10, 0, 1, 1, 1}}}})),
+        EXPECT_EQ(Load(ProjectFile({"view.3dv"}, {"ring.ife"},
+                                   {clear, draw, {type, 0, {}, {{0, 10, 0, v, v, v}}}})),
                   0);
         PlayEffectProject(&project, 5);
-        const Lit m = Measure();
+        return Measure();
+    };
+    {
+        SCOPED_TRACE("star field: grey points of 0.5 to 1");
+        const Lit m = play(4005, 1);
         EXPECT_GT(m.count, 300);
         EXPECT_EQ(m.grey, m.count);
         EXPECT_GE(m.low, 126);
     }
     {
         SCOPED_TRACE("grid: grey lines no brighter than f where two cross");
-        FreeEffectProject(&project);
-        ASSERT_EQ(Load(ProjectFile({"view.3dv"}, {"ring.ife"},
-                                   {clear, draw, {4003, 0, {}, {{0, 10, 0, 250, 250, 250}}}})),
-                  0);
-        PlayEffectProject(&project, 5);
-        const Lit m = Measure();
+        const Lit m = play(4003, 250);
         EXPECT_GT(m.count, 200);
         EXPECT_EQ(m.grey, m.count);
         EXPECT_LE(m.top, 2 * 64 + 2);
     }
     {
         SCOPED_TRACE("tunnel: grey tube, bluish lightning, the draw fraction set");
-        FreeEffectProject(&project);
-        ASSERT_EQ(Load(ProjectFile({"view.3dv"}, {"ring.ife"},
-                                   {clear, draw, {4004, 0, {}, {{0, 10, 0, 500, 500, 500}}}})),
-                  0);
-        PlayEffectProject(&project, 5);
-        const Lit m = Measure();
+        const Lit m = play(4004, 500);
         EXPECT_FLOAT_EQ(g_3dv.drawfraction, 0.5f);
         EXPECT_GT(m.count, 500);
         EXPECT_GT(m.grey, m.count / 2);
@@ -521,13 +503,9 @@ TEST_F(Effect, ProceduralEffectsDrawWithTheSceneCamera) {
     }
     {
         SCOPED_TRACE("ring: the layer's texture, dark at angle 0 and bright at 180 degrees");
-        FreeEffectProject(&project);
-        ASSERT_EQ(Load(ProjectFile({"view.3dv"}, {"ring.ife"},
-                                   {clear, draw, {4002, 0, {}, {{0, 10, 0, 0, 0, 0}}}})),
-                  0);
-        PlayEffectProject(&project, 5);
-        const Lit m = Measure();
+        const Lit m = play(4002, 0);
         EXPECT_GT(m.count, 200);
+        EXPECT_GT(m.top, 200);
         // Grey sin(i) for the quad i at 2i degrees: black at +x, full at -x,
         // 0.71 towards the camera (-y); the hole in the middle stays black.
         GLdouble model[16], proj[16];
@@ -544,7 +522,6 @@ TEST_F(Effect, ProceduralEffectsDrawWithTheSceneCamera) {
         EXPECT_NEAR(at(0, -75).g, 180, 20);
         EXPECT_LE(at(75, 0).g, 20);
         EXPECT_EQ(at(0, 0), (RGB{0, 0, 0}));
-        EXPECT_GT(m.top, 200);
     }
 }
 

@@ -9,36 +9,13 @@ using namespace e3dtest;
 
 namespace {
 
-std::vector<RGB> WholeFrame() {
-    glFinish();
-    std::vector<unsigned char> p((size_t)kWidth * kHeight * 4);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
-    std::vector<RGB> out;
-    for (size_t i = 0; i < p.size(); i += 4)
-        out.push_back({p[i], p[i + 1], p[i + 2]});
-    return out;
-}
-
 class NoStencil : public testcommon::ScratchDirTest {
   protected:
     NoStencil() : testcommon::ScratchDirTest("varlings-nostencil") {}
     _3DV_SCENE scene{};
     void SetUp() override {
         testcommon::ScratchDirTest::SetUp();
-        static bool opened = false;
-        StartBase();
-        if (!opened) {
-            opened = true;
-            txInit(nullptr);
-            txOptions(TX_OPT_ORDER, 1);
-            ASSERT_EQ(wmInit(), 0) << "no display";
-            wmOptions(nullptr, WMOPT_STENCIL_BITS, 0);
-            WmWindow* window = wmNewWindow(0, 0, kWidth, kHeight);
-            ASSERT_NE(window, nullptr);
-            ASSERT_EQ(wmShowWindow(window), 0);
-            ASSERT_EQ(GL_LoadAll(), 0);
-        }
+        StartGL(0);
         GLint bits = -1;
         glGetIntegerv(GL_STENCIL_BITS, &bits);
         if (bits != 0) GTEST_SKIP() << "the display gave a stencil buffer (" << bits << " bits)";
