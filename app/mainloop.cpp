@@ -45,7 +45,7 @@ void SetViewport(const Viewport& v) {
 
 long long RunMainLoop() {
     const bool capturing = g_demo.capture.enabled;
-    const long long captureFrames = capturing ? CaptureFrameCount(g_demo.capture) : 0;
+    const long long captureFrames = capturing ? vcapFrameCount(g_demo.capture) : 0;
     if (capturing) CaptureRunBegin();
 
     SYS_LOG(SYS_DBG_LEVEL_INFO, "[pas]", "main loop: start\n");
@@ -55,7 +55,7 @@ long long RunMainLoop() {
     while (!DemoQuitFlag()) {
         if (capturing) {
             if (frames >= captureFrames) break;
-            CaptureClockSet(CaptureFrameTime(g_demo.capture, frames) - DEMO_START);
+            vcapClockSet(vcapFrameTime(g_demo.capture, frames) - DEMO_START);
         }
         const int width = g_demo.width, height = g_demo.height;
         glViewport(0, 0, width, height); // 1

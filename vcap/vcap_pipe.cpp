@@ -1,5 +1,5 @@
-// The encoder process and its frame pipe; see video_pipe.h.
-#include "app/video_pipe.h"
+// The encoder process and its frame pipe; see vcap_pipe.h.
+#include "vcap/vcap_pipe.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -18,13 +18,13 @@ extern char** environ;
 
 namespace {
 // The pipe whose file must not outlive a capture that ends early.
-VideoPipe* g_open = nullptr;
+vcapPipe* g_open = nullptr;
 
 void AbortAtExit() {
-    if (g_open) VideoPipeAbort(g_open);
+    if (g_open) vcapPipeAbort(g_open);
 }
 
-std::string Rate(const CaptureOptions& o) {
+std::string Rate(const vcapOptions& o) {
     return std::to_string(o.fps) + "/" + std::to_string(o.fpsDen);
 }
 
@@ -44,7 +44,7 @@ std::string ReadWhole(const std::string& path) {
 }
 } // namespace
 
-std::string VideoPipeFindEncoder() {
+std::string vcapPipeFindEncoder() {
     const char* path = std::getenv("PATH");
     std::string dirs = path ? path : "/usr/bin:/bin";
     size_t start = 0;
@@ -71,39 +71,43 @@ std::string VideoPipeFindEncoder() {
     return "";
 }
 
-std::vector<std::string> VideoPipeArguments(const CaptureOptions& options,
-                                            const std::string& audioPath,
-                                            const std::string& progressPath) {
+std::vector<std::string> vcapPipeArguments(const vcapOptions& options, const std::string& audioPath,
+                                           const std::string& progressPath) {
     // No output limit: "-frames:v" ends the file when the last frame arrives
     // and cuts the audio still in flight, "-shortest" drops the last frames.
     // The inputs themselves are the bound: exactly the span's frames through
     // the pipe and exactly the span's samples in the audio file.
+    const bool sound = !audioPath.empty();
     std::vector<std::string> a = {
         "-hide_banner", "-nostdin", "-loglevel", "error", "-nostats", "-y",
         // Input 0: the frames as OpenGL reads them.
         "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size",
         std::to_string(options.width) + "x" + std::to_string(options.height), "-framerate",
-        Rate(options), "-i", "pipe:0",
-        // Input 1: the span's audio.
-        "-i", audioPath, "-map", "0:v:0", "-map", "1:a:0",
-        // Rows top down, BT.709 limited-range YUV as players expect of HD video.
-        "-vf", "vflip,scale=out_color_matrix=bt709:out_range=tv,format=yuv420p", "-colorspace",
-        "bt709", "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"};
-    if (options.kind == CAPTURE_WEBM) {
+        Rate(options), "-i", "pipe:0"};
+    // Input 1: the span's audio.
+    if (sound) a.insert(a.end(), {"-i", audioPath});
+    a.insert(a.end(), {"-map", "0:v:0"});
+    if (sound) a.insert(a.end(), {"-map", "1:a:0"});
+    // Rows top down, BT.709 limited-range YUV as players expect of HD video.
+    a.insert(a.end(), {"-vf", "vflip,scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
+                       "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
+                       "-color_range", "tv"});
+    if (options.kind == VCAP_WEBM) {
         a.insert(a.end(), {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "good",
-                           "-cpu-used", "2", "-row-mt", "1", "-c:a", "libopus", "-b:a", "192k"});
+                           "-cpu-used", "2", "-row-mt", "1"});
+        if (sound) a.insert(a.end(), {"-c:a", "libopus", "-b:a", "192k"});
     } else {
-        a.insert(a.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-c:a", "aac",
-                           "-b:a", "192k"});
-        if (options.kind == CAPTURE_MP4) a.insert(a.end(), {"-movflags", "+faststart"});
+        a.insert(a.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "18"});
+        if (sound) a.insert(a.end(), {"-c:a", "aac", "-b:a", "192k"});
+        if (options.kind == VCAP_MP4) a.insert(a.end(), {"-movflags", "+faststart"});
     }
     a.insert(a.end(), {"-progress", progressPath, options.target});
     return a;
 }
 
-bool VideoPipeOpen(VideoPipe* pipe, const std::string& encoder, const CaptureOptions& options,
-                   long long frames, const std::string& audioPath, const std::string& progressPath,
-                   std::string* error) {
+bool vcapPipeOpen(vcapPipe* pipe, const std::string& encoder, const vcapOptions& options,
+                  long long frames, const std::string& audioPath, const std::string& progressPath,
+                  std::string* error) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
         *error = std::string("cannot make a pipe for ffmpeg: ") + std::strerror(errno);
@@ -112,7 +116,7 @@ bool VideoPipeOpen(VideoPipe* pipe, const std::string& encoder, const CaptureOpt
     // A frame at a time fits into the pipe where the system allows it.
     fcntl(ends[1], F_SETPIPE_SZ, 1 << 20);
 
-    std::vector<std::string> args = VideoPipeArguments(options, audioPath, progressPath);
+    std::vector<std::string> args = vcapPipeArguments(options, audioPath, progressPath);
     args.insert(args.begin(), encoder);
     std::vector<char*> argv;
     for (std::string& s : args)
@@ -148,7 +152,7 @@ bool VideoPipeOpen(VideoPipe* pipe, const std::string& encoder, const CaptureOpt
     return true;
 }
 
-bool VideoPipeWrite(VideoPipe* pipe, const uint8_t* rgbBottomUp, std::string* error) {
+bool vcapPipeWrite(vcapPipe* pipe, const uint8_t* rgbBottomUp, std::string* error) {
     long long done = 0;
     while (done < pipe->frameBytes) {
         const ssize_t n = write(pipe->fd, rgbBottomUp + done, (size_t)(pipe->frameBytes - done));
@@ -164,14 +168,14 @@ bool VideoPipeWrite(VideoPipe* pipe, const uint8_t* rgbBottomUp, std::string* er
     return true;
 }
 
-bool VideoPipeClose(VideoPipe* pipe, std::string* error) {
+bool vcapPipeClose(vcapPipe* pipe, std::string* error) {
     if (pipe->pid < 0) return false;
     close(pipe->fd);
     pipe->fd = -1;
     const int status = WaitFor(pipe->pid);
     pipe->pid = -1;
     g_open = nullptr;
-    const long long encoded = VideoPipeReportedFrames(ReadWhole(pipe->progressPath));
+    const long long encoded = vcapPipeReportedFrames(ReadWhole(pipe->progressPath));
     bool ok = true;
     if (status != 0) {
         *error = status < 0 ? std::string("ffmpeg was stopped by a signal")
@@ -186,7 +190,7 @@ bool VideoPipeClose(VideoPipe* pipe, std::string* error) {
     return ok;
 }
 
-void VideoPipeAbort(VideoPipe* pipe) {
+void vcapPipeAbort(vcapPipe* pipe) {
     if (pipe->pid > 0) {
         kill(pipe->pid, SIGKILL);
         WaitFor(pipe->pid);
@@ -198,7 +202,7 @@ void VideoPipeAbort(VideoPipe* pipe) {
     if (g_open == pipe) g_open = nullptr;
 }
 
-long long VideoPipeReportedFrames(const std::string& report) {
+long long vcapPipeReportedFrames(const std::string& report) {
     long long frames = -1;
     std::istringstream lines(report);
     for (std::string line; std::getline(lines, line);) {

@@ -3,9 +3,11 @@
 // The encoder runs as a child process. Its standard input is a pipe that
 // takes raw RGB frames exactly as OpenGL reads them back (rows bottom up,
 // three bytes a pixel, no padding), so a frame costs one write and no copy;
-// ffmpeg flips and converts them itself. Its second input is the span's
-// audio as a WAVE file written beforehand (capture_audio.h). Both are mapped
-// into one file: H.264 and AAC for MP4 and Matroska, VP9 and Opus for WebM.
+// ffmpeg flips and converts them itself. Its second input, when the capture
+// has sound, is the span's audio as a WAVE file written beforehand
+// (vcapWriteWav). Both are mapped into one file: H.264 and AAC for MP4 and
+// Matroska, VP9 and Opus for WebM. Without sound the file holds the picture
+// alone.
 //
 // The file is bounded by its inputs: the pipe carries exactly the frame count
 // given at the start, and the audio file exactly the samples of those frames,
@@ -17,8 +19,9 @@
 // whose capture ends any other way while the encoder runs (the pipe is
 // ended at process exit).
 //
-// The writer allocates nothing per frame: a later pipeline can hand it
-// frames from pixel buffers it reads back while the next frame is drawn.
+// The writer allocates nothing per frame and may be called from any one
+// thread at a time: the recorder (vcap_record.h) hands it frames from a
+// thread of its own while the next frame is drawn.
 #pragma once
 
 #include <sys/types.h>
@@ -27,10 +30,10 @@
 #include <string>
 #include <vector>
 
-#include "app/capture.h"
+#include "vcap/vcap.h"
 
 // An open encoder process.
-struct VideoPipe {
+struct vcapPipe {
     pid_t pid = -1;
     int fd = -1;              // write end of the frame pipe
     long long frameBytes = 0; // bytes of one raw frame
@@ -41,27 +44,27 @@ struct VideoPipe {
 };
 
 // The absolute path of the "ffmpeg" program on PATH, or "" when there is none.
-std::string VideoPipeFindEncoder();
+std::string vcapPipeFindEncoder();
 
 // The encoder's argument list (without the program name) for a capture
-// with its audio in `audioPath`.
-std::vector<std::string> VideoPipeArguments(const CaptureOptions& options,
-                                            const std::string& audioPath,
-                                            const std::string& progressPath);
+// with its audio in `audioPath`, or with no sound when that is "".
+std::vector<std::string> vcapPipeArguments(const vcapOptions& options, const std::string& audioPath,
+                                           const std::string& progressPath);
 
-// Starts `encoder` for the capture; false with a one-line reason in *error.
-bool VideoPipeOpen(VideoPipe* pipe, const std::string& encoder, const CaptureOptions& options,
-                   long long frames, const std::string& audioPath, const std::string& progressPath,
-                   std::string* error);
+// Starts `encoder` for the capture (audioPath "" for none); false with a
+// one-line reason in *error.
+bool vcapPipeOpen(vcapPipe* pipe, const std::string& encoder, const vcapOptions& options,
+                  long long frames, const std::string& audioPath, const std::string& progressPath,
+                  std::string* error);
 // Writes one frame of frameBytes bytes; false with a reason when the encoder
 // has stopped taking frames.
-bool VideoPipeWrite(VideoPipe* pipe, const uint8_t* rgbBottomUp, std::string* error);
+bool vcapPipeWrite(vcapPipe* pipe, const uint8_t* rgbBottomUp, std::string* error);
 // Ends the input, waits for the encoder and checks its status and frame
 // count; false with a reason (and the file removed) when the file is not
 // complete.
-bool VideoPipeClose(VideoPipe* pipe, std::string* error);
+bool vcapPipeClose(vcapPipe* pipe, std::string* error);
 // Stops the encoder at once and removes the incomplete file.
-void VideoPipeAbort(VideoPipe* pipe);
+void vcapPipeAbort(vcapPipe* pipe);
 
 // The last "frame=N" of an ffmpeg progress report, or -1 when it holds none.
-long long VideoPipeReportedFrames(const std::string& report);
+long long vcapPipeReportedFrames(const std::string& report);

@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/capture.h"
-#include "app/capture_audio.h"
-#include "app/video_pipe.h"
+#include "vcap/vcap_pipe.h"
 #include "tests/common/media_probe.h"
 #include "tests/common/scratch.h"
 
@@ -48,11 +46,11 @@ class VideoPipeTest : public ::testing::Test {
     void SetUp() override { dir_ = testcommon::MakeTempDir("varlings-pipe"); }
     void TearDown() override { testcommon::RemoveTree(dir_); }
 
-    CaptureOptions Options(const std::string& name) {
-        CaptureOptions o;
+    vcapOptions Options(const std::string& name) {
+        vcapOptions o;
         o.enabled = true;
         o.target = dir_ + "/" + name;
-        o.kind = CaptureKindOf(name);
+        o.kind = vcapKindOf(name);
         o.width = 64;
         o.height = 48;
         o.fps = 25;
@@ -61,13 +59,13 @@ class VideoPipeTest : public ::testing::Test {
         return o;
     }
     // Writes the span's audio (a quiet tone) and returns its path.
-    std::string Audio(const CaptureOptions& o) {
-        const long long n = CaptureAudioSample(o, CaptureFrameCount(o));
+    std::string Audio(const vcapOptions& o) {
+        const long long n = vcapAudioSample(o, vcapFrameCount(o));
         std::vector<int16_t> stereo((size_t)n * 2);
         for (size_t i = 0; i < stereo.size(); ++i)
             stereo[i] = (int16_t)((i / 2) % 100 * 40);
         std::string error, path = dir_ + "/audio.wav";
-        EXPECT_TRUE(CaptureWriteWav(path, stereo, &error)) << error;
+        EXPECT_TRUE(vcapWriteWav(path, stereo, &error)) << error;
         return path;
     }
     std::string dir_;
@@ -87,7 +85,7 @@ TEST(VideoPipeReport, LastFrameCountOfTheReport) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.report);
-        EXPECT_EQ(VideoPipeReportedFrames(c.report), c.frames);
+        EXPECT_EQ(vcapPipeReportedFrames(c.report), c.frames);
     }
 }
 
@@ -101,15 +99,22 @@ TEST(VideoPipeArguments, NoLimitThatCutsAStreamAndTheCodecsOfEachContainer) {
                  {"/o/a.webm", "libvpx-vp9", "libopus"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.target);
-        CaptureOptions o;
+        vcapOptions o;
         o.target = c.target;
-        o.kind = CaptureKindOf(c.target);
+        o.kind = vcapKindOf(c.target);
         o.fps = 60000;
         o.fpsDen = 1001;
         o.width = 1280;
         o.height = 720;
-        std::vector<std::string> args = VideoPipeArguments(o, "/t/a.wav", "/t/p.txt");
+        std::vector<std::string> args = vcapPipeArguments(o, "/t/a.wav", "/t/p.txt");
         EXPECT_EQ(After(args, "-c:v"), c.video);
+        // Without sound: the picture alone, and nothing that asks for a second input.
+        std::vector<std::string> silent = vcapPipeArguments(o, "", "/t/p.txt");
+        EXPECT_EQ(After(silent, "-c:v"), c.video);
+        EXPECT_EQ(std::count(silent.begin(), silent.end(), "-i"), 1);
+        EXPECT_EQ(std::count(silent.begin(), silent.end(), "-c:a"), 0);
+        EXPECT_EQ(std::count(silent.begin(), silent.end(), "1:a:0"), 0);
+        EXPECT_EQ(silent.back(), c.target);
         EXPECT_EQ(After(args, "-c:a"), c.audio);
         EXPECT_EQ(After(args, "-framerate"), "60000/1001");
         EXPECT_EQ(After(args, "-video_size"), "1280x720");
@@ -129,44 +134,49 @@ TEST_F(VideoPipeTest, EveryFrameReachesTheFileRightWayUp) {
     struct Case {
         const char* name;
         const char* video;
-        const char* audio;
-        const char* rate; // sampling rate the container's audio keeps
+        const char* audio; // null: a capture without sound
+        const char* rate;  // sampling rate the container's audio keeps
     } cases[] = {{"a.mp4", "h264", "aac", "44100"},
                  {"a.mkv", "h264", "aac", "44100"},
-                 {"a.webm", "vp9", "opus", "48000"}};
+                 {"a.webm", "vp9", "opus", "48000"},
+                 {"silent.mp4", "h264", nullptr, nullptr},
+                 {"silent.webm", "vp9", nullptr, nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CaptureOptions o = Options(c.name);
-        const long long frames = CaptureFrameCount(o);
+        vcapOptions o = Options(c.name);
+        const long long frames = vcapFrameCount(o);
         ASSERT_EQ(frames, 10);
-        VideoPipe pipe;
+        vcapPipe pipe;
         std::string error;
-        ASSERT_TRUE(VideoPipeOpen(&pipe, VideoPipeFindEncoder(), o, frames, Audio(o),
-                                  dir_ + "/progress.txt", &error))
+        ASSERT_TRUE(vcapPipeOpen(&pipe, vcapPipeFindEncoder(), o, frames, c.audio ? Audio(o) : "",
+                                 dir_ + "/progress.txt", &error))
             << error;
         for (int k = 0; k < frames; ++k) {
             std::vector<uint8_t> f = Frame(o.width, o.height, k);
-            ASSERT_TRUE(VideoPipeWrite(&pipe, f.data(), &error)) << error;
+            ASSERT_TRUE(vcapPipeWrite(&pipe, f.data(), &error)) << error;
         }
-        ASSERT_TRUE(VideoPipeClose(&pipe, &error)) << error;
+        ASSERT_TRUE(vcapPipeClose(&pipe, &error)) << error;
 
         testcommon::Probed p = testcommon::ProbeFile(o.target);
-        ASSERT_EQ(p.streams.size(), 2u);
+        ASSERT_EQ(p.streams.size(), c.audio ? 2u : 1u);
         EXPECT_EQ(p.streams[0]["codec_name"], c.video);
         EXPECT_EQ(p.streams[0]["width"], "64");
         EXPECT_EQ(p.streams[0]["height"], "48");
         EXPECT_EQ(p.streams[0]["r_frame_rate"], "25/1");
         EXPECT_EQ(p.streams[0]["nb_read_frames"], "10");
-        EXPECT_EQ(p.streams[1]["codec_name"], c.audio);
-        EXPECT_EQ(p.streams[1]["sample_rate"], c.rate);
-        EXPECT_EQ(p.streams[1]["channels"], "2");
-        // Both streams run the whole span, to within a frame.
+        // The file runs the whole span (both streams where there are two), to
+        // within a frame.
         EXPECT_NEAR(p.duration, 0.4, 0.04 + 0.001);
-        const std::vector<int16_t> sound = testcommon::DecodeAudio(o.target);
-        // Matroska keeps the AAC encoder's 1024 priming samples and its last
-        // block whole (and starts the picture that much later).
-        EXPECT_GE((double)sound.size() / 2, 17640 - 1764);
-        EXPECT_LE((double)sound.size() / 2, 17640 + 2048);
+        if (c.audio) {
+            EXPECT_EQ(p.streams[1]["codec_name"], c.audio);
+            EXPECT_EQ(p.streams[1]["sample_rate"], c.rate);
+            EXPECT_EQ(p.streams[1]["channels"], "2");
+            const std::vector<int16_t> sound = testcommon::DecodeAudio(o.target);
+            // Matroska keeps the AAC encoder's 1024 priming samples and its last
+            // block whole (and starts the picture that much later).
+            EXPECT_GE((double)sound.size() / 2, 17640 - 1764);
+            EXPECT_LE((double)sound.size() / 2, 17640 + 2048);
+        }
 
         // Decoded, the red half is at the top and green rises frame by frame.
         std::string rgb = testcommon::DecodeVideo(o.target);
@@ -188,17 +198,17 @@ TEST_F(VideoPipeTest, EveryFrameReachesTheFileRightWayUp) {
 
 TEST_F(VideoPipeTest, FewerFramesThanPromisedLeaveNoFile) {
     if (!HaveFfmpeg()) GTEST_SKIP() << "needs ffmpeg and ffprobe";
-    CaptureOptions o = Options("short.mp4");
-    VideoPipe pipe;
+    vcapOptions o = Options("short.mp4");
+    vcapPipe pipe;
     std::string error;
-    ASSERT_TRUE(VideoPipeOpen(&pipe, VideoPipeFindEncoder(), o, CaptureFrameCount(o), Audio(o),
-                              dir_ + "/progress.txt", &error))
+    ASSERT_TRUE(vcapPipeOpen(&pipe, vcapPipeFindEncoder(), o, vcapFrameCount(o), Audio(o),
+                             dir_ + "/progress.txt", &error))
         << error;
     for (int k = 0; k < 7; ++k) {
         std::vector<uint8_t> f = Frame(o.width, o.height, k);
-        ASSERT_TRUE(VideoPipeWrite(&pipe, f.data(), &error)) << error;
+        ASSERT_TRUE(vcapPipeWrite(&pipe, f.data(), &error)) << error;
     }
-    EXPECT_FALSE(VideoPipeClose(&pipe, &error));
+    EXPECT_FALSE(vcapPipeClose(&pipe, &error));
     EXPECT_NE(error.find("7 of 10 frames"), std::string::npos) << error;
     EXPECT_FALSE(Exists(o.target));
 }
@@ -209,20 +219,20 @@ TEST_F(VideoPipeTest, AFailingEncoderIsAFailedCapture) {
     const std::string fake = dir_ + "/ffmpeg";
     ASSERT_TRUE(testcommon::WriteFile(fake, "#!/bin/sh\nhead -c 100 >/dev/null\nexit 3\n"));
     chmod(fake.c_str(), 0755);
-    CaptureOptions o = Options("fail.mp4");
+    vcapOptions o = Options("fail.mp4");
     ASSERT_TRUE(testcommon::WriteFile(o.target, "old"));
-    VideoPipe pipe;
+    vcapPipe pipe;
     std::string error;
     ASSERT_TRUE(
-        VideoPipeOpen(&pipe, fake, o, 10, dir_ + "/none.wav", dir_ + "/progress.txt", &error))
+        vcapPipeOpen(&pipe, fake, o, 10, dir_ + "/none.wav", dir_ + "/progress.txt", &error))
         << error;
     bool refused = false;
     for (int k = 0; k < 10 && !refused; ++k) {
         std::vector<uint8_t> f = Frame(o.width, o.height, k);
-        refused = !VideoPipeWrite(&pipe, f.data(), &error);
+        refused = !vcapPipeWrite(&pipe, f.data(), &error);
     }
     std::string closing;
-    EXPECT_FALSE(VideoPipeClose(&pipe, &closing));
+    EXPECT_FALSE(vcapPipeClose(&pipe, &closing));
     EXPECT_NE(closing.find("exit code 3"), std::string::npos) << closing;
     EXPECT_FALSE(Exists(o.target));
 }
@@ -231,13 +241,13 @@ TEST(VideoPipeEncoder, FoundOnPathOrNotAtAll) {
     const std::string dir = testcommon::MakeTempDir("varlings-path");
     const std::string old = getenv("PATH") ? getenv("PATH") : "";
     setenv("PATH", (dir + ":/nonexistent").c_str(), 1);
-    EXPECT_EQ(VideoPipeFindEncoder(), "");
+    EXPECT_EQ(vcapPipeFindEncoder(), "");
     // Present but not executable: not an encoder.
     ASSERT_TRUE(testcommon::WriteFile(dir + "/ffmpeg", "#!/bin/sh\n"));
     chmod((dir + "/ffmpeg").c_str(), 0644);
-    EXPECT_EQ(VideoPipeFindEncoder(), "");
+    EXPECT_EQ(vcapPipeFindEncoder(), "");
     chmod((dir + "/ffmpeg").c_str(), 0755);
-    EXPECT_EQ(VideoPipeFindEncoder(), dir + "/ffmpeg");
+    EXPECT_EQ(vcapPipeFindEncoder(), dir + "/ffmpeg");
     setenv("PATH", old.c_str(), 1);
     testcommon::RemoveTree(dir);
 }
