@@ -21,6 +21,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include "tests/common/media_probe.h"
 #include "tests/common/x_input.h"
 
 using namespace e3dtest;
@@ -282,11 +283,43 @@ TEST_F(V3d, CaptureTakesItsSpanAndRate) {
         ASSERT_EQ(r.code, 0) << r.output;
         EXPECT_EQ(CaptureFiles(out).size(), cases[i].frames);
     }
-    // A frame of a capture is the frame -t draws (a scene has no state).
+    // A frame of a capture is the frame -t draws (a scene has no state),
+    // up to the rounding of the capture's own frame buffer.
     ASSERT_EQ(RunV3d(kShowroom + " -size 160x90 -t 100 -o " + (dir / "t.png")).code, 0);
     ASSERT_EQ(RunV3d(kShowroom + " -size 160x90 -from 100 -to 101 -capture " + (dir / "one")).code,
               0);
-    EXPECT_EQ(testcommon::ReadFile(dir / "t.png"), testcommon::ReadFile(dir / "one/000000.png"));
+    const Picture t = Load(dir / "t.png"), one = Load(dir / "one/000000.png");
+    ASSERT_EQ(t.pixels.size(), 160u * 90u);
+    ASSERT_EQ(one.pixels.size(), t.pixels.size());
+    int most = 0;
+    for (size_t i = 0; i < t.pixels.size(); ++i)
+        most = std::max({most, std::abs(t.pixels[i].r - one.pixels[i].r),
+                         std::abs(t.pixels[i].g - one.pixels[i].g),
+                         std::abs(t.pixels[i].b - one.pixels[i].b)});
+    EXPECT_LE(most, 12);
+}
+
+TEST_F(V3d, CaptureIntoAVideoFile) {
+    if (!testcommon::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+    const std::string video = dir / "reboot.mp4";
+    ToolRun r = RunV3d(kReborn + " -from 500 -to 530 -size 160x90 -capture " + video);
+    ASSERT_EQ(r.code, 0) << r.output;
+    testcommon::Probed p = testcommon::ProbeFile(video);
+    ASSERT_EQ(p.streams.size(), 1u) << "a picture and no sound";
+    EXPECT_EQ(p.streams[0]["codec_name"], "h264");
+    EXPECT_EQ(p.streams[0]["width"], "160");
+    EXPECT_EQ(p.streams[0]["height"], "90");
+    EXPECT_EQ(p.streams[0]["r_frame_rate"], "30/1");
+    EXPECT_EQ(p.streams[0]["nb_read_frames"], "30");
+    // The tunnel scrolls: first and last pictures differ.
+    const std::string frames = testcommon::DecodeVideo(video);
+    const size_t one = 160 * 90 * 3;
+    ASSERT_EQ(frames.size(), 30 * one);
+    EXPECT_NE(frames.substr(0, one), frames.substr(29 * one, one));
+    // Video needs an even size.
+    r = RunV3d(kReborn + " -size 161x90 -capture " + (dir / "odd.mp4"));
+    EXPECT_EQ(r.code, 2) << r.output;
+    EXPECT_NE(r.output.find("even width and height"), std::string::npos) << r.output;
 }
 
 TEST_F(V3d, ProjectAndCaptureCommandLines) {

@@ -5,8 +5,8 @@
 //   v3d info FILE                      what the scene or project holds
 //   v3d FILE [--watch]                 plays it in a window
 //   v3d FILE -t FRAME -o OUT.png       one frame into a PNG
-//   v3d FILE -capture DIR [-from F] [-to F] [-fps N[/D]]
-//                                      frames into numbered PNGs
+//   v3d FILE -capture OUT.mp4|DIR [-from F] [-to F] [-fps N[/D]]
+//                                      frames into a video file or PNGs
 //   v3d FILE -export BASE              a scene's geometry as text
 //   v3d PROJECT.zex -bench N [-noshadows] [-noflares]
 //                                      ms per frame of a project
@@ -23,7 +23,10 @@
 //
 // A capture draws frame k at time from + k x 30 x D / N while that is below
 // `to`, whatever the drawing costs, so two captures of the same span give
-// the same frames.
+// the same frames. They go through the framework's recorder (vcap/): into
+// a video file by the ffmpeg program when the name ends in .mp4, .mkv or
+// .webm (pictures only: projects have no music), else as numbered PNGs
+// into a directory.
 //
 // Exit codes: 0 done; 1 a file that cannot be loaded, an output that cannot
 // be written, or no display (the message on standard error); 2 a command
@@ -33,7 +36,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -51,6 +53,8 @@
 #include "tl/tl.h"
 #include "tools/common/tool.h"
 #include "tools/v3d/show.h"
+#include "vcap/vcap.h"
+#include "vcap/vcap_record.h"
 #include "wm/wm.h"
 
 namespace {
@@ -59,7 +63,7 @@ const char kUsage[] =
     "usage: v3d info FILE\n"
     "       v3d FILE [--watch] [-config FILE.cfg] [-size WxH] [-bg RRGGBB] [-v | -c]\n"
     "       v3d FILE -t FRAME -o OUT.png [-config FILE.cfg] [-size WxH] [-bg RRGGBB]\n"
-    "       v3d FILE -capture DIR [-from FRAME] [-to FRAME] [-fps N[/D]] [-size WxH]\n"
+    "       v3d FILE -capture OUT.mp4|DIR [-from FRAME] [-to FRAME] [-fps N[/D]] [-size WxH]\n"
     "       v3d FILE -export BASE\n"
     "       v3d PROJECT.zex -bench N [-noshadows] [-noflares] [-size WxH]\n"
     "       v3d --help | --version\n"
@@ -68,7 +72,8 @@ const char kUsage[] =
     "info             what the scene or project holds\n"
     "-t FRAME         the frame to draw (time in frames, 30 a second)\n"
     "-o OUT.png       the picture to write\n"
-    "-capture DIR     write frames into DIR as 000000.png, 000001.png, ...\n"
+    "-capture OUT     a video file (.mp4, .mkv, .webm; needs ffmpeg), or a\n"
+    "                 directory of frames 000000.png, 000001.png, ...\n"
     "-from FRAME      first time of a capture (default the first frame)\n"
     "-to FRAME        a capture stops before this time (default after the last)\n"
     "-fps N[/D]       frames a second of a capture (default 30)\n"
@@ -98,21 +103,6 @@ struct Options {
     int bench = 0;
     ToolPicture picture;
 };
-
-// "N" or "N/D" with both from 1 to 1000000 and a rate from 1 to 1000.
-bool ParseRate(const char* text, int* num, int* den) {
-    unsigned n = 0, d = 1;
-    char tail = 0;
-    const int got = std::sscanf(text, "%u/%u%c", &n, &d, &tail);
-    if (got == 1 && std::strchr(text, '/')) return false;
-    if (got != 1 && got != 2) return false;
-    if (n < 1 || d < 1 || n > 1000000 || d > 1000000 || n > 1000ull * d) return false;
-    for (const char* c = text; *c; ++c)
-        if (!(std::isdigit((unsigned char)*c) || *c == '/')) return false;
-    *num = (int)n;
-    *den = (int)d;
-    return true;
-}
 
 float FrameValue(const char* text) {
     float v = 0;
@@ -152,7 +142,7 @@ Options ParseCommandLine(int argc, char** argv) {
             o.haveTo = true;
         } else if (word == "-fps") {
             const char* v = ToolValue(argc, argv, &i);
-            if (!ParseRate(v, &o.fps, &o.fpsDen))
+            if (!vcapParseRate(v, &o.fps, &o.fpsDen))
                 ToolUsage(std::string("\"") + v + "\" is not a frame rate like 30 or 60000/1001");
         } else if (word == "--watch" || word == "-watch") {
             o.watch = true;
@@ -307,31 +297,56 @@ void CaptureDirectory(const std::string& dir) {
         ToolFail("cannot write into " + dir);
 }
 
-void Capture(V3dShow* show, const Options& o, WmWindow* window) {
+// What the recorder needs to know before the window opens: the kind of
+// target, the size, the rate and, for a video file, the encoder. A video
+// capture without ffmpeg ends here, before anything is drawn.
+vcapOptions CaptureTarget(const Options& o) {
+    vcapOptions v;
+    v.enabled = true;
+    v.target = o.capture;
+    v.kind = vcapKindOf(o.capture);
+    v.fps = o.fps;
+    v.fpsDen = o.fpsDen;
+    v.width = o.picture.width;
+    v.height = o.picture.height;
+    if (v.kind == VCAP_FRAMES) return v;
+    v.encoder = vcapPipeFindEncoder();
+    if (v.encoder.empty())
+        ToolFail("ffmpeg not found; a video capture needs it (Debian package ffmpeg), or give a "
+                 "directory for PNG frames");
+    std::string error;
+    v.to = 1; // a span, for the check of the size
+    if (!vcapCheckOptions(v, &error)) ToolUsage(error);
+    return v;
+}
+
+// Frame k shows time from + k x 30 x D / N (frames) while that is below
+// `to`. The recorder counts its span in milliseconds; it is given one that
+// holds the same number of frames at the same rate.
+void Capture(V3dShow* show, const Options& o, vcapOptions target) {
     int first = 0, last = 0;
     V3dFrameRange(*show, &first, &last);
     const double from = o.haveFrom ? o.from : first, to = o.haveTo ? o.to : last + 1.0;
     if (to <= from)
         ToolUsage("-to " + std::to_string(to) + " leaves no frame after -from " +
                   std::to_string(from));
-    CaptureDirectory(o.capture);
-    const int start = SYS_TimerGet();
-    long long k = 0;
-    for (;; ++k) {
-        const double t = from + (double)k * kFramesPerSecond * o.fpsDen / o.fps;
-        if (t >= to) break;
-        V3dDraw(show, o.picture, o.picture.width, o.picture.height, (float)t);
-        char name[32];
-        std::snprintf(name, sizeof name, "/%06lld.png", k);
-        ToolSaveFrame(o.capture + name, o.picture.width, o.picture.height);
-        wmSwapBuffers(window);
+    const double step = kFramesPerSecond * o.fpsDen / o.fps;
+    long long frames = 0;
+    while (from + (double)frames * step < to)
+        ++frames;
+    target.from = 0;
+    target.to = (int)(frames * 1000LL * o.fpsDen / o.fps);
+    if (target.kind == VCAP_FRAMES) CaptureDirectory(o.capture);
+    vcapRecorder recorder;
+    std::string error;
+    if (!vcapRecordBegin(&recorder, target, {}, &error)) ToolFail(error);
+    for (long long k = 0; k < frames; ++k) {
+        V3dDraw(show, o.picture, o.picture.width, o.picture.height,
+                (float)(from + (double)k * step));
+        if (!vcapRecordFrame(&recorder, k, &error)) ToolFail(error);
         wmProcessMessages();
-        if (k % 30 == 29)
-            std::fprintf(stderr, "\rv3d: %lld frames, %.1f s", k + 1,
-                         (SYS_TimerGet() - start) / 1000.0);
     }
-    std::fprintf(stderr, "\rv3d: %lld frames into %s in %.1f s\n", k, o.capture.c_str(),
-                 (SYS_TimerGet() - start) / 1000.0);
+    if (!vcapRecordEnd(&recorder, frames, &error)) ToolFail(error);
 }
 
 } // namespace
@@ -357,6 +372,7 @@ int main(int argc, char** argv) {
     txInit(nullptr);
     txOptions(TX_OPT_ORDER, 1);
 
+    const vcapOptions captureTarget = o.capture.empty() ? vcapOptions{} : CaptureTarget(o);
     WmWindow* window = ToolOpenWindow("v3d", o.picture.width, o.picture.height, 8);
     InitTextures();
     glViewport(0, 0, o.picture.width, o.picture.height);
@@ -378,7 +394,7 @@ int main(int argc, char** argv) {
         V3dDraw(&show, o.picture, o.picture.width, o.picture.height, o.time);
         ToolSaveFrame(o.out, o.picture.width, o.picture.height);
     } else if (!o.capture.empty()) {
-        Capture(&show, o, window);
+        Capture(&show, o, captureTarget);
     } else if (o.bench > 0) {
         Bench(&show, o, window);
     } else {
