@@ -32,8 +32,8 @@
 //
 // The project names its scenes and layer files as the design's tools wrote
 // them (a path with "\"); the player keeps only the file names.
+#include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "content/scene_builder.h"
 #include "engine3d/effect.h"
@@ -517,7 +517,7 @@ void makeProject(Output& scenes) {
         ZEX_Operator& r = records[i];
         r.type = ops[i].type;
         r.target = ops[i].target;
-        std::memcpy(r.params, ops[i].params.data(), std::min<size_t>(ops[i].params.size(), 32));
+        std::copy_n(ops[i].params.begin(), std::min<size_t>(ops[i].params.size(), 32), r.params);
         r.keys = const_cast<ZEX_Key*>(ops[i].keys.data());
         r.keycount = (int32_t)ops[i].keys.size();
         SetSceneString(&r.name, ops[i].name);

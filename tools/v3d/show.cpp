@@ -13,7 +13,9 @@
 // working when an editor replaces a file by renaming a new one over it and
 // when a watched file does not exist yet. A reload releases everything and
 // loads anew, so scenes shared through the player's cache are read again
-// too; what a broken file says is handed back instead of ending the run.
+// too; what a broken scene, project or layer file says is handed back
+// instead of ending the run (an image that cannot be loaded still ends it,
+// as the texture cache's failures always do).
 #include "tools/v3d/show.h"
 
 #include <strings.h>
@@ -68,10 +70,11 @@ bool TryLoad(V3dShow* show, bool withTextures) {
     return show->config.empty() || ReadSceneConfig(&show->scene, show->config.c_str()) == 0;
 }
 
-long long Stamp(const std::string& path) {
+std::pair<long long, long long> Stamp(const std::string& path) {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return -1;
-    return (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec + st.st_size * 7919;
+    if (stat(path.c_str(), &st) != 0) return {-1, -1};
+    return {(long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
+            (long long)st.st_size};
 }
 
 void TakeStamps(V3dShow* show) {
@@ -219,7 +222,7 @@ void V3dFree(V3dShow* show) {
 bool V3dChanged(V3dShow* show) {
     bool changed = false;
     for (size_t i = 0; i < show->watched.size(); ++i) {
-        const long long now = Stamp(show->watched[i]);
+        const std::pair<long long, long long> now = Stamp(show->watched[i]);
         if (i < show->stamps.size() && now == show->stamps[i]) continue;
         changed = true;
     }

@@ -5,7 +5,7 @@
 #pragma once
 
 #include <string>
-#include <sys/types.h>
+#include <utility>
 #include <vector>
 
 #include "engine3d/effect.h"
@@ -20,9 +20,10 @@ struct V3dShow {
     _3DV_SCENE scene{};   // the scene file's scene
     ZEX_Project effect{}; // the project
     // Files whose change makes a watching viewer reload, with what was
-    // last seen of each (modification time in ns and size; -1 when missing).
+    // last seen of each: modification time in ns and size (-1, -1 when the
+    // file is missing).
     std::vector<std::string> watched;
-    std::vector<long long> stamps;
+    std::vector<std::pair<long long, long long>> stamps;
 };
 
 // True when the name ends in ".zex" (letter case aside).
