@@ -622,9 +622,10 @@ void Run(ZEX_Project* p, const ZEX_Operator& op, int32_t v) {
 bool ReadProjectFile(const char* file, std::vector<uint8_t>* bytes) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        const std::string text = std::string("effect project ") + file + ": cannot be opened";
-        SYS_LogLine(text.c_str());
-        errSetLastErrorEx(1, text.c_str());
+        // Error 1 reads "File not found: NAME.", so the report names the file only.
+        const std::string name = std::string("effect project ") + file;
+        SYS_LogLine((name + ": cannot be opened").c_str());
+        errSetLastErrorEx(1, name.c_str());
         return false;
     }
     bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -186,6 +186,10 @@ TEST_F(Effect, RefusesProjectsThatDoNotFit) {
     }
     EXPECT_EQ(LoadEffectProject(&project, "absent.zex"), -1);
     EXPECT_EQ(LastReport().code, 1);
+    // The report reads once, as "File not found: effect project absent.zex."
+    char message[256];
+    EXPECT_STREQ(errMessage(LastReport().code, LastReport().text.c_str(), message, sizeof message),
+                 "File not found: effect project absent.zex.");
 }
 
 TEST_F(Effect, CutShortAtEveryLength) {
