@@ -97,7 +97,10 @@ std::vector<std::string> vcapPipeArguments(const vcapOptions& options, const std
                            "-cpu-used", "2", "-row-mt", "1"});
         if (sound) a.insert(a.end(), {"-c:a", "libopus", "-b:a", "192k"});
     } else {
-        a.insert(a.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "18"});
+        // CRF 18 holds the quality; the veryfast preset spends about 21 ms of
+        // CPU a 1280x720 frame where medium spends 53, so the encoder keeps
+        // pace with the renderer on the other core (the file is larger).
+        a.insert(a.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18"});
         if (sound) a.insert(a.end(), {"-c:a", "aac", "-b:a", "192k"});
         if (options.kind == VCAP_MP4) a.insert(a.end(), {"-movflags", "+faststart"});
     }
