@@ -5,12 +5,11 @@
 // come from the pack), brought to 44100 Hz stereo 16-bit PCM, and cut to the
 // span: the music starts with the demo clock, so demo time T is music time
 // T - 3750 ms, and the span's first sample is music sample round((from -
-// 3750) * 44.1). The span is exactly CaptureAudioSample(options, frame
+// 3750) * 44.1). The span is exactly vcapAudioSample(options, frame
 // count) samples long; music that ends early is followed by silence.
 //
-// The span is written as a RIFF WAVE file (PCM, 16 bits, 2 channels, 44100
-// Hz), which is both the audio.wav beside PNG frames and the audio input the
-// video encoder reads.
+// The span is written as a RIFF WAVE file (vcapWriteWav), which is both the audio.wav beside PNG
+// frames and the audio input the video encoder reads.
 #pragma once
 
 #include <cstdint>
@@ -29,11 +28,6 @@ long long CaptureMusicStart(int from);
 // past the music's end are silence.
 std::vector<int16_t> CaptureResampleSpan(const int16_t* pcm, long long frames, int channels,
                                          int rate, long long start, long long count);
-
-// Writes interleaved 44100 Hz stereo samples as a WAVE file; false with a
-// one-line reason in *error.
-bool CaptureWriteWav(const std::string& path, const std::vector<int16_t>& stereo,
-                     std::string* error);
 
 // Decodes the named music file and writes the capture span's audio to path;
 // false with a one-line reason in *error.

@@ -31,7 +31,7 @@
 #include "app/loading.h"
 #include "app/mainloop.h"
 #include "app/registry.h"
-#include "app/video_pipe.h"
+#include "vcap/vcap_pipe.h"
 #include "base/sys.h"
 #include "base/version.h"
 #include "gl/gl.h"
@@ -81,13 +81,13 @@ bool PrepareCapture(CaptureOptions* capture) {
         SYS_MemFree(&absolute);
     }
     const size_t slash = capture->target.rfind('/');
-    const std::string directory = capture->kind == CAPTURE_FRAMES ? capture->target
-                                  : slash == 0                    ? std::string("/")
-                                               : capture->target.substr(0, slash);
-    if (capture->kind == CAPTURE_FRAMES) {
+    const std::string directory = capture->kind == VCAP_FRAMES ? capture->target
+                                  : slash == 0                 ? std::string("/")
+                                                               : capture->target.substr(0, slash);
+    if (capture->kind == VCAP_FRAMES) {
         SYS_MkDir(directory.c_str());
     } else {
-        capture->encoder = VideoPipeFindEncoder();
+        capture->encoder = vcapPipeFindEncoder();
         if (capture->encoder.empty()) {
             std::fprintf(stderr, "varlings: ffmpeg not found; a video capture needs it "
                                  "(install the package \"ffmpeg\": apt-get install ffmpeg)\n");
@@ -185,6 +185,14 @@ void StopMusic() {
     g_music = nullptr;
     ZSS_Done();
 }
+// Mesa's software rasterizer draws on threads of its own, as many as the
+// variable LP_NUM_THREADS says. Without a GPU they draw every pixel of the
+// show, so they get every core the machine has online unless the user set
+// the number. Must run before the GL library is loaded.
+void SoftwareGLOnEveryCore() {
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    if (cores > 1) setenv("LP_NUM_THREADS", std::to_string(cores).c_str(), 0);
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -203,6 +211,7 @@ int main(int argc, char** argv) {
     signal(SIGXFSZ, SIG_IGN);
     if (g_demo.capture.enabled && !PrepareCapture(&g_demo.capture)) return 2;
 
+    SoftwareGLOnEveryCore();
     ModuleStartups(argc, argv);
     DemoRunInits();
 
@@ -217,7 +226,7 @@ int main(int argc, char** argv) {
 
     LoadAssets();
     StartMusic();
-    if (g_demo.capture.enabled) CaptureClockInstall();
+    if (g_demo.capture.enabled) vcapClockInstall();
     SYS_TimerReset();
     RunMainLoop();
 

@@ -4,6 +4,7 @@
 #include "app/mainloop.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -41,21 +42,58 @@ void DebugKeys(int key) {
 void SetViewport(const Viewport& v) {
     glViewport(v.x, v.y, v.w, v.h);
 }
+
+// Frames and wall-clock time of each pattern, counted from the start of one
+// frame to the start of the next and given to the pattern the frame showed
+// (the rewind's own pattern during the rewind).
+class PatternRates {
+  public:
+    void Frame(int pattern) {
+        const Clock::time_point now = Clock::now();
+        if (last_ >= 0) {
+            frames_[last_] += 1;
+            seconds_[last_] += std::chrono::duration<double>(now - start_).count();
+        }
+        last_ = std::clamp(pattern, 0, kPatterns - 1);
+        start_ = now;
+    }
+    // Ends the frame still open and logs one line per pattern that was shown.
+    void Log() {
+        Frame(0);
+        for (int p = 0; p < kPatterns; ++p) {
+            if (!frames_[p]) continue;
+            SYS_LOG(SYS_DBG_LEVEL_INFO, "[pas]",
+                    "pattern %d: %.1f frames per second (%lld frames in %.2f s)\n", p,
+                    seconds_[p] > 0 ? (double)frames_[p] / seconds_[p] : 0.0, frames_[p],
+                    seconds_[p]);
+        }
+    }
+
+  private:
+    using Clock = std::chrono::steady_clock;
+    // The show's patterns; the one frame at or past the end counts to the last.
+    static constexpr int kPatterns = DEMO_END / DEMO_PATTERN_LENGTH;
+    long long frames_[kPatterns] = {};
+    double seconds_[kPatterns] = {};
+    int last_ = -1;
+    Clock::time_point start_;
+};
 } // namespace
 
 long long RunMainLoop() {
     const bool capturing = g_demo.capture.enabled;
-    const long long captureFrames = capturing ? CaptureFrameCount(g_demo.capture) : 0;
+    const long long captureFrames = capturing ? vcapFrameCount(g_demo.capture) : 0;
     if (capturing) CaptureRunBegin();
 
     SYS_LOG(SYS_DBG_LEVEL_INFO, "[pas]", "main loop: start\n");
     FrameRate fps;
+    PatternRates rates;
     int T = 0;
     long long frames = 0;
     while (!DemoQuitFlag()) {
         if (capturing) {
             if (frames >= captureFrames) break;
-            CaptureClockSet(CaptureFrameTime(g_demo.capture, frames) - DEMO_START);
+            vcapClockSet(vcapFrameTime(g_demo.capture, frames) - DEMO_START);
         }
         const int width = g_demo.width, height = g_demo.height;
         glViewport(0, 0, width, height); // 1
@@ -64,6 +102,7 @@ long long RunMainLoop() {
 
         DemoTime now = DemoTimeAt(DemoTimeFromTimer(SYS_TimerGet())); // 3
         T = now.T;
+        rates.Frame(now.pattern);
 
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); // 4
         glDisable(GL_LIGHTING);
@@ -112,12 +151,13 @@ long long RunMainLoop() {
         if (capturing) CaptureRunFrame(frames);
         ++frames;
 
-        wmSwapBuffers(DemoWindow()); // 11
+        if (!capturing || !CaptureRunOffscreen()) wmSwapBuffers(DemoWindow()); // 11
         DemoClearLastKey();
         wmProcessMessages();
         GL_CheckErrors();
         if (T >= DEMO_END) break; // 12
     }
+    rates.Log();
     if (capturing) CaptureRunEnd(frames);
     SYS_LOG(SYS_DBG_LEVEL_INFO, "[pas]", "main loop: %lld frames\n", frames);
     return frames;

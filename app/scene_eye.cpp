@@ -9,9 +9,11 @@
 //
 // The quads live in arrays made once after loading (one per opaque pixel,
 // in the picture's row order, which is also the drawing order that decides
-// how the translucent copies overlap). Each frame only rewrites their
-// positions, and their colours when the fade moves, and draws them with one
-// call; the pixels are those of drawing them one by one.
+// how the translucent copies overlap). Each frame only rewrites the
+// positions of the quads in flight (and of those in flight the frame
+// before, which may have to go back to rest when time runs backwards, as in
+// the rewind), and their colours when the fade moves, and draws them with
+// one call; the pixels are those of drawing them one by one.
 #include <algorithm>
 
 #include "app/scene_steps.h"
@@ -49,21 +51,31 @@ void BuildEyeQuads(EyeQuads& q, const uint8_t* szem, const std::vector<RandomTri
         q.alpha.push_back((float)p[3]);
     }
     q.count = q.batch.count = (int)q.pixel.size();
+    q.moved = q.count;
     QuadBatchReserve(&q.batch, q.count);
     QuadBatchSameTexCoords(&q.batch, kCorners);
 }
 
 void EyeQuadsAt(EyeQuads& q, int T) {
     const float t = (float)(T - kBurstStart);
+    // Pixels leave in drawing order, so the quads in flight are a leading
+    // run; past it and past the run of the last frame every quad is at rest
+    // already (d = 0), written by the same formula.
+    int moving = 0;
     for (int k = 0; k < q.count; ++k) {
         const uint32_t w = q.pixel[k];
-        const float x = (float)(w % EYE_SIZE), y = (float)(w / EYE_SIZE);
         const float d = std::max(0.0f, t - (float)w / 75.0f) / 200.0f;
+        if (d > 0)
+            moving = k + 1;
+        else if (k >= q.moved)
+            break;
+        const float x = (float)(w % EYE_SIZE), y = (float)(w / EYE_SIZE);
         const float x0 = (q.rx[k] - 0.5f) * d * 20 + (x - 256 + 0.5f);
         const float y0 = (y - 256 + 0.5f) * 16 / 9 + (q.ry[k] - 0.5f) * d * 20;
         const float s = d / 5 + 1;
         QuadBatchRect(&q.batch, k, x0, y0, x0 + s, y0 + 1.7777778f * s);
     }
+    q.moved = moving;
     const float fade = 1 - std::max(0.0f, (T - kFadeStart) / 1000.0f);
     if (fade == q.fade) return;
     q.fade = fade;

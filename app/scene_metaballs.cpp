@@ -112,6 +112,18 @@ void BurstUpdate(int T) {
     g_burst.count = BURST_SPRITES;
 }
 
+// Whether sprites of side `side` (layer units) show every texel of the
+// bound picture at least two pixels wide, so that its level of detail is at
+// most -1 everywhere: magnified, filtered from level 0 alone.
+bool SpritesMagnify(float side) {
+    GLint viewport[4] = {}, w = 0, h = 0;
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+    return w > 0 && h > 0 && side * (float)viewport[2] / 1280 >= 2.0f * (float)w &&
+           side * (float)viewport[3] / 720 >= 2.0f * (float)h;
+}
+
 void BurstDraw(int T) {
     if (g_burst.count == 0) return;
     const float grey = BurstGrey(T);
@@ -122,7 +134,19 @@ void BurstDraw(int T) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);
     glColor3f(grey, grey, grey);
+    // Most of the burst's sprites are larger than the screen. Magnified,
+    // trilinear filtering reads level 0 exactly as plain linear filtering
+    // does, so plain linear gives the same pixels without choosing a level
+    // for every pixel (a fifth of the burst's time).
+    const float spread = BurstSpread(T);
+    const bool magnified = SpritesMagnify(spread * spread / 4);
+    GLint minFilter = GL_LINEAR_MIPMAP_LINEAR;
+    if (magnified) {
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    }
     QuadBatchDraw(&g_burst, BATCH_TEXCOORDS);
+    if (magnified) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
 }
 } // namespace
 

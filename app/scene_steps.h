@@ -33,6 +33,10 @@ struct EyeQuads {
     std::vector<float> alpha;    // alpha byte (0..255)
     QuadBatch batch;
     float fade = -1; // the fade the colours were last written for
+    // Quads from the first that may stand off their place at rest: the
+    // burst moves a growing run of leading quads, the rest keep their place,
+    // so a frame rewrites only this run (all of them before the first).
+    int moved = 0;
 };
 // Collects the opaque pixels of a 512 x 512 32-bit picture (18-byte header,
 // 2048 bytes per row, B, G, R, A) and sizes the arrays.

@@ -5,7 +5,7 @@
 #   app
 #   fr  widget  engine3d
 #   layers
-#   texcache
+#   texcache  vcap
 #   wm  tm
 #   tl  gl  zss
 #   base
@@ -26,7 +26,7 @@ if(NOT ROOT)
   message(FATAL_ERROR "CheckLayering: set ROOT to the source tree")
 endif()
 
-set(FLOORS "base" "tl gl zss" "wm tm" "texcache" "layers" "fr widget engine3d" "app" "tools")
+set(FLOORS "base" "tl gl zss" "wm tm" "texcache vcap" "layers" "fr widget engine3d" "app" "tools")
 set(BESIDE content tests bench fuzz)
 # Folders that hold no C++ of the program: build files, scripts, documents.
 set(OUTSIDE cmake scripts build rel .git .ci)

@@ -19,6 +19,22 @@
 // kinds come out upright: an ordinary texture puts t = 0 (its first, top
 // row) at the top edge, a frame copy t = 1 (the frame's top row).
 //
+// A quad that cannot change a pixel is not sent to the rasterizer: one
+// that lies wholly outside layer space or has no area, and one whose colour
+// makes its blend leave the frame as it is (alpha 0 under mode 2, black
+// with alpha 0 under the additive and colour-keyed modes, plain opaque
+// white under mode 3). Everything else about the layer still happens, so
+// the state a skipped layer leaves is the state a drawn one leaves. The
+// quad's four vertices are still sent, all on one point, so it covers no
+// pixel: the software rasterizer's results depend slightly on where a draw
+// falls in its stream of immediate-mode vertices (a pixel of the walker's
+// read-outs, seconds later, changed when the stream got shorter), and the
+// pictures must stay the same to the bit. The
+// test relies on fixed-function fragments (no program, no fog, no logic
+// op, no stencil, filled polygons, modulated textures); under anything else
+// every quad is drawn. Over a whole frame these are many of the largest
+// quads: faded flashes and cards still in the file after their moment.
+//
 // State left behind: lighting, depth test, alpha test and culling off; the
 // texture and modelview matrices identity, the modelview matrix selected;
 // the projection holds the layer space with the last layer's transform;
@@ -62,12 +78,59 @@ void SetBlend(uint8_t mode) {
     }
 }
 
+// Whether the current state lets an invisible quad be skipped: every
+// fragment is the fixed-function colour times the texel, blended into the
+// colour buffer and nowhere else.
+bool FixedFunctionFragments() {
+    if (glIsEnabled(GL_FOG) || glIsEnabled(GL_STENCIL_TEST) || glIsEnabled(GL_COLOR_LOGIC_OP))
+        return false;
+    GLint value[2] = {};
+    if (glUseProgramObjectARB) {
+        glGetIntegerv(GL_CURRENT_PROGRAM, value);
+        if (value[0] != 0) return false;
+    }
+    glGetIntegerv(GL_POLYGON_MODE, value);
+    if (value[0] != GL_FILL || value[1] != GL_FILL) return false;
+    glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, value);
+    return value[0] == GL_MODULATE;
+}
+
+// Whether a quad of colour (r, g, b, a) (0..1 before clamping) blended
+// with `mode` leaves every pixel as it was. `plain` is a quad without
+// texture, whose alpha is the colour's alone.
+bool BlendKeepsFrame(uint8_t mode, float r, float g, float b, float a, bool plain) {
+    const bool black = r <= 0 && g <= 0 && b <= 0 && a <= 0;
+    switch (mode) {
+    case 1: // ONE, ONE: adds nothing
+    case 4: // SRC_COLOR, ONE_MINUS_SRC_COLOR: keeps the frame
+    case 5:
+    case 6: // ZERO, ONE_MINUS_SRC_COLOR: darkens by nothing
+        return black;
+    case 2: // SRC_ALPHA, ONE_MINUS_SRC_ALPHA
+        return a <= 0;
+    case 3: // ONE_MINUS_SRC_ALPHA, SRC_ALPHA: opaque source keeps the frame
+        return plain && a >= 1;
+    default: // opaque, or blending the layer does not set
+        return false;
+    }
+}
+
+// Whether a w x h quad centred on (x, y), turned by `angle` degrees, misses
+// layer space (0..1280 x 0..720) or has no area. The bounds carry a margin
+// of a unit, so rounding here never drops a quad the rasterizer would draw.
+bool QuadMissesLayerSpace(float x, float y, float angle, float w, float h) {
+    if (w == 0 || h == 0) return true;
+    const double radians = angle * M_PI / 180, c = std::cos(radians), s = std::sin(radians);
+    const double ex = std::fabs(c * w) + std::fabs(s * h), ey = std::fabs(s * w) + std::fabs(c * h);
+    return x + ex < -1 || x - ex > 1281 || y + ey < -1 || y - ey > 721;
+}
+
 bool IsFrameCopy(const char* name) {
     return std::strcmp(name, "RT") == 0 || std::strcmp(name, "BUF0.JPG") == 0 ||
            std::strcmp(name, "BUF2.JPG") == 0;
 }
 
-void DrawLayer(const ife_layer& layer, float t) {
+void DrawLayer(const ife_layer& layer, float t, bool mayskip) {
     ife_LayerSpace();
 
     SetBlend(layer.blend);
@@ -107,22 +170,29 @@ void DrawLayer(const ife_layer& layer, float t) {
     glTranslatef(x, y, 0);
     glRotatef(angle, 0, 0, 1);
 
-    if (std::strcmp(layer.texture_name, "white.tga") == 0)
+    const bool plain = std::strcmp(layer.texture_name, "white.tga") == 0;
+    if (plain)
         glDisable(GL_TEXTURE_2D);
     else
         glEnable(GL_TEXTURE_2D);
 
     const bool flip = IsFrameCopy(layer.texture_name);
     const float top = flip ? 1.0f : 0.0f, bottom = flip ? 0.0f : 1.0f;
+    // An invisible quad still sends its four vertices, all on one point: no
+    // fragment, but the driver sees the vertices it always saw (see above).
+    const bool invisible = mayskip && (BlendKeepsFrame(layer.blend, red / 255, green / 255,
+                                                       blue / 255, alpha / 255, plain) ||
+                                       QuadMissesLayerSpace(x, y, angle, w, h));
+    const float qw = invisible ? 0.0f : w, qh = invisible ? 0.0f : h;
     glBegin(GL_QUADS);
     glTexCoord2f(1, top);
-    glVertex2f(w, h);
+    glVertex2f(qw, qh);
     glTexCoord2f(1, bottom);
-    glVertex2f(w, -h);
+    glVertex2f(qw, -qh);
     glTexCoord2f(0, bottom);
-    glVertex2f(-w, -h);
+    glVertex2f(-qw, -qh);
     glTexCoord2f(0, top);
-    glVertex2f(-w, h);
+    glVertex2f(-qw, qh);
     glEnd();
 }
 
@@ -157,8 +227,10 @@ void ife_Draw(ife_interface* ife, float t) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_ALPHA_TEST);
     glDisable(GL_CULL_FACE);
-    if (ife && ife->layers)
+    if (ife && ife->layers) {
+        const bool mayskip = FixedFunctionFragments();
         for (int i = 0; i < ife->layer_count; ++i)
-            DrawLayer(ife->layers[i], t);
+            DrawLayer(ife->layers[i], t, mayskip);
+    }
     glMatrixMode(GL_MODELVIEW);
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
@@ -434,6 +435,58 @@ TEST(DemoRun, DebugKeysMoveTheClockOnlyInDebugMode) {
   TapKey(XK_Escape);
   EXPECT_EQ(plain.Wait(30), 0);
   EXPECT_EQ(plain.Log().find("key "), std::string::npos);
+}
+
+TEST(DemoRun, LivePlayLogsEachPatternsFrameRateAtTheEnd) {
+  if (!HaveDisplay())
+    GTEST_SKIP() << "needs an X display";
+  DemoDir run;
+  run.Start({"-v", "-debug", "-default", "-windowed", "-batch"});
+  ASSERT_TRUE(run.WaitForLog("main loop: start", 60));
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  TapKey(XK_Next); // one pattern on (or two: press and release)
+  ASSERT_TRUE(run.WaitForLog("key 54:", 10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  TapKey(XK_Escape);
+  ASSERT_EQ(run.Wait(30), 0) << run.Stderr();
+
+  const std::string log = run.Log();
+  const std::vector<std::string> ends = LinesWith(log, "main loop: ");
+  ASSERT_FALSE(ends.empty());
+  const long long drawn =
+      std::atoll(ends.back().substr(ends.back().find("main loop: ") + 11).c_str());
+  ASSERT_GT(drawn, 0) << ends.back();
+
+  // "pattern P: R frames per second (N frames in S s)", one per pattern shown.
+  std::vector<int> shown;
+  long long frames = 0;
+  for (const std::string &line : LinesWith(log, "] pattern ")) {
+    int pattern = -1;
+    long long n = 0;
+    double rate = 0, seconds = 0;
+    ASSERT_EQ(std::sscanf(line.c_str() + line.find("] pattern ") + 10,
+                          "%d: %lf frames per second (%lld frames in %lf s)",
+                          &pattern, &rate, &n, &seconds),
+              4)
+        << line;
+    EXPECT_TRUE(std::find(shown.begin(), shown.end(), pattern) == shown.end())
+        << "pattern " << pattern << " twice";
+    shown.push_back(pattern);
+    EXPECT_GT(n, 0) << line;
+    EXPECT_GT(seconds, 0) << line;
+    EXPECT_LT(seconds, 60) << line;
+    // The seconds are rounded to hundredths, the rate to tenths.
+    EXPECT_GE(rate, n / (seconds + 0.005) - 0.05) << line;
+    EXPECT_LE(rate, n / (seconds - 0.005) + 0.05) << line;
+    frames += n;
+  }
+  // Every frame drawn is in exactly one pattern's count; the run began in
+  // pattern 0 and left it by the key.
+  EXPECT_EQ(frames, drawn);
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown.front(), 0);
+  EXPECT_GE(shown.back(), 1);
+  EXPECT_LE(shown.back(), 2);
 }
 
 TEST(DemoRun, PatternStartsShowTheirWhiteflash) {

@@ -66,7 +66,7 @@ TEST(CaptureAudio, WaveFileHoldsThePcmAsWritten) {
     const std::string path = dir + "/a.wav";
     std::vector<int16_t> stereo = {1, -1, 256, -32768, 32767, 0};
     std::string error;
-    ASSERT_TRUE(CaptureWriteWav(path, stereo, &error)) << error;
+    ASSERT_TRUE(vcapWriteWav(path, stereo, &error)) << error;
     const std::string b = testcommon::ReadFile(path);
     ASSERT_EQ(b.size(), 44u + 12u);
     EXPECT_EQ(b.substr(0, 4), "RIFF");
@@ -83,7 +83,7 @@ TEST(CaptureAudio, WaveFileHoldsThePcmAsWritten) {
     EXPECT_EQ(U32(b, 40), 12u);
     EXPECT_EQ(b.substr(44), std::string("\x01\x00\xff\xff\x00\x01\x00\x80\xff\x7f\x00\x00", 12));
 
-    EXPECT_FALSE(CaptureWriteWav(dir + "/missing/a.wav", stereo, &error));
+    EXPECT_FALSE(vcapWriteWav(dir + "/missing/a.wav", stereo, &error));
     EXPECT_NE(error.find("missing/a.wav"), std::string::npos) << error;
     testcommon::RemoveTree(dir);
 }

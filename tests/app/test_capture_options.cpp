@@ -40,7 +40,7 @@ TEST(CaptureOptions, DefaultsAndAcceptedForms) {
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_TRUE(p.options.enabled);
     EXPECT_EQ(p.options.target, "out dir");
-    EXPECT_EQ(p.options.kind, CAPTURE_FRAMES);
+    EXPECT_EQ(p.options.kind, VCAP_FRAMES);
     EXPECT_EQ(p.options.fps, 25);
     EXPECT_EQ(p.options.from, 30000);
     EXPECT_EQ(p.options.to, 37500);
@@ -93,11 +93,11 @@ TEST(CaptureOptions, FrameTimesAndCounts) {
     o.from = 3750;
     o.to = 3800;
     // 3750, 3766, 3783 and 3800 would be the fourth: three frames below 3800.
-    EXPECT_EQ(CaptureFrameCount(o), 3);
-    EXPECT_EQ(CaptureFrameTime(o, 0), 3750);
-    EXPECT_EQ(CaptureFrameTime(o, 1), 3766);
-    EXPECT_EQ(CaptureFrameTime(o, 2), 3783);
-    EXPECT_EQ(CaptureFrameTime(o, 3), 3800);
+    EXPECT_EQ(vcapFrameCount(o), 3);
+    EXPECT_EQ(vcapFrameTime(o, 0), 3750);
+    EXPECT_EQ(vcapFrameTime(o, 1), 3766);
+    EXPECT_EQ(vcapFrameTime(o, 2), 3783);
+    EXPECT_EQ(vcapFrameTime(o, 3), 3800);
 
     struct Case {
         int fps, from, to;
@@ -109,26 +109,25 @@ TEST(CaptureOptions, FrameTimesAndCounts) {
         o.from = c.from;
         o.to = c.to;
         SCOPED_TRACE(c.fps);
-        long long n = CaptureFrameCount(o);
+        long long n = vcapFrameCount(o);
         EXPECT_EQ(n, c.count);
         // The count is exactly the frames whose time lies below the end.
         if (n > 0) {
-            EXPECT_LT(CaptureFrameTime(o, n - 1), c.to);
+            EXPECT_LT(vcapFrameTime(o, n - 1), c.to);
         }
-        EXPECT_GE(CaptureFrameTime(o, n), c.to);
+        EXPECT_GE(vcapFrameTime(o, n), c.to);
     }
     o.target = "/tmp/cap";
-    EXPECT_EQ(CaptureFramePath(o, 42), "/tmp/cap/000042.png");
+    EXPECT_EQ(vcapFramePath(o, 42), "/tmp/cap/000042.png");
 }
 
 TEST(CaptureOptions, VideoTargetsAndFractionalRates) {
     struct Case {
         const char* target;
-        CaptureKind kind;
-    } kinds[] = {{"show.mp4", CAPTURE_MP4},   {"/a/b/SHOW.MKV", CAPTURE_MKV},
-                 {"x.webm", CAPTURE_WEBM},    {"frames", CAPTURE_FRAMES},
-                 {"mp4", CAPTURE_FRAMES},     {"show.mp4/", CAPTURE_FRAMES},
-                 {"clip.avi", CAPTURE_FRAMES}};
+        vcapKind kind;
+    } kinds[] = {{"show.mp4", VCAP_MP4},   {"/a/b/SHOW.MKV", VCAP_MKV}, {"x.webm", VCAP_WEBM},
+                 {"frames", VCAP_FRAMES},  {"mp4", VCAP_FRAMES},        {"show.mp4/", VCAP_FRAMES},
+                 {"clip.avi", VCAP_FRAMES}};
     for (const Case& c : kinds) {
         SCOPED_TRACE(c.target);
         Parsed p = Parse({"-capture", c.target});
@@ -141,11 +140,11 @@ TEST(CaptureOptions, VideoTargetsAndFractionalRates) {
     EXPECT_EQ(p.options.fps, 60000);
     EXPECT_EQ(p.options.fpsDen, 1001);
     // 59.94 frames a second: frame 1 at 16.683 ms, frame 1001 at exactly 16700.
-    EXPECT_EQ(CaptureFrameTime(p.options, 1), 3750 + 16);
-    EXPECT_EQ(CaptureFrameTime(p.options, 60000), 3750 + 1001000);
-    EXPECT_EQ(CaptureFrameTime(p.options, 1000), 3750 + 16683);
+    EXPECT_EQ(vcapFrameTime(p.options, 1), 3750 + 16);
+    EXPECT_EQ(vcapFrameTime(p.options, 60000), 3750 + 1001000);
+    EXPECT_EQ(vcapFrameTime(p.options, 1000), 3750 + 16683);
     p.options.to = 3750 + 1001; // 60 frames below 1001 ms: the 60th lies at 1001
-    EXPECT_EQ(CaptureFrameCount(p.options), 60);
+    EXPECT_EQ(vcapFrameCount(p.options), 60);
 
     // An odd size is fine for PNG frames.
     EXPECT_TRUE(Parse({"-capture", "frames", "-size", "641x361"}).ok);
@@ -172,8 +171,8 @@ TEST(CaptureOptions, AudioSamplesEndEachFrameWithoutDrift) {
         o.fpsDen = c.den;
         SCOPED_TRACE(std::to_string(c.fps) + "/" + std::to_string(c.den) +
                      " n=" + std::to_string(c.n));
-        EXPECT_EQ(CaptureAudioSample(o, c.n), c.sample);
-        EXPECT_EQ(CaptureAudioSample(o, 0), 0);
+        EXPECT_EQ(vcapAudioSample(o, c.n), c.sample);
+        EXPECT_EQ(vcapAudioSample(o, 0), 0);
     }
     // Over a long capture at 59.94 the frame boundaries never stray half a
     // sample from the exact time.
@@ -182,18 +181,18 @@ TEST(CaptureOptions, AudioSamplesEndEachFrameWithoutDrift) {
     o.fpsDen = 1001;
     for (long long n = 0; n < 200000; n += 997) {
         const double exact = (double)n * 44100.0 * 1001.0 / 60000.0;
-        EXPECT_LE(std::abs((double)CaptureAudioSample(o, n) - exact), 0.5) << n;
+        EXPECT_LE(std::abs((double)vcapAudioSample(o, n) - exact), 0.5) << n;
     }
 }
 
 TEST(CaptureOptions, ProgressLineShowsFramesElapsedAndTimeLeft) {
-    EXPECT_EQ(CaptureProgressText(120, 600, 12.0, 0),
+    EXPECT_EQ(vcapProgressText(120, 600, 12.0, 0),
               "capture 120/600 frames, 0:12 elapsed, 0:48 left");
-    EXPECT_EQ(CaptureProgressText(150, 600, 10.0, 8),
+    EXPECT_EQ(vcapProgressText(150, 600, 10.0, 8),
               "capture [##      ] 150/600 frames, 0:10 elapsed, 0:30 left");
     // Done: no time left to guess; hours once they are needed.
-    EXPECT_EQ(CaptureProgressText(6300, 6300, 3725.0, 4),
+    EXPECT_EQ(vcapProgressText(6300, 6300, 3725.0, 4),
               "capture [####] 6300/6300 frames, 1:02:05 elapsed");
-    EXPECT_EQ(CaptureClockText(59), "0:59");
-    EXPECT_EQ(CaptureClockText(3600), "1:00:00");
+    EXPECT_EQ(vcapClockText(59), "0:59");
+    EXPECT_EQ(vcapClockText(3600), "1:00:00");
 }

@@ -212,6 +212,18 @@ TEST_F(Scenes, BurstSpritesOnlyBetween26260And28125) {
     }
 }
 
+TEST_F(Scenes, BurstLeavesItsPicturesFilteringAsItFoundIt) {
+    // Large sprites are drawn with plain linear filtering; the object row
+    // reflects the same picture later, trilinear.
+    for (int T : {26300, 27500}) {
+        Frame(T);
+        glBindTexture(GL_TEXTURE_2D, Assets().robbanas);
+        GLint filter = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+        EXPECT_EQ(filter, GL_LINEAR_MIPMAP_LINEAR) << T;
+    }
+}
+
 TEST_F(Scenes, LogoZoomBefore33750IsTheCentrePixelAloneInWhite) {
     for (int T : {30000, 31000, 33749}) {
         SCOPED_TRACE(T);

@@ -271,6 +271,10 @@ TEST_F(LateScenes, EyeBurstsRowAfterRowFrom90000) {
     EXPECT_EQ(moved(93488, lastRow, all), 0);
     EXPECT_EQ(moved(93496, lastRow, all), EYE_SIZE);
     EXPECT_EQ(moved(93496, 0, lastRow), lastRow);
+    // Time running backwards (the rewind) brings the quads back to rest.
+    EXPECT_EQ(moved(90001, 0, all), 75);
+    EXPECT_EQ(moved(96000, 0, all), all);
+    EXPECT_EQ(moved(85000, 0, all), 0);
 }
 
 TEST_F(LateScenes, EyeZoomsFromTenTimesToItsSizeDuringPattern11) {

@@ -58,6 +58,26 @@ struct Doc {
     }
 };
 
+// The whole window, RGBA rows from the bottom.
+std::vector<unsigned char> Frame() {
+    glFinish();
+    std::vector<unsigned char> p(4 * kWidth * kHeight);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+    return p;
+}
+
+// The samples that reached the frame while drawing d at time 0.
+GLuint SamplesDrawn(ife_interface* ife) {
+    GLuint query = 0, samples = 0;
+    glGenQueriesARB(1, &query);
+    glBeginQueryARB(GL_SAMPLES_PASSED_ARB, query);
+    ife_Draw(ife, 0);
+    glEndQueryARB(GL_SAMPLES_PASSED_ARB);
+    glGetQueryObjectuivARB(query, GL_QUERY_RESULT_ARB, &samples);
+    glDeleteQueriesARB(1, &query);
+    return samples;
+}
+
 class IfeDraw : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -322,6 +342,99 @@ TEST_F(IfeDraw, LeavesTheStateItPromises) {
     GLfloat m[16];
     glGetFloatv(GL_TEXTURE_MATRIX, m);
     EXPECT_EQ(m[12], 0.0f);
+    glDisable(GL_BLEND);
+}
+
+TEST_F(IfeDraw, QuadsThatCannotChangeAPixelReachNoPixelAndOthersDo) {
+    // Over a (100, 100, 100) frame. A skipped quad must leave every pixel
+    // as it was; a quad that could change one must still be rasterized.
+    struct {
+        const char* what;
+        const char* name;
+        int mode;
+        ife_keys key;
+        bool invisible;
+    } cases[] = {
+        {"normal blend, alpha 0", "white.tga", 2, Full(0, 255, 255, 255, 0), true},
+        {"normal blend, alpha 1", "white.tga", 2, Full(0, 255, 255, 255, 1), false},
+        {"additive black", "white.tga", 1, Full(0, 0, 0, 0, 0), true},
+        {"additive black, opaque", "white.tga", 1, Full(0, 0, 0, 0, 255), false},
+        {"additive dim red", "white.tga", 1, Full(0, 1, 0, 0, 0), false},
+        {"colour blend, black", "white.tga", 4, Full(0, 0, 0, 0, 0), true},
+        {"darkening, black", "white.tga", 5, Full(0, 0, 0, 0, 0), true},
+        {"darkening, black (6)", "white.tga", 6, Full(0, 0, 0, 0, 0), true},
+        {"darkening, dim blue", "white.tga", 6, Full(0, 0, 0, 1, 0), false},
+        {"inverse blend, opaque plain", "white.tga", 3, Full(0, 255, 0, 0, 255), true},
+        {"inverse blend, opaque texture", "pic.tga", 3, Full(0, 255, 0, 0, 255), false},
+        {"no blending, alpha 0", "white.tga", 0, Full(0, 255, 255, 255, 0), false},
+        {"kept blending, alpha 0", "white.tga", 9, Full(0, 255, 255, 255, 0), false},
+        {"no width", "white.tga", 0, Key(0, 640, 360, 0, 0, 0, 720, 255, 0, 0, 255), true},
+        {"left of the frame", "white.tga", 0, Key(0, -642, 360, 0, 0, 1280, 720, 255, 0, 0, 255),
+         true},
+        {"reaching in from the left", "white.tga", 0,
+         Key(0, -632, 360, 0, 0, 1280, 720, 255, 0, 0, 255), false},
+        {"above the frame", "white.tga", 0, Key(0, 640, 1090, 0, 0, 100, 720, 255, 0, 0, 255),
+         true},
+        {"turned corner reaching in", "white.tga", 0,
+         Key(0, -100, 360, 0, 45, 200, 200, 255, 0, 0, 255), false},
+        {"turned, wholly left", "white.tga", 0, Key(0, -100, 360, 0, 45, 100, 100, 255, 0, 0, 255),
+         true},
+    };
+    for (auto& c : cases) {
+        ClearTo({100, 100, 100});
+        const std::vector<unsigned char> before = Frame();
+        Doc d;
+        d.Add(c.name, c.mode, {c.key});
+        const GLuint samples = SamplesDrawn(d.Get());
+        if (c.invisible) {
+            EXPECT_EQ(samples, 0u) << c.what;
+            EXPECT_TRUE(Frame() == before) << c.what;
+        } else {
+            EXPECT_GT(samples, 0u) << c.what;
+        }
+        glDisable(GL_BLEND);
+    }
+}
+
+TEST_F(IfeDraw, UnderFogEveryQuadIsDrawn) {
+    // Fog turns even a black additive quad into the fog's colour, so the
+    // renderer must not take it for invisible.
+    ClearTo({0, 0, 0});
+    const GLfloat white[4] = {1, 1, 1, 1};
+    glEnable(GL_FOG);
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogf(GL_FOG_START, -1);
+    glFogf(GL_FOG_END, -0.5f);
+    glFogfv(GL_FOG_COLOR, white);
+    Doc d;
+    d.Add("white.tga", 1, {Full(0, 0, 0, 0, 0)});
+    ife_Draw(d.Get(), 0);
+    glDisable(GL_FOG);
+    glDisable(GL_BLEND);
+    EXPECT_RGB_NEAR(Centre(), 255, 255, 255, 0);
+}
+
+TEST_F(IfeDraw, AnInvisibleLastLayerLeavesTheStateADrawnOneLeaves) {
+    // A frame copy faded out: its texture, blending, colour and the texture
+    // coordinate of its last corner stay for whatever is drawn next.
+    Doc d;
+    d.Add("BUF0.JPG", 2, {Full(0, 255, 128, 0, 0)}, 7);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    EXPECT_EQ(SamplesDrawn(d.Get()), 0u);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(bound, 7);
+    GLfloat colour[4], st[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, st);
+    EXPECT_FLOAT_EQ(colour[1], 128 / 255.0f);
+    EXPECT_EQ(colour[3], 0.0f);
+    EXPECT_EQ(st[0], 0.0f);
+    EXPECT_EQ(st[1], 1.0f); // a frame copy's top edge
+    glBindTexture(GL_TEXTURE_2D, 0);
     glDisable(GL_BLEND);
 }
 
