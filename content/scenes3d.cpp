@@ -20,26 +20,15 @@
 // bounding boxes, and get their face tables, normals and, for the flat
 // pieces made here, texture coordinates. Every record points into vectors
 // owned by this file, so nothing is released through the engine.
-#include "content/content.h"
+#include "content/scene_builder.h"
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 
 #include "engine3d/scene_file.h"
 
 namespace content {
-
-namespace {
-
-constexpr float kPi = 3.14159265358979f;
-
-struct MeshData {
-    std::vector<_3DV_VECTOR> v, n;
-    std::vector<_3DV_TEXTCOORD> uv;
-    std::vector<_3DV_FACE> f;
-};
 
 bool readBytes(const std::string& path, std::vector<uint8_t>& out) {
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -52,8 +41,6 @@ bool readBytes(const std::string& path, std::vector<uint8_t>& out) {
     return true;
 }
 
-// A mesh of the show, scaled by `scale` and moved so the middle of its base
-// sits at `at`.
 MeshData loadMesh(Output& out, const std::string& name, float scale, _3DV_VECTOR at) {
     MeshData m;
     std::vector<uint8_t> face, vert, norm;
@@ -69,11 +56,8 @@ MeshData loadMesh(Output& out, const std::string& name, float scale, _3DV_VECTOR
     std::memcpy(m.v.data(), vert.data(), m.v.size() * 12);
     std::memcpy(m.n.data(), norm.data(), m.n.size() * 12);
     std::memcpy(m.f.data(), face.data(), m.f.size() * 12);
-    _3DV_VECTOR lo = {1e30f, 1e30f, 1e30f}, hi = {-1e30f, -1e30f, -1e30f};
-    for (const _3DV_VECTOR& p : m.v) {
-        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-    }
+    _3DV_VECTOR lo, hi;
+    meshBounds(m, &lo, &hi);
     const _3DV_VECTOR base = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, lo.z};
     for (_3DV_VECTOR& p : m.v)
         p = {(p.x - base.x) * scale + at.x, (p.y - base.y) * scale + at.y,
@@ -81,8 +65,6 @@ MeshData loadMesh(Output& out, const std::string& name, float scale, _3DV_VECTOR
     return m;
 }
 
-// A flat rectangle of nx x ny cells spanned by two edge vectors from a
-// corner, facing `normal`, with texture coordinates 0..1 over it.
 MeshData panel(_3DV_VECTOR corner, _3DV_VECTOR du, _3DV_VECTOR dv, _3DV_VECTOR normal, int nx,
                int ny) {
     MeshData m;
@@ -103,83 +85,14 @@ MeshData panel(_3DV_VECTOR corner, _3DV_VECTOR du, _3DV_VECTOR dv, _3DV_VECTOR n
     return m;
 }
 
-// The scene under construction: its records and the storage they point into.
-struct Builder {
-    _3DV_SCENE scene{};
-    std::vector<_3DV_MATERIAL> materials;
-    std::vector<_3DV_OBJECT> objects;
-    std::deque<MeshData> meshes;
-    std::deque<std::vector<_3DV_KEYVECTOR>> tracks;
-
-    int material(const std::string& name, const std::string& texture, _3DV_RGB ambient,
-                 _3DV_RGB diffuse) {
-        _3DV_MATERIAL m{};
-        SetSceneString(&m.name, name);
-        SetSceneString(&m.texturename, texture);
-        m.textured = texture.empty() ? 0 : 1;
-        m.utile = m.vtile = 1;
-        m.bpp = 24;
-        m.magtype = 3;
-        m.receivelight = 1;
-        m.constantalpha = 1;
-        m.ambient = ambient;
-        m.diffuse = diffuse;
-        m.specular = {0.6f, 0.6f, 0.6f};
-        m.shine = 40;
-        m.envcolor = {1, 1, 1};
-        m.envalpha = 1;
-        materials.push_back(m);
-        return (int)materials.size() - 1;
+void meshBounds(const MeshData& m, _3DV_VECTOR* lo, _3DV_VECTOR* hi) {
+    *lo = m.v.empty() ? _3DV_VECTOR{0, 0, 0} : m.v[0];
+    *hi = *lo;
+    for (const _3DV_VECTOR& p : m.v) {
+        *lo = {std::min(lo->x, p.x), std::min(lo->y, p.y), std::min(lo->z, p.z)};
+        *hi = {std::max(hi->x, p.x), std::max(hi->y, p.y), std::max(hi->z, p.z)};
     }
-
-    _3DV_KEYVECTOR* track(std::vector<_3DV_KEYVECTOR> keys) {
-        tracks.push_back(std::move(keys));
-        return tracks.back().data();
-    }
-
-    _3DV_OBJECT& object(const std::string& name, MeshData mesh, int mat) {
-        meshes.push_back(std::move(mesh));
-        MeshData& m = meshes.back();
-        _3DV_OBJECT o{};
-        SetSceneString(&o.name, name);
-        o.vertexcount = (int32_t)m.v.size();
-        o.facecount = (int32_t)m.f.size();
-        o.vertices = m.v.data();
-        o.normals = m.n.data();
-        o.faces = o.origfaces = m.f.data();
-        o.hasnormals = 1;
-        if (!m.uv.empty()) {
-            o.hasuv = 1;
-            o.uvs = m.uv.data();
-        }
-        o.material = mat;
-        o.visible = 1;
-        o.backfacecull = 1;
-        _3DV_VECTOR lo = m.v.empty() ? _3DV_VECTOR{0, 0, 0} : m.v[0], hi = lo;
-        for (const _3DV_VECTOR& p : m.v) {
-            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
-            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
-        }
-        o.pivot = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
-        o.matrix.m[0][0] = o.matrix.m[1][1] = o.matrix.m[2][2] = o.matrix.m[3][3] = 1;
-        objects.push_back(o);
-        return objects.back();
-    }
-
-    void moves(_3DV_OBJECT& o, std::vector<_3DV_KEYVECTOR> keys) {
-        o.positionkeycount = (int32_t)keys.size();
-        o.positionkeys = track(std::move(keys));
-    }
-
-    // Points the scene at the tables; call once everything is added.
-    const _3DV_SCENE& finish() {
-        scene.materialcount = (int32_t)materials.size();
-        scene.materials = materials.data();
-        scene.objectcount = (int32_t)objects.size();
-        scene.objects = objects.data();
-        return scene;
-    }
-};
+}
 
 void fog(_3DV_OBJECT& o, float start, float end) {
     o.fogenabled = 1;
@@ -187,6 +100,8 @@ void fog(_3DV_OBJECT& o, float start, float end) {
     o.fog = {0.01f, start, end};
     o.fogcolor = {0, 0, 0, 1};
 }
+
+namespace {
 
 // The lamp's circle around the robot, one key every 25 frames.
 std::vector<_3DV_KEYVECTOR> lampCircle() {
@@ -200,26 +115,14 @@ std::vector<_3DV_KEYVECTOR> lampCircle() {
 
 void makeShowroom(Output& out, Output& scenes) {
     Builder b;
-    _3DV_SCENE& s = b.scene;
-    SetSceneString(&s.name, "showroom");
-    s.versionmajor = 1;
-    s.versionminor = 2;
-    s.camerafov = 50 * kPi / 180;
-    s.cameranear = 2;
-    s.camerafar = 1200;
-    s.drawdistance = 400;
-    s.lightscale = 1;
+    b.begin("showroom", 50, 2, 1200, 400);
 
     const int floorMat =
         b.material("floor", "techpadlo.tga", {0.35f, 0.36f, 0.38f}, {0.8f, 0.8f, 0.82f});
     b.materials[floorMat].utile = b.materials[floorMat].vtile = 14;
     const int steel = b.material("steel", "", {0.18f, 0.19f, 0.21f}, {0.42f, 0.44f, 0.48f});
-    const int chrome = b.material("chrome", "", {0.2f, 0.2f, 0.22f}, {0.55f, 0.56f, 0.6f});
-    b.materials[chrome].envmap = 1;
-    SetSceneString(&b.materials[chrome].envmaptexture, "envmap.tga");
-    b.materials[chrome].envcolor = {0.32f, 0.33f, 0.36f};
-    b.materials[chrome].shine = 90;
-    b.materials[chrome].specular = {1, 1, 1};
+    const int chrome =
+        b.mirror("chrome", {0.2f, 0.2f, 0.22f}, {0.55f, 0.56f, 0.6f}, {0.32f, 0.33f, 0.36f}, 90);
     const int glass = b.material("glass", "", {0.25f, 0.45f, 0.6f}, {0.45f, 0.7f, 0.95f});
     b.materials[glass].transparency = 0.6f;
     b.materials[glass].constantalpha = 0.38f;
@@ -259,7 +162,8 @@ void makeShowroom(Output& out, Output& scenes) {
                        {0.55f, 0.55f, 0.55f}, {0.9f, 0.9f, 0.9f});
         _3DV_OBJECT& o =
             b.object("card" + std::to_string(k + 1),
-                     panel({c.x - side.x, c.y - side.y, c.z}, {2 * side.x, 2 * side.y, 0},
+                     // u runs to the right of someone in the middle looking out.
+                     panel({c.x + side.x, c.y + side.y, c.z}, {-2 * side.x, -2 * side.y, 0},
                            {0, 0, 62}, {-std::cos(a), -std::sin(a), 0}, 1, 1),
                      m);
         o.backfacecull = 0;
@@ -285,29 +189,18 @@ void makeShowroom(Output& out, Output& scenes) {
             {k * 300 / 8, 165 * std::cos(a), 165 * std::sin(a) - 10, 62 + 22 * std::sin(1.0f * k)});
         target.push_back({k * 300 / 8, 0, 0, 30 + 4 * std::cos(1.0f * k)});
     }
-    s.campositioncount = (int32_t)eye.size();
-    s.campositions = b.track(eye);
-    s.camtargetcount = (int32_t)target.size();
-    s.camtargets = b.track(target);
+    b.camera(eye, target);
 
     // Lights: the warm key rides with the lamp, a cool fill, a dim rim.
-    const char* names[3] = {"key", "fill", "rim"};
-    for (int l = 0; l < SCENE_LIGHTS; l++)
-        SetSceneString(&s.lights[l].name, l < 3 ? names[l] : "off" + std::to_string(l));
-    s.lights[0].enabled = 1;
-    s.lights[0].ambient = {0.05f, 0.04f, 0.03f};
-    s.lights[0].diffuse = {1.0f, 0.72f, 0.48f};
-    s.lights[0].specular = {1, 0.8f, 0.6f};
-    s.lights[0].positionkeycount = (int32_t)lampCircle().size();
-    s.lights[0].positionkeys = b.track(lampCircle());
-    s.lights[1].enabled = 1;
-    s.lights[1].pos = {-120, -160, 200};
-    s.lights[1].ambient = {0.18f, 0.19f, 0.21f};
-    s.lights[1].diffuse = {0.5f, 0.56f, 0.66f};
-    s.lights[1].specular = {0.4f, 0.45f, 0.5f};
-    s.lights[2].enabled = 1;
-    s.lights[2].pos = {60, 220, 90};
-    s.lights[2].diffuse = {0.3f, 0.3f, 0.34f};
+    b.lights(
+        {{"key", {}, lampCircle(), {0.05f, 0.04f, 0.03f}, {1.0f, 0.72f, 0.48f}, {1, 0.8f, 0.6f}},
+         {"fill",
+          {-120, -160, 200},
+          {},
+          {0.18f, 0.19f, 0.21f},
+          {0.5f, 0.56f, 0.66f},
+          {0.4f, 0.45f, 0.5f}},
+         {"rim", {60, 220, 90}, {}, {}, {0.3f, 0.3f, 0.34f}, {}}});
 
     const _3DV_SCENE& done = b.finish();
     if (!out.ok() || !scenes.ok()) return;
@@ -332,9 +225,15 @@ void makeShowroom(Output& out, Output& scenes) {
 void makeScenes3D(Output& out, Output& scenes) {
     if (!out.ok()) return;
     makeShowroom(out, scenes);
-    // The textures the scenes name, copied beside them.
-    for (const char* name : {"techpadlo.tga", "envmap.tga", "vlglogo.tga", "f1.tga", "f2.tga",
-                             "f3.tga", "f4.tga", "f5.tga", "f6.tga", "f7.tga", "f8.tga"}) {
+    makeEffectProject(out, scenes);
+    // The textures the scenes name and the show's layer files the project
+    // plays, copied beside them.
+    for (const char* name :
+         {"techpadlo.tga",   "envmap.tga",   "vlglogo.tga",    "f1.tga",   "f2.tga",
+          "f3.tga",          "f4.tga",       "f5.tga",         "f6.tga",   "f7.tga",
+          "f8.tga",          "robbanas.tga", "hud.tga",        "porg.tga", "restart.tga",
+          "ready.tga",       "robb.ife",     "whiteflash.ife", "test.ife", "porg.ife",
+          "blackfadeout.ife"}) {
         std::vector<uint8_t> bytes;
         if (!readBytes(out.path(name), bytes)) {
             scenes.fail("varlings-data: cannot read back " + out.path(name));

@@ -208,7 +208,10 @@ bool CheckOperator(const ZEX_Project* p, int i, Cursor& c) {
     return true;
 }
 
-bool Parse(ZEX_Project* p, Cursor& c) {
+// Items 1 to 7: the name, the kept values, the counts (checked) and the
+// file names of the scenes and layer files.
+bool ParseHeader(ZEX_Project* p, Cursor& c, std::vector<std::string>* scenes,
+                 std::vector<std::string>* interfaces) {
     if (!c.Need(256 + 16 + 12, "the header")) return false;
     c.Str(&p->name);
     for (int32_t& k : p->kept)
@@ -226,13 +229,18 @@ bool Parse(ZEX_Project* p, Cursor& c) {
         if (n.count < 0 || n.count > EFFECT_MAX_TABLE)
             return c.Fail(std::string(n.what) + " " + std::to_string(n.count) + " is outside 0.." +
                           std::to_string(EFFECT_MAX_TABLE));
-    std::vector<std::string> scenes, interfaces;
     for (int i = 0; i < p->scenecount + p->interfacecount; ++i) {
         if (!c.Need(kPathBytes, "a path")) return false;
         _3DV_STRING s;
         c.Str(&s);
-        (i < p->scenecount ? scenes : interfaces).push_back(BaseName(s));
+        (i < p->scenecount ? scenes : interfaces)->push_back(BaseName(s));
     }
+    return true;
+}
+
+bool Parse(ZEX_Project* p, Cursor& c) {
+    std::vector<std::string> scenes, interfaces;
+    if (!ParseHeader(p, c, &scenes, &interfaces)) return false;
     p->operators =
         p->operatorcount > 0
             ? (ZEX_Operator*)SYS_MemGet(sizeof(ZEX_Operator) * p->operatorcount, "effect operators")
@@ -609,6 +617,21 @@ void Run(ZEX_Project* p, const ZEX_Operator& op, int32_t v) {
     }
 }
 
+// The whole project file; false with the message logged and handed to the
+// error callback (error 1) when it cannot be read.
+bool ReadProjectFile(const char* file, std::vector<uint8_t>* bytes) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        // Error 1 reads "File not found: NAME.", so the report names the file only.
+        const std::string name = std::string("effect project ") + file;
+        SYS_LogLine((name + ": cannot be opened").c_str());
+        errSetLastErrorEx(1, name.c_str());
+        return false;
+    }
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
 } // namespace
 
 // ---- Public ------------------------------------------------------------------------
@@ -655,21 +678,32 @@ void InitEffectPlayer(int width, int height) {
 int LoadEffectProject(ZEX_Project* p, const char* file) {
     *p = ZEX_Project{};
     SYS_LogLine((std::string("[ZEX] load: ") + file).c_str());
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        const std::string text = std::string("effect project ") + file + ": cannot be opened";
-        SYS_LogLine(text.c_str());
-        errSetLastErrorEx(1, text.c_str());
-        return -1;
-    }
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in),
-                                     std::istreambuf_iterator<char>()};
+    std::vector<uint8_t> bytes;
+    if (!ReadProjectFile(file, &bytes)) return -1;
     Cursor c{bytes, 0, file, ""};
     if (Parse(p, c)) return 0;
     FreeEffectProject(p);
     SYS_LogLine(c.error.c_str());
     errSetLastErrorEx(6, c.error.c_str());
     return -1;
+}
+
+int EffectProjectFiles(const char* file, std::vector<std::string>* paths) {
+    paths->clear();
+    std::vector<uint8_t> bytes;
+    if (!ReadProjectFile(file, &bytes)) return -1;
+    Cursor c{bytes, 0, file, ""};
+    ZEX_Project header{};
+    std::vector<std::string> scenes, interfaces;
+    if (!ParseHeader(&header, c, &scenes, &interfaces)) {
+        errSetLastErrorEx(6, c.error.c_str());
+        return -1;
+    }
+    for (const std::string& name : scenes)
+        paths->push_back(g_player.datadir + "/" + name);
+    for (const std::string& name : interfaces)
+        paths->push_back(g_player.datadir + "/" + name);
+    return 0;
 }
 
 void FreeEffectProject(ZEX_Project* p) {

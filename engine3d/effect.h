@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine3d/scene.h"
 #include "layers/ife.h"
@@ -66,6 +67,10 @@ void InitEffectPlayer(int width, int height);
 // does not fit). Logs "[CACHE] cached load NAME" for a scene that an
 // earlier project or slot already loaded.
 int LoadEffectProject(ZEX_Project* project, const char* file);
+// The scene and layer files a project names, as the loader would open them
+// (the data directory + file name), scenes first. 0; or -1 with the error
+// set as LoadEffectProject sets it. For tools that watch a project's files.
+int EffectProjectFiles(const char* file, std::vector<std::string>* paths);
 // Releases the project's operators, keys, layer files and scene table (not
 // the scenes themselves: the cache owns them).
 void FreeEffectProject(ZEX_Project* project);

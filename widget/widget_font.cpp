@@ -9,7 +9,10 @@ namespace {
 
 int Init(WdgWidget* w, int count, char** names, char** values) {
     w->number = WDG_FONT;
-    if (wdgProcessParams(w, count, names, values, 1) != 0) return -1;
+    const int params = wdgProcessParams(w, count, names, values, 1);
+    // A copied STYLE brings another widget's font; this one owns only its own.
+    w->style.font = nullptr;
+    if (params != 0) return -1;
     if (w->style.font_file) ftLoadFaceFile(w->style.font_file);
     w->style.font = ftNewFont(w->style.encoding, 0xFFFFFFFFu, FT_ALIGN_LEFT, FT_VALIGN_TOP);
     if (!w->style.font) {

@@ -24,8 +24,12 @@ int Align(const char* word) {
 
 int Init(WdgWidget* w, int count, char** names, char** values) {
     w->number = WDG_STYLE;
-    if (wdgProcessParams(w, count, names, values, 0) != 0) return -1;
+    const int params = wdgProcessParams(w, count, names, values, 0);
     WdgStyle& s = w->style;
+    // STYLE = another style's id copies that style's font pointer too; this
+    // style owns (and frees) only the font it makes below.
+    s.font = nullptr;
+    if (params != 0) return -1;
     s.fill = s.border = s.hover_fill = 1;
     int halign = 0, valign = 0;
     for (int i = 0; i < count; ++i) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -141,6 +143,44 @@ inline ObjectSpec Quad() {
     return {{-1, 0, -1, 1, 0, -1, 1, 0, 1, -1, 0, 1}, {0, 1, 2, 2, 3, 0}};
 }
 
+// ---- Effect projects, written from the byte layout ------------------------------
+
+// One operator: type, target, parameter bytes from byte 8 on, and keys.
+struct Op {
+    int32_t type, target;
+    std::vector<uint8_t> params;
+    std::vector<std::array<int32_t, 6>> keys; // start, end, easing, value0..2
+    int32_t keycount = INT32_MIN;             // written count; INT32_MIN: keys.size()
+};
+
+inline constexpr int32_t kAsListed = INT32_MIN; // counts written as the lists hold
+
+inline std::string ProjectFile(const std::vector<std::string>& scenes,
+                               const std::vector<std::string>& interfaces,
+                               const std::vector<Op>& ops, int32_t scenecount = kAsListed,
+                               int32_t operatorcount = kAsListed) {
+    std::string f = Str256("project") + I32(1) + I32(2) + I32(3) + I32(4);
+    f += I32(scenecount != kAsListed ? scenecount : (int32_t)scenes.size());
+    f += I32((int32_t)interfaces.size());
+    f += I32(operatorcount != kAsListed ? operatorcount : (int32_t)ops.size());
+    for (const auto& s : scenes)
+        f += Str256(s);
+    for (const auto& s : interfaces)
+        f += Str256(s);
+    for (const auto& op : ops) {
+        std::string params(32, '\0');
+        for (size_t i = 0; i < op.params.size(); ++i)
+            params[i] = (char)op.params[i];
+        f += I32(op.type) + I32(op.target) + params + I32(0x7f7f7f7f) +
+             I32(op.keycount != INT32_MIN ? op.keycount : (int32_t)op.keys.size()) + Str256("op");
+    }
+    for (const auto& op : ops)
+        for (const auto& k : op.keys)
+            f += I32(k[0]) + I32(k[1]) + std::string(1, (char)k[2]) + std::string(3, '\x55') +
+                 I32(k[3]) + I32(k[4]) + I32(k[5]);
+    return f;
+}
+
 // ---- Scenes in memory -------------------------------------------------------------
 
 template <typename T> T* Table(int count) {
@@ -211,8 +251,9 @@ inline void Reload(_3DV_SCENE* s, const std::string& path) {
 
 constexpr int kWidth = 160, kHeight = 120;
 
-// One window (with a stencil buffer) and a current context for the process.
-inline void StartGL() {
+// One window and a current context for the process, with a stencil buffer
+// unless asked for none (the first call decides).
+inline void StartGL(int stencilBits = 8) {
     static bool started = false;
     StartBase();
     if (started) return;
@@ -221,7 +262,7 @@ inline void StartGL() {
     txInit(nullptr);
     txOptions(TX_OPT_ORDER, 1);
     ASSERT_EQ(wmInit(), 0) << "no display";
-    wmOptions(nullptr, WMOPT_STENCIL_BITS, 8);
+    wmOptions(nullptr, WMOPT_STENCIL_BITS, stencilBits);
     WmWindow* window = wmNewWindow(0, 0, kWidth, kHeight);
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(wmShowWindow(window), 0);
@@ -244,6 +285,18 @@ inline RGB Pixel(int x, int y) {
     glReadBuffer(GL_BACK);
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
     return {p[0], p[1], p[2]};
+}
+
+// The whole back buffer, rows from the bottom.
+inline std::vector<RGB> WholeFrame() {
+    glFinish();
+    std::vector<unsigned char> p((size_t)kWidth * kHeight * 4);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+    std::vector<RGB> out;
+    for (size_t i = 0; i < p.size(); i += 4)
+        out.push_back({p[i], p[i + 1], p[i + 2]});
+    return out;
 }
 
 } // namespace e3dtest

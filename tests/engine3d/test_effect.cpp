@@ -100,42 +100,6 @@ TEST(EffectKeys, RandomValueCoversZeroTo999) {
     EXPECT_FALSE(EffectKeyValue(key, 101, &v));
 }
 
-// ---- Project files, written from the byte layout ------------------------------
-
-struct Op {
-    int32_t type, target;
-    std::vector<uint8_t> params;
-    std::vector<std::array<int32_t, 6>> keys; // start, end, easing, value0..2
-    int32_t keycount = INT32_MIN;             // written count; INT32_MIN: keys.size()
-};
-
-constexpr int32_t kAsListed = INT32_MIN; // counts written as the lists hold
-
-std::string ProjectFile(const std::vector<std::string>& scenes,
-                        const std::vector<std::string>& interfaces, const std::vector<Op>& ops,
-                        int32_t scenecount = kAsListed, int32_t operatorcount = kAsListed) {
-    std::string f = Str256("project") + I32(1) + I32(2) + I32(3) + I32(4);
-    f += I32(scenecount != kAsListed ? scenecount : (int32_t)scenes.size());
-    f += I32((int32_t)interfaces.size());
-    f += I32(operatorcount != kAsListed ? operatorcount : (int32_t)ops.size());
-    for (const auto& s : scenes)
-        f += Str256(s);
-    for (const auto& s : interfaces)
-        f += Str256(s);
-    for (const auto& op : ops) {
-        std::string params(32, '\0');
-        for (size_t i = 0; i < op.params.size(); ++i)
-            params[i] = (char)op.params[i];
-        f += I32(op.type) + I32(op.target) + params + I32(0x7f7f7f7f) +
-             I32(op.keycount != INT32_MIN ? op.keycount : (int32_t)op.keys.size()) + Str256("op");
-    }
-    for (const auto& op : ops)
-        for (const auto& k : op.keys)
-            f += I32(k[0]) + I32(k[1]) + std::string(1, (char)k[2]) + std::string(3, '\x55') +
-                 I32(k[3]) + I32(k[4]) + I32(k[5]);
-    return f;
-}
-
 class Effect : public testcommon::ScratchDirTest {
   protected:
     Effect() : testcommon::ScratchDirTest("varlings-effect") {}
@@ -222,6 +186,10 @@ TEST_F(Effect, RefusesProjectsThatDoNotFit) {
     }
     EXPECT_EQ(LoadEffectProject(&project, "absent.zex"), -1);
     EXPECT_EQ(LastReport().code, 1);
+    // The report reads once, as "File not found: effect project absent.zex."
+    char message[256];
+    EXPECT_STREQ(errMessage(LastReport().code, LastReport().text.c_str(), message, sizeof message),
+                 "File not found: effect project absent.zex.");
 }
 
 TEST_F(Effect, CutShortAtEveryLength) {
@@ -307,6 +275,324 @@ TEST_F(Effect, OperatorsDrawIntoTheFrame) {
     EXPECT_NEAR(p.r, 100, 2);
     EXPECT_NEAR(p.g, 50, 2);
     EXPECT_NEAR(p.b, 25, 2);
+}
+
+// ---- Full-screen passes ------------------------------------------------------------
+
+// Fills buffer texture `buffer` with the frame: grey `left` on the left half
+// and grey `right` on the right half.
+void FillBuffer(int buffer, int left, int right) {
+    glEnable(GL_SCISSOR_TEST);
+    for (int half = 0; half < 2; ++half) {
+        const float g = (half ? right : left) / 255.0f;
+        glScissor(half * kWidth / 2, 0, kWidth / 2, kHeight);
+        glClearColor(g, g, g, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glBindTexture(GL_TEXTURE_2D, effectbuffers[buffer]);
+    glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 0, 0, kWidth, kHeight, 0);
+    // Something else in the frame, which every pass must replace.
+    glClearColor(0.2f, 0.9f, 0.2f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+}
+
+TEST_F(Effect, NoiseAddsGreyGrainScaledByTheValue) {
+    for (int v : {1000, 400}) {
+        SCOPED_TRACE(v);
+        FreeEffectProject(&project);
+        ASSERT_EQ(Load(ProjectFile({}, {},
+                                   {{1000, 0, {60, 0, 0, 1, 1}, {{0, 0, 0, 1000, 1000, 1000}}},
+                                    {1004, 0, {}, {{0, 0, 0, v, v, v}}}})),
+                  0)
+            << LastReport().text;
+        PlayEffectProject(&project, 0);
+        const std::vector<RGB> frame = WholeFrame();
+        std::set<int> levels;
+        double sum = 0;
+        int top = 0;
+        for (const RGB& p : frame) {
+            // Added on top of the red clear, the same amount in every channel.
+            ASSERT_GE(p.r, 59);
+            ASSERT_EQ(p.g, p.b);
+            levels.insert(p.g);
+            sum += p.g;
+            top = std::max(top, p.g);
+        }
+        const double mean = sum / (double)frame.size(), f = v / 1000.0;
+        EXPECT_NEAR(mean, 127.5 * f, 25 * f);
+        EXPECT_LE(top, (int)(255 * f) + 2);
+        EXPECT_GT(levels.size(), 30u);
+    }
+}
+
+TEST_F(Effect, ShaderPassesBlurAndGlowTheBuffer) {
+    const int kEdge = kWidth / 2;
+    const struct {
+        const char* what;
+        Op op;
+        int left, right; // buffer halves
+        int buffer;
+        RGB inside, atEdge; // inside the left half, just left of the edge
+        int edgeMin, edgeMax;
+    } cases[] = {
+        // A blur of size 0 gives back the buffer, edge and all.
+        {"blur 0", {2001, 0, {1}, {{0, 0, 0, 0, 0, 0}}}, 255, 0, 1, {255, 255, 255}, {}, 255, 255},
+        // A wider blur mixes the two halves near the edge only.
+        {"blur",
+         {2001, 0, {1}, {{0, 0, 0, 1000, 1000, 1000}}},
+         255,
+         0,
+         1,
+         {255, 255, 255},
+         {},
+         40,
+         230},
+        // The glow adds the parts above half brightness, scaled by the size.
+        {"glow",
+         {2002, 0, {3}, {{0, 0, 0, 1000, 1000, 1000}}},
+         160,
+         96,
+         3,
+         {225, 225, 225},
+         {},
+         0,
+         255},
+        {"glow 0", {2002, 0, {3}, {{0, 0, 0, 0, 0, 0}}}, 160, 96, 3, {160, 160, 160}, {}, 0, 255},
+        // Blur then glow: a flat buffer blurs to itself, then glows.
+        {"two passes",
+         {2003, 0, {2}, {{0, 0, 0, 1000, 1000, 1000}}},
+         160,
+         160,
+         2,
+         {225, 225, 225},
+         {},
+         0,
+         255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreeEffectProject(&project);
+        ASSERT_EQ(Load(ProjectFile({}, {}, {c.op})), 0) << LastReport().text;
+        FillBuffer(c.buffer, c.left, c.right);
+        PlayEffectProject(&project, 0);
+        const RGB in = Pixel(kEdge / 4, kHeight / 2);
+        EXPECT_NEAR(in.r, c.inside.r, 3);
+        EXPECT_EQ(in.r, in.g);
+        EXPECT_EQ(in.g, in.b);
+        if (c.op.type != 2001) continue;
+        const RGB edge = Pixel(kEdge - 1, kHeight / 2), far = Pixel(kWidth - kEdge / 4, 10);
+        EXPECT_GE(edge.r, c.edgeMin);
+        EXPECT_LE(edge.r, c.edgeMax);
+        EXPECT_EQ(far, (RGB{0, 0, 0}));
+    }
+    // The right half of the glow case: below half brightness nothing is added.
+    FreeEffectProject(&project);
+    ASSERT_EQ(Load(ProjectFile({}, {}, {{2002, 0, {3}, {{0, 0, 0, 1000, 1000, 1000}}}})), 0);
+    FillBuffer(3, 160, 96);
+    PlayEffectProject(&project, 0);
+    EXPECT_NEAR(Pixel(kWidth - kEdge / 4, kHeight / 2).g, 96, 3);
+}
+
+TEST_F(Effect, TwoPassesCopyTheFirstIntoBufferZero) {
+    // After the blur pass the whole window goes into buffer 0; a quad of
+    // buffer 0 drawn next shows the blurred, not yet glowed, picture.
+    ASSERT_EQ(Load(ProjectFile({}, {},
+                               {{2003, 0, {2}, {{0, 0, 0, 1000, 1000, 1000}}},
+                                {1005, 0, {255, 255, 255, 0, 0}, {{0, 0, 0, 1000, 1000, 1000}}}})),
+              0)
+        << LastReport().text;
+    FillBuffer(2, 160, 160);
+    FillBuffer(0, 0, 0);
+    PlayEffectProject(&project, 0);
+    EXPECT_NEAR(Pixel(kWidth / 2, kHeight / 2).g, 160, 3);
+}
+
+// ---- Procedural effects -----------------------------------------------------------
+
+// A scene whose objects draw nothing (every face has zero area), seen from
+// (0, -500, 250) looking at the origin, with objects 1 to 4 placed for the
+// tunnel's lightning; written to data/NAME.
+void WriteViewScene(const std::string& file, int objects) {
+    _3DV_SCENE s;
+    NewScene(&s, 1, objects);
+    s.camerafov = 60 * 3.14159265f / 180;
+    s.camerafar = 10000;
+    s.materials[0].constantalpha = 1;
+    SetCamera(&s, {0, -500, 250}, {0, 0, 0});
+    for (int i = 0; i < objects; ++i) {
+        const float x = (i % 2 ? 1.0f : -1.0f) * 200, z = (float)(20 * i);
+        SetMesh(&s.objects[i], {{x, 0, z, x, 0, z, x, 0, z}, {0, 1, 2}});
+        s.objects[i].pivot = {x, 0, z};
+        SetSceneString(&s.objects[i].name, "o" + std::to_string(i));
+    }
+    ASSERT_EQ(SaveScene(&s, file.c_str()), 0);
+    FreeScene(&s);
+}
+
+// A layer file whose only layer shows a white 2 x 2 texture.
+void WriteWhiteLayer(const std::string& dir) {
+    std::string tga(18, '\0');
+    tga[2] = 2;  // uncompressed true colour
+    tga[12] = 2; // 2 x 2
+    tga[14] = 2;
+    tga[16] = 32;
+    tga[17] = 8;
+    tga += std::string(16, '\xff');
+    testcommon::WriteFile(dir + "/textures/white2.tga", tga);
+    testcommon::WriteFile(dir + "/data/ring.ife", "1\n0\nwhite2.tga\nring\n-\n1\n2\n"
+                                                  "0 640 360 0 0 100 100 255 255 255 255\n");
+}
+
+struct Lit {
+    int count = 0, grey = 0, bluish = 0, top = 0, low = 255;
+};
+Lit Measure() {
+    Lit m;
+    const std::vector<RGB> frame = WholeFrame();
+    for (size_t i = 0; i < frame.size(); ++i) {
+        const RGB& p = frame[i];
+        const int v = std::max({p.r, p.g, p.b});
+        if (v == 0) continue;
+        ++m.count;
+        m.grey += p.r == p.g && p.g == p.b;
+        m.bluish += p.b > p.r + 10;
+        m.top = std::max(m.top, v);
+        m.low = std::min(m.low, v);
+    }
+    return m;
+}
+
+TEST_F(Effect, ProceduralEffectsDrawWithTheSceneCamera) {
+    WriteViewScene(path("data/view.3dv"), 5);
+    WriteWhiteLayer(path("."));
+    const Op draw = {1001, 0, {}, {{0, 10, 0, 0, 5, 10}}};
+    const Op clear = {1000, 0, {0, 0, 0, 1, 1}, {{0, 10, 0, 1000, 1000, 1000}}};
+    // Nothing but the scene: an empty frame.
+    ASSERT_EQ(Load(ProjectFile({"view.3dv"}, {"ring.ife"}, {clear, draw})), 0) << LastReport().text;
+    PlayEffectProject(&project, 5);
+    EXPECT_EQ(Measure().count, 0);
+
+    // The scene, then one procedural operator with value v.
+    auto play = [&](int32_t type, int32_t v) {
+        FreeEffectProject(&project);
+        EXPECT_EQ(Load(ProjectFile({"view.3dv"}, {"ring.ife"},
+                                   {clear, draw, {type, 0, {}, {{0, 10, 0, v, v, v}}}})),
+                  0);
+        PlayEffectProject(&project, 5);
+        return Measure();
+    };
+    {
+        SCOPED_TRACE("star field: grey points of 0.5 to 1");
+        const Lit m = play(4005, 1);
+        EXPECT_GT(m.count, 300);
+        EXPECT_EQ(m.grey, m.count);
+        EXPECT_GE(m.low, 126);
+    }
+    {
+        SCOPED_TRACE("grid: grey lines no brighter than f where two cross");
+        const Lit m = play(4003, 250);
+        EXPECT_GT(m.count, 200);
+        EXPECT_EQ(m.grey, m.count);
+        EXPECT_LE(m.top, 2 * 64 + 2);
+    }
+    {
+        SCOPED_TRACE("tunnel: grey tube, bluish lightning, the draw fraction set");
+        const Lit m = play(4004, 500);
+        EXPECT_FLOAT_EQ(g_3dv.drawfraction, 0.5f);
+        EXPECT_GT(m.count, 500);
+        EXPECT_GT(m.grey, m.count / 2);
+        EXPECT_GT(m.bluish, 0);
+        g_3dv.drawfraction = -1;
+    }
+    {
+        SCOPED_TRACE("ring: the layer's texture, dark at angle 0 and bright at 180 degrees");
+        const Lit m = play(4002, 0);
+        EXPECT_GT(m.count, 200);
+        EXPECT_GT(m.top, 200);
+        // Grey sin(i) for the quad i at 2i degrees: black at +x, full at -x,
+        // 0.71 towards the camera (-y); the hole in the middle stays black.
+        GLdouble model[16], proj[16];
+        GLint view[4];
+        glGetDoublev(GL_MODELVIEW_MATRIX, model);
+        glGetDoublev(GL_PROJECTION_MATRIX, proj);
+        glGetIntegerv(GL_VIEWPORT, view);
+        auto at = [&](double x, double y) {
+            GLdouble wx, wy, wz;
+            gluProject(x, y, -10, model, proj, view, &wx, &wy, &wz);
+            return Pixel((int)wx, (int)wy);
+        };
+        EXPECT_NEAR(at(-75, 0).g, 255, 12);
+        EXPECT_NEAR(at(0, -75).g, 180, 20);
+        EXPECT_LE(at(75, 0).g, 20);
+        EXPECT_EQ(at(0, 0), (RGB{0, 0, 0}));
+    }
+}
+
+TEST_F(Effect, SparksAndTheObject99Switch) {
+    WriteViewScene(path("data/big.3dv"), 115);
+    WriteViewScene(path("data/small.3dv"), 10);
+    ASSERT_EQ(Load(ProjectFile(
+                  {"big.3dv", "small.3dv"}, {},
+                  {{4006,
+                    0,
+                    {},
+                    {{0, 0, 0, 1000, 1000, 1000}, {1, 1, 0, 0, 0, 0}, {2, 2, 0, -5, -5, -5}}},
+                   {4001, 0, {}, {{10, 10, 0, 1000, 1000, 1000}, {11, 11, 0, 0, 0, 0}}}})),
+              0)
+        << LastReport().text;
+    _3DV_OBJECT* o = project.scenes[0].objects;
+    const struct {
+        float t;
+        bool particles, visible;
+    } switches[] = {{0, true, false}, {1, false, true}, {2, false, true}, {0, true, false}};
+    for (const auto& c : switches) {
+        PlayEffectProject(&project, c.t);
+        EXPECT_EQ(o[99].particle.particleenabled != 0, c.particles) << c.t;
+        EXPECT_EQ(o[99].visible != 0, c.visible) << c.t;
+    }
+
+    // Each of objects 105, 111 and 114 sparks on about one call in 40, on
+    // its own draw; no other object is touched.
+    o[104].particle.particleenabled = 1;
+    const int kSparks[3] = {105, 111, 114};
+    int on[3] = {}, together = 0;
+    const int kCalls = 4000;
+    for (int i = 0; i < kCalls; ++i) {
+        PlayEffectProject(&project, 10);
+        int now = 0;
+        for (int k = 0; k < 3; ++k) {
+            const bool lit = o[kSparks[k]].particle.particleenabled != 0;
+            on[k] += lit;
+            now += lit;
+        }
+        together += now > 1;
+    }
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(on[k], kCalls / 40, 40) << k;
+    EXPECT_LT(together, 20);
+    EXPECT_EQ(o[104].particle.particleenabled, 1);
+    // Value 0 clears all three.
+    o[105].particle.particleenabled = o[111].particle.particleenabled = 1;
+    PlayEffectProject(&project, 11);
+    for (int id : {105, 111, 114})
+        EXPECT_EQ(o[id].particle.particleenabled, 0) << id;
+}
+
+TEST_F(Effect, OperatorsOnMissingObjectsChangeNothing) {
+    // Scene 0 holds 10 objects: 99, 105, 111 and 114 are not there.
+    WriteViewScene(path("data/small.3dv"), 10);
+    ASSERT_EQ(Load(ProjectFile({"small.3dv"}, {},
+                               {{4006, 0, {}, {{0, 0, 0, 1000, 1000, 1000}}},
+                                {4001, 0, {}, {{0, 0, 0, 1000, 1000, 1000}}}})),
+              0)
+        << LastReport().text;
+    for (int i = 0; i < 200; ++i)
+        PlayEffectProject(&project, 0);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(project.scenes[0].objects[i].particle.particleenabled, 0) << i;
+        EXPECT_EQ(project.scenes[0].objects[i].visible, 1) << i;
+    }
 }
 
 } // namespace

@@ -1,19 +1,27 @@
-// v3d run as a program on the test X server, on the sample scene the content
-// program writes beside the tools: what "info" reports, pictures of chosen
-// frames judged by their properties (not against stored images), the
-// config file's visible change, the geometry export, and the exit codes.
+// v3d run as a program on the test X server, on the sample scene and the
+// sample effect project the content program writes beside the tools: what
+// "info" reports, pictures of chosen frames judged by their properties (not
+// against stored images), the config file's visible change, the geometry
+// export, captures, the exit codes, and the window's keys and reloading
+// read back from the screen.
 #include <unistd.h>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
+#include <functional>
+#include <iterator>
 #include <set>
 
 #include "engine3d_test_util.h"
 #include "tl/tl.h"
 
 // After the test framework: Xlib's macros (None, Bool) would clash with it.
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include "tests/common/media_probe.h"
 #include "tests/common/x_input.h"
 
 using namespace e3dtest;
@@ -36,6 +44,7 @@ ToolRun RunV3d(const std::string& arguments) {
 
 const std::string kScenes = std::string(VARLINGS_BINARY_DIR) + "/bin/scenes";
 const std::string kShowroom = kScenes + "/showroom.3dv";
+const std::string kReborn = kScenes + "/reborn.zex";
 
 // What a picture looks like, coarsely.
 struct Picture {
@@ -203,6 +212,274 @@ TEST_F(V3d, PlaysUntilEscape) {
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "v3d ended before Escape";
     testcommon::TapKey(XK_Escape, 100, 60);
+    EXPECT_EQ(testcommon::WaitForChild(pid, 10), 0);
+}
+
+// ---- Effect projects ----------------------------------------------------------------
+
+TEST_F(V3d, ProjectInfoListsEveryOperatorType) {
+    ToolRun r = RunV3d("info " + kReborn);
+    ASSERT_EQ(r.code, 0) << r.output;
+    for (const char* line :
+         {"project: reborn\n", "scenes: 3\n", "  0 forge objects=115\n",
+          "  1 showroom objects=", "layer files: 7\n", "frames: 0..899\n", "warnings: 0\n"})
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+    for (int type : {1, 6, 7, 1000, 1001, 1002, 1004, 1005, 2001, 2002, 2003, 3000, 4001, 4002,
+                     4003, 4004, 4005, 4006})
+        EXPECT_NE(r.output.find(" type=" + std::to_string(type) + " "), std::string::npos) << type;
+}
+
+// A capture's frames, by name.
+std::vector<std::string> CaptureFiles(const std::string& dir) {
+    std::vector<std::string> names;
+    for (int k = 0;; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/%06d.png", k);
+        if (access((dir + name).c_str(), F_OK) != 0) break;
+        names.push_back(dir + name);
+    }
+    return names;
+}
+
+TEST_F(V3d, SampleProjectCapturedTwiceGivesTheSameFrames) {
+    // Two frames a second over the whole project: particles, shadows,
+    // flares, the passes and the random draws all take part.
+    for (const char* run : {"a", "b"}) {
+        ToolRun r = RunV3d(kReborn + " -capture " + (dir / run) + " -fps 2 -size 320x180");
+        ASSERT_EQ(r.code, 0) << r.output;
+    }
+    const std::vector<std::string> a = CaptureFiles(dir / "a"), b = CaptureFiles(dir / "b");
+    ASSERT_EQ(a.size(), 60u);
+    ASSERT_EQ(b.size(), a.size());
+    std::set<std::string> distinct;
+    for (size_t k = 0; k < a.size(); ++k) {
+        const std::string one = testcommon::ReadFile(a[k]);
+        EXPECT_EQ(one, testcommon::ReadFile(b[k])) << "frame " << k;
+        distinct.insert(one);
+    }
+    EXPECT_EQ(distinct.size(), a.size()) << "the project stands still somewhere";
+    // Each of the four parts is a picture: lit, in many shades.
+    for (int second : {4, 12, 19, 25}) {
+        const Picture p = Load(a[2 * second]);
+        EXPECT_GT(p.lit(), 320 * 180 / 4) << second;
+        EXPECT_GT(p.colours(), 200u) << second;
+    }
+}
+
+TEST_F(V3d, CaptureTakesItsSpanAndRate) {
+    const struct {
+        std::string arguments;
+        size_t frames;
+    } cases[] = {
+        // Frames at 0, 2, 4, 6, 8 (15 a second of a 30-a-second file).
+        {kReborn + " -from 0 -to 10 -fps 15", 5},
+        {kReborn + " -from 895", 5},            // to the end of the last key
+        {kShowroom + " -from 290 -fps 60", 22}, // scenes too: 290 to 301 in half frames
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].arguments);
+        const std::string out = dir / ("c" + std::to_string(i));
+        ToolRun r = RunV3d(cases[i].arguments + " -size 160x90 -capture " + out);
+        ASSERT_EQ(r.code, 0) << r.output;
+        EXPECT_EQ(CaptureFiles(out).size(), cases[i].frames);
+    }
+    // A frame of a capture is the frame -t draws (a scene has no state),
+    // up to the rounding of the capture's own frame buffer.
+    ASSERT_EQ(RunV3d(kShowroom + " -size 160x90 -t 100 -o " + (dir / "t.png")).code, 0);
+    ASSERT_EQ(RunV3d(kShowroom + " -size 160x90 -from 100 -to 101 -capture " + (dir / "one")).code,
+              0);
+    const Picture t = Load(dir / "t.png"), one = Load(dir / "one/000000.png");
+    ASSERT_EQ(t.pixels.size(), 160u * 90u);
+    ASSERT_EQ(one.pixels.size(), t.pixels.size());
+    int most = 0;
+    for (size_t i = 0; i < t.pixels.size(); ++i)
+        most = std::max({most, std::abs(t.pixels[i].r - one.pixels[i].r),
+                         std::abs(t.pixels[i].g - one.pixels[i].g),
+                         std::abs(t.pixels[i].b - one.pixels[i].b)});
+    EXPECT_LE(most, 12);
+}
+
+TEST_F(V3d, CaptureIntoAVideoFile) {
+    if (!testcommon::HaveFfmpeg()) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+    const std::string video = dir / "reboot.mp4";
+    ToolRun r = RunV3d(kReborn + " -from 500 -to 530 -size 160x90 -capture " + video);
+    ASSERT_EQ(r.code, 0) << r.output;
+    testcommon::Probed p = testcommon::ProbeFile(video);
+    ASSERT_EQ(p.streams.size(), 1u) << "a picture and no sound";
+    EXPECT_EQ(p.streams[0]["codec_name"], "h264");
+    EXPECT_EQ(p.streams[0]["width"], "160");
+    EXPECT_EQ(p.streams[0]["height"], "90");
+    EXPECT_EQ(p.streams[0]["r_frame_rate"], "30/1");
+    EXPECT_EQ(p.streams[0]["nb_read_frames"], "30");
+    // The tunnel scrolls: first and last pictures differ.
+    const std::string frames = testcommon::DecodeVideo(video);
+    const size_t one = 160 * 90 * 3;
+    ASSERT_EQ(frames.size(), 30 * one);
+    EXPECT_NE(frames.substr(0, one), frames.substr(29 * one, one));
+    // Video needs an even size.
+    r = RunV3d(kReborn + " -size 161x90 -capture " + (dir / "odd.mp4"));
+    EXPECT_EQ(r.code, 2) << r.output;
+    EXPECT_NE(r.output.find("even width and height"), std::string::npos) << r.output;
+}
+
+TEST_F(V3d, ProjectAndCaptureCommandLines) {
+    testcommon::WriteFile(dir / "file", "not a directory");
+    struct Case {
+        std::string arguments;
+        int code;
+        const char* message;
+    } cases[] = {
+        {kReborn + " -config x.cfg", 2, "are for scene files"},
+        {kReborn + " -export base", 2, "are for scene files"},
+        {kShowroom + " -bench 5", 2, "are for effect projects"},
+        {kReborn + " -noflares", 2, "go with -bench"},
+        {kReborn + " -from 3", 2, "go with -capture"},
+        {kReborn + " -capture d -t 1 -o a.png", 2, "go one at a time"},
+        {kReborn + " -capture d -fps 0", 2, "is not a frame rate"},
+        {kReborn + " -capture d -fps 30/0", 2, "is not a frame rate"},
+        {kReborn + " -capture d -fps 2000", 2, "is not a frame rate"},
+        {kReborn + " -capture d -from 10 -to 5", 2, "-to must lie after -from"},
+        {kReborn + " -capture d -from 2000", 2, "leaves no frame"},
+        {kReborn + " --watch -t 1 -o a.png", 2, "--watch goes with the window only"},
+        {kReborn + " -capture " + (dir / "file"), 1, "cannot write into"},
+        {kReborn + " -capture " + (dir / "no/such/dir"), 1, "cannot write into"},
+        {"info " + (dir / "none.zex"), 1, "none.zex"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        ToolRun r = RunV3d(c.arguments + " -size 160x90");
+        EXPECT_EQ(r.code, c.code) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    }
+}
+
+// ---- The window ------------------------------------------------------------------------
+
+// A pixel of the screen (the viewer's window sits at its top left).
+RGB ScreenPixel(int x, int y) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return {-1, -1, -1};
+    XImage* image = XGetImage(d, DefaultRootWindow(d), x, y, 1, 1, AllPlanes, ZPixmap);
+    RGB c{-1, -1, -1};
+    if (image) {
+        const unsigned long p = XGetPixel(image, 0, 0);
+        c = {(int)(p >> 16 & 255), (int)(p >> 8 & 255), (int)(p & 255)};
+        XDestroyImage(image);
+    }
+    XCloseDisplay(d);
+    return c;
+}
+
+pid_t StartV3d(const std::vector<std::string>& arguments) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv = {(char*)V3D_PATH};
+        for (const std::string& a : arguments)
+            argv.push_back((char*)a.c_str());
+        argv.push_back(nullptr);
+        execv(V3D_PATH, argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// Waits until the pixel (10, 10) passes the check, up to five seconds.
+template <typename F> RGB WaitForPixel(F check) {
+    RGB c{};
+    for (int i = 0; i < 50; ++i) {
+        c = ScreenPixel(10, 10);
+        if (check(c)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return c;
+}
+
+// A project whose frame is cleared to red = frame x 255 / 1000: the time
+// can be read off the screen.
+std::string ClockProject() {
+    return ProjectFile({}, {}, {{1000, 0, {255, 0, 0, 1, 1}, {{0, 1000, 0, 0, 500, 1000}}}});
+}
+
+TEST_F(V3d, ProjectKeysSeekAndPause) {
+    testcommon::WriteFile(dir / "clock.zex", ClockProject());
+    const pid_t pid = StartV3d({dir / "clock.zex", "-size", "160x90"});
+    ASSERT_GT(pid, 0);
+    ASSERT_GT(WaitForPixel([](RGB c) { return c.r > 0; }).r, 0) << "the window never played";
+    testcommon::TapKey(XK_space, 50, 40);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const int paused = ScreenPixel(10, 10).r;
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(ScreenPixel(10, 10).r, paused) << "Space does not pause";
+    // Right: one second (30 frames, 7.65 levels); Page Down: ten; back again.
+    const struct {
+        KeySym key;
+        double levels;
+    } seeks[] = {{XK_Right, 7.65}, {XK_Next, 76.5}, {XK_Prior, -76.5}, {XK_Left, -7.65}};
+    int before = paused;
+    for (const auto& s : seeks) {
+        testcommon::TapKey(s.key, 50, 40);
+        const int now = WaitForPixel([&](RGB c) { return c.r != before; }).r;
+        EXPECT_NEAR(now - before, s.levels, 1.5) << XKeysymToString(s.key);
+        before = now;
+    }
+    EXPECT_NEAR(before, paused, 1);
+    testcommon::TapKey(XK_Escape, 50, 40);
+    EXPECT_EQ(testcommon::WaitForChild(pid, 10), 0);
+}
+
+TEST_F(V3d, WatchReloadsTheProjectAndItsFilesKeepingTheTime) {
+    // data/tint.ife covers the left half of the frame with one colour; the
+    // project clears to a colour whose strength is the time (as in
+    // ClockProject) and draws the layer file over it.
+    mkdir((dir / "data").c_str(), 0755);
+    auto layer = [&](const char* rgb) {
+        testcommon::WriteFile(dir / "data/tint.ife",
+                              std::string("1\n0\nwhite.tga\ntint\n-\n1\n0\n") +
+                                  "0 320 360 0 0 640 720 " + rgb + " 255\n");
+    };
+    auto project = [&](bool green) {
+        testcommon::WriteFile(
+            dir / "p.zex",
+            ProjectFile({}, {"tint.ife"},
+                        {{1000,
+                          0,
+                          {(uint8_t)(green ? 0 : 255), (uint8_t)(green ? 255 : 0), 0, 1, 1},
+                          {{0, 1000, 0, 0, 500, 1000}}},
+                         {1002, 0, {}, {{0, 1000, 0, 0, 0, 0}}}}));
+    };
+    layer("0 200 0");
+    project(false);
+    const pid_t pid = StartV3d({dir / "p.zex", "--watch", "-size", "160x90"});
+    ASSERT_GT(pid, 0);
+    auto right = [] { return ScreenPixel(150, 10); };
+    EXPECT_EQ(WaitForPixel([](RGB c) { return c.g == 200; }), (RGB{0, 200, 0}));
+    for (int i = 0; i < 50 && right().r < 4; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    testcommon::TapKey(XK_space, 50, 40);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const int t = right().r; // the paused time, as a red level
+    ASSERT_GE(t, 4);
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        RGB left, right;
+    } steps[] = {
+        {"layer file", [&] { layer("0 0 220"); }, {0, 0, 220}, {t, 0, 0}},
+        {"project", [&] { project(true); }, {0, 0, 220}, {0, t, 0}},
+        // A broken project draws nothing but says so and goes on.
+        {"broken", [&] { testcommon::WriteFile(dir / "p.zex", "ZEX"); }, {0, 0, 0}, {0, 0, 0}},
+        {"mended", [&] { project(false); }, {0, 0, 220}, {t, 0, 0}},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        EXPECT_EQ(WaitForPixel([&](RGB c) { return c == s.left && right() == s.right; }), s.left);
+        EXPECT_EQ(right(), s.right);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "v3d ended on a broken file";
+    testcommon::TapKey(XK_Escape, 50, 40);
     EXPECT_EQ(testcommon::WaitForChild(pid, 10), 0);
 }
 

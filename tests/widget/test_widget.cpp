@@ -105,6 +105,28 @@ TEST_F(Widgets, ReferencesMustPointBackwards) {
     EXPECT_EQ(wmtest::LogLines("! error in initialization: BUTTON", mark).size(), 1u);
 }
 
+// A STYLE or FONT that copies another style takes its font pointer along;
+// whether it then loads or is refused, only the owner may free that font.
+TEST_F(Widgets, AStyleCopyNeverFreesItsSourcesFont) {
+    const std::string style2 = "<STYLE ID=\"2\" FONT-PATH=\"" + wdgtest::kSans +
+                               "\" FONT-SIZE=\"12\" FONT-ENCODING=\"ISO-8859-1\" />\n";
+    WdgSet* set = Load("<WINDOW ID=\"1\" WIDTH=\"64\" HEIGHT=\"64\" />\n" + style2 +
+                       "<STYLE ID=\"3\" STYLE=\"2\" ENCODING=\"NO-SUCH\" />\n"  // refused
+                       "<FONT ID=\"4\" STYLE=\"2\" ENCODING=\"NO-SUCH\" />\n"   // refused
+                       "<STYLE ID=\"5\" STYLE=\"2\" BC=\"FF0000FF\" />\n"       // loads
+                       "<LABEL ID=\"6\" FONTID=\"2\" TITLE=\"x\" />\n");
+    ASSERT_NE(set, nullptr);
+    FtFont* font = wdgFind(set, 2)->style.font;
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(wdgFind(set, 3), nullptr);
+    EXPECT_EQ(wdgFind(set, 4), nullptr);
+    ASSERT_NE(wdgFind(set, 5), nullptr);
+    EXPECT_NE(wdgFind(set, 5)->style.font, font); // its own, made from the copied path
+    EXPECT_EQ(wdgFind(set, 6)->style.font, font);
+    // The refused copies left style 2's font a live block.
+    EXPECT_GT(SYS_MemSize(font), 0);
+}
+
 TEST_F(Widgets, AttributesReadAsTheirKindsSay) {
     WdgSet* set = Load("<WINDOW ID=\"1\" WIDTH=\"64\" HEIGHT=\"64\" BGFILTER=\"bilinear\" />\n"
                        "<LABEL ID=\"2\" VALUE=\"0.5\" />\n"

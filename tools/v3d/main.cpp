@@ -1,86 +1,119 @@
-// v3d: the viewer of 3DVantor scene files, for people who make scenes and
-// want to see them without writing a program around the engine.
+// v3d: the viewer of 3DVantor scene files and effect projects, for people
+// who make scenes and projects and want to see them without writing a
+// program around the engine.
 //
-//   v3d info FILE                      what the scene holds
-//   v3d FILE [-config F.cfg] [-size WxH] [-bg RRGGBB]
-//                                      plays the animation in a window
-//   v3d FILE -t FRAME -o OUT.png [-config F.cfg] [-size WxH] [-bg RRGGBB]
-//                                      renders one frame into a PNG
-//   v3d FILE -export BASE              writes BASEv and BASEf (geometry)
+//   v3d info FILE                      what the scene or project holds
+//   v3d FILE [--watch]                 plays it in a window
+//   v3d FILE -t FRAME -o OUT.png       one frame into a PNG
+//   v3d FILE -capture OUT.mp4|DIR [-from F] [-to F] [-fps N[/D]]
+//                                      frames into a video file or PNGs
+//   v3d FILE -export BASE              a scene's geometry as text
+//   v3d PROJECT.zex -bench N [-noshadows] [-noflares]
+//                                      ms per frame of a project
 //
-// The scene is loaded with the engine's loader, its textures from the
-// directory of the scene file, a config file applied when one is given, and
-// drawn with RenderScene over a cleared frame (black unless -bg says
-// otherwise). Scenes carry key frames but no rate of their own; the viewer
-// plays them at 30 frames per second from the first to the last key of any
-// track and starts over. In the window, Escape (or the close box) quits,
-// Space pauses and resumes, Left and Right step one frame (and pause). The
-// window asks for a stencil buffer, as shadowed scenes need one.
+// FILE is a scene file, or an effect project when its name ends in ".zex"
+// (show.h says how each is loaded and drawn). Both play at 30 frames per
+// second; times on the command line are in those frames. In the window,
+// Escape (or the close box) quits and Space pauses and resumes; for a scene
+// Left and Right step one frame, for a project they seek one second; Page
+// Up and Page Down seek ten seconds. With --watch the viewer reloads when
+// the file, a config file, or a scene or layer file of the project changes
+// on disk, and stays at the same time. The window asks for a stencil
+// buffer, as shadowed scenes need one.
 //
-// Exit codes: 0 done; 1 a scene, config or texture that cannot be loaded,
-// an output that cannot be written, or no display (the message on standard
-// error); 2 a command line that cannot be understood.
+// A capture draws frame k at time from + k x 30 x D / N while that is below
+// `to`, whatever the drawing costs, so two captures of the same span give
+// the same frames. They go through the framework's recorder (vcap/): into
+// a video file by the ffmpeg program when the name ends in .mp4, .mkv or
+// .webm (pictures only: projects have no music), else as numbered PNGs
+// into a directory.
+//
+// Exit codes: 0 done; 1 a file that cannot be loaded, an output that cannot
+// be written, or no display (the message on standard error); 2 a command
+// line that cannot be understood.
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <climits>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "base/sys.h"
 #include "base/version.h"
+#include "engine3d/effect.h"
 #include "engine3d/framecopy.h"
-#include "engine3d/render.h"
-#include "engine3d/scene_config.h"
 #include "engine3d/scene_file.h"
 #include "gl/gl.h"
 #include "texcache/texcache.h"
 #include "tl/tl.h"
 #include "tools/common/tool.h"
-#include "tools/v3d/project.h"
+#include "tools/v3d/show.h"
+#include "vcap/vcap.h"
+#include "vcap/vcap_record.h"
 #include "wm/wm.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: v3d info FILE\n"
-    "       v3d FILE [-config FILE.cfg] [-size WxH] [-bg RRGGBB] [-v | -c]\n"
-    "       v3d FILE -t FRAME -o OUT.png [-config FILE.cfg] [-size WxH] [-bg RRGGBB] [-v | -c]\n"
+    "       v3d FILE [--watch] [-config FILE.cfg] [-size WxH] [-bg RRGGBB] [-v | -c]\n"
+    "       v3d FILE -t FRAME -o OUT.png [-config FILE.cfg] [-size WxH] [-bg RRGGBB]\n"
+    "       v3d FILE -capture OUT.mp4|DIR [-from FRAME] [-to FRAME] [-fps N[/D]] [-size WxH]\n"
     "       v3d FILE -export BASE\n"
-    "       v3d PROJECT.zex [-size WxH] [-t FRAME -o OUT.png | -bench N [-noshadows] [-noflares]]\n"
+    "       v3d PROJECT.zex -bench N [-noshadows] [-noflares] [-size WxH]\n"
     "       v3d --help | --version\n"
     "\n"
-    "info             what the scene (or effect project) holds\n"
-    "-t FRAME         the frame to draw (scene time in frames)\n"
+    "FILE is a scene file, or an effect project when its name ends in .zex.\n"
+    "info             what the scene or project holds\n"
+    "-t FRAME         the frame to draw (time in frames, 30 a second)\n"
     "-o OUT.png       the picture to write\n"
+    "-capture OUT     a video file (.mp4, .mkv, .webm; needs ffmpeg), or a\n"
+    "                 directory of frames 000000.png, 000001.png, ...\n"
+    "-from FRAME      first time of a capture (default the first frame)\n"
+    "-to FRAME        a capture stops before this time (default after the last)\n"
+    "-fps N[/D]       frames a second of a capture (default 30)\n"
+    "--watch          reload when the file or one it names changes on disk\n"
     "-config FILE     a scene config file applied after loading\n"
     "-size WxH        window and picture size (default 1280x720)\n"
     "-bg RRGGBB       background colour (default 000000)\n"
-    "-export BASE     write the geometry to BASEv and BASEf\n"
+    "-export BASE     write a scene's geometry to BASEv and BASEf\n"
     "-v, -c           write debug.log into the starting directory (-c: echo it)\n"
     "-bench N         play N frames of a project and print ms per frame\n"
     "-noshadows       with -bench: draw without stencil shadows\n"
     "-noflares        with -bench: draw without lens flares\n"
     "\n"
-    "Without -t the scene plays in a window at 30 frames per second: Escape\n"
-    "quits, Space pauses, Left and Right step one frame. A project (.zex) plays\n"
-    "the same way; Left and Right seek one second, Page Up and Down ten.\n"
+    "Without -t the file plays in a window at 30 frames per second: Escape\n"
+    "quits, Space pauses, Left and Right step one frame (a project: seek one\n"
+    "second), Page Up and Page Down seek ten seconds.\n"
     "Exit codes: 0 done, 1 bad file or no display, 2 bad usage.\n";
 
 constexpr float kFramesPerSecond = 30.0f;
 
 struct Options {
-    bool info = false;
-    std::string file, out, config, exportBase;
-    bool haveTime = false;
-    float time = 0;
+    bool info = false, watch = false, noShadows = false, noFlares = false;
+    std::string file, out, config, exportBase, capture;
+    bool haveTime = false, haveFrom = false, haveTo = false;
+    float time = 0, from = 0, to = 0;
+    int fps = 30, fpsDen = 1;
+    int bench = 0;
     ToolPicture picture;
 };
 
+float FrameValue(const char* text) {
+    float v = 0;
+    if (!ToolParseFloat(text, &v) || !std::isfinite(v))
+        ToolUsage(std::string("\"") + text + "\" is not a frame");
+    return v;
+}
+
 // The tool's own words; anything else starting with "-" belongs to the
-// framework's switches and is left to it.
+// framework's switches and is left to it. What goes only with one mode or
+// one kind of file is checked once everything is read.
 Options ParseCommandLine(int argc, char** argv) {
     Options o;
     int first = 1;
@@ -91,8 +124,7 @@ Options ParseCommandLine(int argc, char** argv) {
     for (int i = first; i < argc; ++i) {
         const std::string word = argv[i];
         if (word == "-t") {
-            const char* v = ToolValue(argc, argv, &i);
-            if (!ToolParseFloat(v, &o.time)) ToolUsage(std::string("\"") + v + "\" is not a frame");
+            o.time = FrameValue(ToolValue(argc, argv, &i));
             o.haveTime = true;
         } else if (word == "-o") {
             o.out = ToolValue(argc, argv, &i);
@@ -100,93 +132,62 @@ Options ParseCommandLine(int argc, char** argv) {
             o.config = ToolValue(argc, argv, &i);
         } else if (word == "-export") {
             o.exportBase = ToolValue(argc, argv, &i);
+        } else if (word == "-capture") {
+            o.capture = ToolValue(argc, argv, &i);
+        } else if (word == "-from") {
+            o.from = FrameValue(ToolValue(argc, argv, &i));
+            o.haveFrom = true;
+        } else if (word == "-to") {
+            o.to = FrameValue(ToolValue(argc, argv, &i));
+            o.haveTo = true;
+        } else if (word == "-fps") {
+            const char* v = ToolValue(argc, argv, &i);
+            if (!vcapParseRate(v, &o.fps, &o.fpsDen))
+                ToolUsage(std::string("\"") + v + "\" is not a frame rate like 30 or 60000/1001");
+        } else if (word == "--watch" || word == "-watch") {
+            o.watch = true;
+        } else if (word == "-bench") {
+            const char* v = ToolValue(argc, argv, &i);
+            o.bench = std::atoi(v);
+            if (o.bench <= 0) ToolUsage(std::string("\"") + v + "\" is not a frame count");
+        } else if (word == "-noshadows") {
+            o.noShadows = true;
+        } else if (word == "-noflares") {
+            o.noFlares = true;
         } else if (ToolCommonSwitch(argc, argv, &i, &o.picture)) {
             continue;
         } else if (o.file.empty()) {
             o.file = word;
         } else {
-            ToolUsage("more than one scene file: " + o.file + " and " + word);
+            ToolUsage("more than one file: " + o.file + " and " + word);
         }
     }
     if (o.file.empty()) ToolUsage("no scene file given");
+    const bool project = V3dIsProjectFile(o.file);
     if (o.haveTime != !o.out.empty()) ToolUsage("-t FRAME and -o OUT.png go together");
-    if (o.info && (o.haveTime || !o.exportBase.empty() || !o.config.empty()))
-        ToolUsage("info takes only the scene file");
+    const int modes = (int)o.haveTime + (int)!o.capture.empty() + (int)!o.exportBase.empty() +
+                      (int)(o.bench > 0) + (int)o.info;
+    if (modes > 1) ToolUsage("info, -t, -capture, -export and -bench go one at a time");
+    if (o.info && (!o.config.empty() || o.watch)) ToolUsage("info takes only the scene file");
+    if ((o.haveFrom || o.haveTo || o.fps != 30 || o.fpsDen != 1) && o.capture.empty())
+        ToolUsage("-from, -to and -fps go with -capture");
+    if (o.haveFrom && o.haveTo && o.to <= o.from) ToolUsage("-to must lie after -from");
+    if (o.watch && modes > 0) ToolUsage("--watch goes with the window only");
+    if (project && (!o.config.empty() || !o.exportBase.empty()))
+        ToolUsage("-config and -export are for scene files, not effect projects");
+    if (!project && (o.bench > 0 || o.noShadows || o.noFlares))
+        ToolUsage("-bench, -noshadows and -noflares are for effect projects (.zex)");
+    if ((o.noShadows || o.noFlares) && o.bench == 0)
+        ToolUsage("-noshadows and -noflares go with -bench");
     return o;
 }
 
-// ---- What the scene holds -------------------------------------------------------------
-
-// First and last key frame of every track of the scene.
-void FrameRange(const _3DV_SCENE& s, int* first, int* last) {
-    *first = INT_MAX;
-    *last = INT_MIN;
-    auto take = [&](const _3DV_KEYVECTOR* keys, int count) {
-        for (int k = 0; keys && k < count; ++k) {
-            *first = std::min(*first, keys[k].frame);
-            *last = std::max(*last, keys[k].frame);
-        }
-    };
-    take(s.campositions, s.campositioncount);
-    take(s.camtargets, s.camtargetcount);
-    for (int i = 0; i < s.objectcount; ++i)
-        take(s.objects[i].positionkeys, s.objects[i].positionkeycount);
-    for (const _3DV_LIGHT& l : s.lights)
-        take(l.positionkeys, l.positionkeycount);
-    if (*first > *last) *first = *last = 0;
-}
-
-void PrintInfo(const _3DV_SCENE& s) {
-    std::printf("scene: %s\nversion: %d.%d\n", SceneString(s.name).c_str(), s.versionmajor,
-                s.versionminor);
-    std::printf("materials: %d\n", s.materialcount);
-    for (int i = 0; i < s.materialcount; ++i) {
-        const _3DV_MATERIAL& m = s.materials[i];
-        std::printf("  %d %s", i, SceneString(m.name).c_str());
-        if (m.textured) std::printf(" texture=%s", SceneString(m.texturename).c_str());
-        if (m.envmap) std::printf(" envmap=%s", SceneString(m.envmaptexture).c_str());
-        if (m.blend) std::printf(" blend=%d", m.blend);
-        if (m.alphatest != 0) std::printf(" alphatest=%.4f", m.alphatest);
-        std::printf("\n");
-    }
-    std::printf("objects: %d\n", s.objectcount);
-    for (int i = 0; i < s.objectcount; ++i) {
-        const _3DV_OBJECT& o = s.objects[i];
-        std::printf("  %d %s vertices=%d faces=%d material=%d pass=%d%s%s\n", i,
-                    SceneString(o.name).c_str(), o.vertexcount, o.facecount, o.material, o.passno,
-                    o.positionkeycount ? " animated" : "", o.fogenabled ? " fog" : "");
-    }
-    int lights = 0;
-    for (const _3DV_LIGHT& l : s.lights)
-        lights += l.enabled ? 1 : 0;
-    std::printf("lights: %d enabled\n", lights);
-    for (int i = 0; i < SCENE_LIGHTS; ++i) {
-        const _3DV_LIGHT& l = s.lights[i];
-        if (!l.enabled) continue;
-        std::printf("  %d %s%s\n", i, SceneString(l.name).c_str(),
-                    l.positionkeycount ? " animated" : "");
-    }
-    std::printf("camera: %d position keys, %d target keys\n", s.campositioncount, s.camtargetcount);
-    int first = 0, last = 0;
-    FrameRange(s, &first, &last);
-    std::printf("frames: %d..%d\n", first, last);
-}
-
-// ---- Drawing -------------------------------------------------------------------------
-
-void DrawFrame(_3DV_SCENE* scene, const Options& o, int width, int height, float t) {
-    glViewport(0, 0, width, height);
-    glDisable(GL_SCISSOR_TEST);
-    glDepthMask(GL_TRUE);
-    glClearColor(o.picture.bg[0] / 255.0f, o.picture.bg[1] / 255.0f, o.picture.bg[2] / 255.0f,
-                 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    RenderScene(scene, t);
-}
+// ---- Window -------------------------------------------------------------------------
 
 struct Player {
     bool quit = false, paused = false;
-    int step = 0;
+    float seek = 0; // frames to move by, from the keys
+    float step = 1; // frames of Left and Right
     int width = 0, height = 0;
 };
 Player g_player;
@@ -206,12 +207,16 @@ int OnEvent(WmEvent* e) {
         g_player.paused = !g_player.paused;
         break;
     case WMKEY_LEFT:
-        g_player.paused = true;
-        g_player.step -= 1;
+        g_player.seek -= g_player.step;
         break;
     case WMKEY_RIGHT:
-        g_player.paused = true;
-        g_player.step += 1;
+        g_player.seek += g_player.step;
+        break;
+    case WMKEY_PAGE_UP:
+        g_player.seek -= 10 * kFramesPerSecond;
+        break;
+    case WMKEY_PAGE_DOWN:
+        g_player.seek += 10 * kFramesPerSecond;
         break;
     default:
         break;
@@ -219,30 +224,129 @@ int OnEvent(WmEvent* e) {
     return 0;
 }
 
-void Play(_3DV_SCENE* scene, const Options& o, WmWindow* window) {
-    int first = 0, last = 0;
-    FrameRange(*scene, &first, &last);
-    const float span = (float)(last - first) + 1.0f;
+// Plays from the first to the last frame and starts over. A scene steps one
+// frame with Left and Right and pauses there; a project seeks a second and
+// plays on. Watching polls the files a few times a second.
+void Play(V3dShow* show, const Options& o, WmWindow* window) {
     g_player.width = o.picture.width;
     g_player.height = o.picture.height;
+    g_player.step = show->project ? kFramesPerSecond : 1;
     wmOptions(window, WMOPT_EVENT_CALLBACK, (intptr_t)OnEvent);
+    int first = 0, last = 0;
+    V3dFrameRange(*show, &first, &last);
     float frame = (float)first;
-    int before = SYS_TimerGet();
+    int before = SYS_TimerGet(), polled = before;
     while (!g_player.quit) {
         const int now = SYS_TimerGet();
         if (!g_player.paused) frame += (float)(now - before) * kFramesPerSecond / 1000.0f;
         before = now;
-        frame += (float)g_player.step;
-        g_player.step = 0;
-        while (frame > (float)last)
-            frame -= span;
-        while (frame < (float)first)
-            frame += span;
-        DrawFrame(scene, o, g_player.width, g_player.height, frame);
+        if (g_player.seek != 0 && !show->project) g_player.paused = true;
+        frame += g_player.seek;
+        g_player.seek = 0;
+        if (o.watch && now - polled >= 250) {
+            polled = now;
+            if (V3dChanged(show)) {
+                std::string error;
+                if (V3dReload(show, &error))
+                    std::fprintf(stderr, "v3d: %s changed; reloaded\n", show->file.c_str());
+                else
+                    std::fprintf(stderr, "v3d: %s; showing nothing until it is fixed\n",
+                                 error.c_str());
+                V3dFrameRange(*show, &first, &last);
+            }
+        }
+        // A show that failed to reload keeps its time for the next try.
+        if (show->loaded) {
+            const float span = (float)(last - first) + 1.0f;
+            frame = first + std::fmod(frame - first, span);
+            if (frame < first) frame += span;
+        }
+        V3dDraw(show, o.picture, g_player.width, g_player.height, frame);
         wmSwapBuffers(window);
         wmProcessMessages();
         GL_CheckErrors();
     }
+}
+
+// ---- Frames into files --------------------------------------------------------------
+
+void Bench(V3dShow* show, const Options& o, WmWindow* window) {
+    int first = 0, last = 0;
+    V3dFrameRange(*show, &first, &last);
+    last = std::max(last, 1);
+    glFinish();
+    const int start = SYS_TimerGet();
+    for (int i = 0; i < o.bench; ++i) {
+        V3dDraw(show, o.picture, o.picture.width, o.picture.height, (float)(i * last / o.bench));
+        wmSwapBuffers(window);
+    }
+    glFinish();
+    const int ms = SYS_TimerGet() - start;
+    std::printf("%d frames at %dx%d, shadows %s, flares %s: %.1f ms a frame\n", o.bench,
+                o.picture.width, o.picture.height, o.noShadows ? "off" : "on",
+                o.noFlares ? "off" : "on", (double)ms / o.bench);
+}
+
+// A directory that exists (made here when it does not) and takes files.
+void CaptureDirectory(const std::string& dir) {
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 && mkdir(dir.c_str(), 0755) != 0)
+        ToolFail("cannot write into " + dir + " (" + std::strerror(errno) + ")");
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        access(dir.c_str(), W_OK | X_OK) != 0)
+        ToolFail("cannot write into " + dir);
+}
+
+// What the recorder needs to know before the window opens: the kind of
+// target, the size, the rate and, for a video file, the encoder. A video
+// capture without ffmpeg ends here, before anything is drawn.
+vcapOptions CaptureTarget(const Options& o) {
+    vcapOptions v;
+    v.enabled = true;
+    v.target = o.capture;
+    v.kind = vcapKindOf(o.capture);
+    v.fps = o.fps;
+    v.fpsDen = o.fpsDen;
+    v.width = o.picture.width;
+    v.height = o.picture.height;
+    if (v.kind == VCAP_FRAMES) return v;
+    v.encoder = vcapPipeFindEncoder();
+    if (v.encoder.empty())
+        ToolFail("ffmpeg not found; a video capture needs it (Debian package ffmpeg), or give a "
+                 "directory for PNG frames");
+    std::string error;
+    v.to = 1; // a span, for the check of the size
+    if (!vcapCheckOptions(v, &error)) ToolUsage(error);
+    return v;
+}
+
+// Frame k shows time from + k x 30 x D / N (frames) while that is below
+// `to`. The recorder counts its span in milliseconds; it is given one that
+// holds the same number of frames at the same rate.
+void Capture(V3dShow* show, const Options& o, vcapOptions target) {
+    int first = 0, last = 0;
+    V3dFrameRange(*show, &first, &last);
+    const double from = o.haveFrom ? o.from : first, to = o.haveTo ? o.to : last + 1.0;
+    if (to <= from)
+        ToolUsage("-to " + std::to_string(to) + " leaves no frame after -from " +
+                  std::to_string(from));
+    const double step = kFramesPerSecond * o.fpsDen / o.fps;
+    long long frames = 0;
+    while (from + (double)frames * step < to)
+        ++frames;
+    target.from = 0;
+    target.to = (int)(frames * 1000LL * o.fpsDen / o.fps);
+    if (target.kind == VCAP_FRAMES) CaptureDirectory(o.capture);
+    vcapRecorder recorder;
+    std::string error;
+    if (!vcapRecordBegin(&recorder, target, {}, &error)) ToolFail(error);
+    for (long long k = 0; k < frames; ++k) {
+        V3dDraw(show, o.picture, o.picture.width, o.picture.height,
+                (float)(from + (double)k * step));
+        if (!vcapRecordFrame(&recorder, k, &error)) ToolFail(error);
+        wmProcessMessages();
+    }
+    if (!vcapRecordEnd(&recorder, frames, &error)) ToolFail(error);
 }
 
 } // namespace
@@ -250,10 +354,15 @@ void Play(_3DV_SCENE* scene, const Options& o, WmWindow* window) {
 int main(int argc, char** argv) {
     if (SYS_VersionSwitch(argc, argv, "v3d")) return 0;
     ToolSetName("v3d", kUsage);
-    if (V3dIsProject(argc, argv)) return V3dProjectMain(argc, argv);
     Options o = ParseCommandLine(argc, argv);
-    const std::string file = ToolAbsolute(o.file), out = ToolAbsolute(o.out),
-                      config = ToolAbsolute(o.config), exportBase = ToolAbsolute(o.exportBase);
+    // Paths are taken before the framework changes directory.
+    V3dShow show;
+    show.project = V3dIsProjectFile(o.file);
+    show.file = ToolAbsolute(o.file);
+    show.config = ToolAbsolute(o.config);
+    o.out = ToolAbsolute(o.out);
+    o.capture = ToolAbsolute(o.capture);
+    o.exportBase = ToolAbsolute(o.exportBase);
 
     SYS_CPU_t* cpu = nullptr;
     SYS_BaseInit(nullptr, argc, argv, &cpu);
@@ -263,33 +372,35 @@ int main(int argc, char** argv) {
     txInit(nullptr);
     txOptions(TX_OPT_ORDER, 1);
 
+    const vcapOptions captureTarget = o.capture.empty() ? vcapOptions{} : CaptureTarget(o);
     WmWindow* window = ToolOpenWindow("v3d", o.picture.width, o.picture.height, 8);
     InitTextures();
     glViewport(0, 0, o.picture.width, o.picture.height);
     CreateFrameCopies();
-
-    // Load failures end the run through the error callback with the
-    // loader's message.
-    _3DV_SCENE scene{};
-    LoadScene(&scene, file.c_str());
-
-    if (o.info) {
-        PrintInfo(scene);
-    } else if (!o.exportBase.empty()) {
-        if (ExportSceneGeometry(&scene, exportBase.c_str()) != 0)
-            ToolFail("cannot write " + exportBase + "v and " + exportBase + "f");
-    } else {
-        LoadSceneTextures(&scene, ToolDirectoryOf(file).c_str());
-        if (!o.config.empty()) ReadSceneConfig(&scene, config.c_str());
-        if (o.haveTime) {
-            DrawFrame(&scene, o, o.picture.width, o.picture.height, o.time);
-            ToolSaveFrame(out, o.picture.width, o.picture.height);
-        } else {
-            Play(&scene, o, window);
-        }
-        FreeSceneTextures(&scene);
+    if (show.project) {
+        InitEffectPlayer(o.picture.width, o.picture.height);
+        effectshadows = !o.noShadows;
+        effectflares = !o.noFlares;
     }
-    FreeScene(&scene);
+
+    // A scene's textures are not needed to list it or export its geometry.
+    V3dLoad(&show, !(o.info || !o.exportBase.empty()));
+    if (o.info) {
+        V3dPrintInfo(show);
+    } else if (!o.exportBase.empty()) {
+        if (ExportSceneGeometry(&show.scene, o.exportBase.c_str()) != 0)
+            ToolFail("cannot write " + o.exportBase + "v and " + o.exportBase + "f");
+    } else if (o.haveTime) {
+        V3dDraw(&show, o.picture, o.picture.width, o.picture.height, o.time);
+        ToolSaveFrame(o.out, o.picture.width, o.picture.height);
+    } else if (!o.capture.empty()) {
+        Capture(&show, o, captureTarget);
+    } else if (o.bench > 0) {
+        Bench(&show, o, window);
+    } else {
+        Play(&show, o, window);
+    }
+    V3dFree(&show);
     FreeFrameCopies();
     ReleaseAllTextures();
     wmDeleteWindow(window);
