@@ -289,9 +289,13 @@ Canvas eye() {
                 col = mix(col, iris, std::clamp(122 - r, 0.0f, 1.0f));
             }
             if (r < 50) col = mix(col, grey(0.04f), std::clamp(50 - r, 0.0f, 1.0f));
-            // Highlight.
-            float hr = std::hypot(fx - (cx - 38), fy - (cy - 40));
-            col = mix(col, grey(1), std::clamp(20 - hr, 0.0f, 1.0f));
+            // Highlight: the window the eye looks at, over the middle of the
+            // pupil. The zoom starts on the picture's centre, ten times
+            // magnified, so its first seconds show copies tinted by these
+            // pixels alone: a light catch-light there makes them bright eyes
+            // rather than black ones, and from afar it is the eye's sparkle.
+            float hr = std::hypot(fx - (cx - 6), fy - (cy - 7));
+            col = mix(col, grey(1), std::clamp((21 - hr) / 3, 0.0f, 1.0f));
             float hr2 = std::hypot(fx - (cx + 30), fy - (cy + 34));
             col = mix(col, grey(0.95f), std::clamp(7 - hr2, 0.0f, 1.0f) * 0.8f);
             // Lid line.

@@ -8,7 +8,7 @@
 // Layer records and written with a "#" comment saying what each one is for.
 //
 // What the scenes rely on is kept here on purpose:
-// - whiteflash.ife is opaque white at time 0 and clear by 500, and uses only
+// - whiteflash.ife is opaque white from 0 to 100 and clear by 500, and uses only
 //   blend mode 2, so what scenes draw after it without setting the blend state
 //   (the logo mosaic, the logo break-up, the walker's floor) stays visible;
 // - film.ife ends with a blend-mode-2 layer for the same reason (the rewind's
@@ -230,8 +230,14 @@ void emitCardsAndFades(Output& out) {
             key(800, 640, 360, 1024, 128, kAccent, 255),
             key(1000, 640, 370, 1024, 128, kAccent, 0)}}});
 
-    emit(out, "whiteflash.ife", "white flash: opaque white at 0, clear by 500",
-         {{"white.tga", "flash", 2, {screen(0, kWhite, 255, 1), screen(500, kWhite, 0)}}});
+    // The flash holds full white for its first 100 ms: the object row draws
+    // it at 100 as its backdrop over black, and the row sits on white like
+    // the rest of the show instead of on the grey a fading flash would give.
+    emit(out, "whiteflash.ife", "white flash: opaque white from 0 to 100, clear by 500",
+         {{"white.tga",
+           "flash",
+           2,
+           {screen(0, kWhite, 255), screen(100, kWhite, 255, 1), screen(500, kWhite, 0)}}});
 }
 
 // The logos, the retro overlay, the anaglyph, the gauge and the title cards.
@@ -362,9 +368,22 @@ void makeShaders(Output& out) {
               "    vec3 r = reflect(normalize(vView), n);\n"
               "    float m = 2.0 * sqrt(r.x * r.x + r.y * r.y + (r.z + 1.0) * (r.z + 1.0));\n"
               "    vec2 uv = r.xy / max(m, 0.0001) + 0.5;\n"
-              "    vec3 env = texture2D(EnvMap, uv).rgb;\n"
+              "    // Where the reflection is dark, a second, narrow look along the\n"
+              "    // view axis fills it in: a small object in a copy of its own\n"
+              "    // frame then mirrors its lit self, not the black around it.\n"
+              "    vec3 wide = texture2D(EnvMap, uv).rgb;\n"
+              "    vec3 near = texture2D(EnvMap, 0.5 + (uv - 0.5) * 0.12).rgb;\n"
+              "    vec3 env = wide + (vec3(1.0) - wide) * near * 0.5;\n"
               "    float rim = pow(1.0 - abs(n.z), 2.0);\n"
-              "    gl_FragColor = vec4(env * (0.8 + 0.3 * rim), gl_Color.a);\n"
+              "    // A studio light above left and a sheen at grazing angles, laid\n"
+              "    // over the reflection where it is dark, so a surface that mirrors\n"
+              "    // black (a small blob in a frame copy that is mostly black) still\n"
+              "    // shows its shape as glossy black.\n"
+              "    vec3 l = normalize(vec3(-0.45, 0.6, 0.66));\n"
+              "    float spec = pow(max(dot(r, l), 0.0), 24.0);\n"
+              "    vec3 shine = vec3(0.95 * spec + 0.45 * rim);\n"
+              "    vec3 c = env * (0.8 + 0.3 * rim);\n"
+              "    gl_FragColor = vec4(c + shine * (vec3(1.0) - min(c, 1.0)), gl_Color.a);\n"
               "}\n");
 }
 

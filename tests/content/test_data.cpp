@@ -116,6 +116,25 @@ TEST_F(Data, EyeIsOpaqueInsideAndTransparentOutside) {
     EXPECT_LT(opaque, 512u * 512u * 3 / 4);
 }
 
+// The eye scene draws every pixel as a copy of the picture tinted by the
+// pixel's blue byte, and its zoom opens ten times magnified on the centre:
+// those pixels must be light (a catch-light over the pupil), or the zoom's
+// first seconds are black copies. Around it the pupil stays dark and the
+// white of the eye light, so the whole picture still reads as an eye.
+TEST_F(Data, EyeCentreIsLightInsideADarkPupil) {
+    std::string raw = entry("szem.tga");
+    ASSERT_EQ(raw.size(), 18u + 512 * 512 * 4);
+    auto blue = [&](int x, int y) { return (uint8_t)raw[18 + 2048 * y + 4 * x]; };
+    for (int y = 250; y <= 261; y++)
+        for (int x = 250; x <= 261; x++)
+            EXPECT_GE(blue(x, y), 230) << x << "," << y;
+    // The pupil's rim on both sides, and the white of the eye.
+    for (auto [x, y] : {std::pair{212, 256}, {300, 256}})
+        EXPECT_LT(blue(x, y), 40) << x << "," << y;
+    for (auto [x, y] : {std::pair{60, 256}, {452, 256}})
+        EXPECT_GT(blue(x, y), 150) << x << "," << y;
+}
+
 // ---- Raw tables --------------------------------------------------------------------------------
 
 TEST_F(Data, RawTablesHaveTheirSizesAndCounts) {
@@ -412,6 +431,19 @@ TEST_F(Data, WhiteFlashIsOpaqueWhiteAtZeroAndGoneByHalfASecond) {
     for (const LLayer& l : ls) {
         EXPECT_LE(l.keys.back().f[T], 600);
         EXPECT_EQ(l.keys.back().f[A], 0);
+    }
+    // The object row draws the flash at 100 over black as its backdrop: it
+    // must still be opaque white then, so every key up to 100 and the first
+    // key from 100 on are opaque white.
+    for (const LLayer& l : ls) {
+        bool reached = false;
+        for (const LKey& k : l.keys) {
+            if (reached) break;
+            reached = k.f[T] >= 100;
+            EXPECT_EQ(k.f[A], 255) << "key at " << k.f[T];
+            for (int c = R; c < A; c++)
+                EXPECT_EQ(k.f[c], 255) << "key at " << k.f[T];
+        }
     }
 }
 
