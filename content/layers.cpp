@@ -380,8 +380,8 @@ void makeShaders(Output& out) {
               "    // black (a small blob in a frame copy that is mostly black) still\n"
               "    // shows its shape as glossy black.\n"
               "    vec3 l = normalize(vec3(-0.45, 0.6, 0.66));\n"
-              "    float spec = pow(max(dot(r, l), 0.0), 24.0);\n"
-              "    vec3 shine = vec3(0.95 * spec + 0.45 * rim);\n"
+              "    float gloss = pow(max(dot(r, l), 0.0), 24.0);\n"
+              "    vec3 shine = vec3(0.95 * gloss + 0.45 * rim);\n"
               "    vec3 c = env * (0.8 + 0.3 * rim);\n"
               "    gl_FragColor = vec4(c + shine * (vec3(1.0) - min(c, 1.0)), gl_Color.a);\n"
               "}\n");
