@@ -57,10 +57,6 @@ struct Mesh {
     unsigned int vertexBuffer = 0, normalBuffer = 0, indexBuffer = 0;
 };
 
-// Checks the three file sizes and the indices; returns an empty string when
-// the mesh is sound, else the message that stops the program.
-std::string CheckMesh(const char* name, const uint8_t* faces, int faceBytes, int vertexBytes,
-                      int normalBytes);
 // Reads name + ".face", ".vertex", ".vertexnormal" (one loading step each),
 // checks them and creates the buffer objects.
 void LoadMesh(Mesh* mesh, const char* name);

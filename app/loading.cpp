@@ -13,6 +13,7 @@
 #include "app/scene_steps.h"
 #include "app/tables.h"
 #include "app/timeline.h"
+#include "base/mesh_file.h"
 #include "base/sys.h"
 #include "gl/gl.h"
 #include "layers/shader.h"

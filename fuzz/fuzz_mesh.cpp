@@ -5,7 +5,7 @@
 // whose indices are what can point outside the vertices.
 #include "fuzz/fuzz_util.h"
 
-#include "app/helpers.h"
+#include "base/mesh_file.h"
 
 namespace {
 constexpr size_t kMaxInput = 1 << 20;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/helpers.h"
+#include "base/mesh_file.h"
 #include "gl/gl.h"
 
 namespace {
