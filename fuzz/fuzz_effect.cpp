@@ -190,11 +190,7 @@ std::vector<float> PlayTimes(const ZEX_Project& p) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > kMaxInput) return 0;
-    static bool started = false;
-    if (!started) {
-        started = true;
-        Start();
-    }
+    fuzz::StartOnce([] { Start(); });
     const std::string path = fuzz::WriteInput("input.zex", data, size);
     ZEX_Project project{};
     if (LoadEffectProject(&project, path.c_str()) == 0) {

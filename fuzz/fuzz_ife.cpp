@@ -17,12 +17,7 @@ constexpr size_t kMaxInput = 256 << 10;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > kMaxInput) return 0;
-    static bool started = false;
-    if (!started) {
-        started = true;
-        fuzz::StartBase();
-        fuzz::StartPictures();
-    }
+    fuzz::StartOnce([] { fuzz::StartPictures(); });
     std::string path = fuzz::WriteInput("input.ife", data, size);
     ife_interface ife;
     char error[512];

@@ -14,12 +14,7 @@ constexpr size_t kMaxInput = 1 << 20;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > kMaxInput) return 0;
-    static bool started = false;
-    if (!started) {
-        started = true;
-        fuzz::StartBase();
-        GL_StubAll();
-    }
+    fuzz::StartOnce([] { GL_StubAll(); });
     std::string path = fuzz::WriteInput("input.3dv", data, size);
     _3DV_SCENE scene{};
     if (LoadScene(&scene, path.c_str()) == 0) FreeScene(&scene);

@@ -18,12 +18,7 @@ constexpr size_t kMaxInput = 256 << 10;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > kMaxInput) return 0;
-    static bool started = false;
-    if (!started) {
-        started = true;
-        fuzz::StartBase();
-        GL_StubAll();
-    }
+    fuzz::StartOnce([] { GL_StubAll(); });
     _3DV_SCENE scene{};
     // A scene that does not load would leave nothing to configure.
     if (LoadScene(&scene, FUZZ_BASE_SCENE) != 0) std::abort();

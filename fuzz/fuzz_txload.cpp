@@ -36,13 +36,10 @@ txFunctions s_memory = {MemOpen, MemRead, MemSize, MemClose, MemExist};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > kMaxInput) return 0;
-    static bool started = false;
-    if (!started) {
-        started = true;
-        fuzz::StartBase();
+    fuzz::StartOnce([] {
         txInit(&s_memory);
         txOptions(TX_OPT_ORDER, 1);
-    }
+    });
     s_data = data;
     s_size = size;
     // The flip follows the input's length so both ways are reached.

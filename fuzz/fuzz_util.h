@@ -59,6 +59,16 @@ struct Scratch {
     }
 };
 
+// Starts the base library and then the target's own set-up, both once for
+// the process: fuzz::StartOnce([] { GL_StubAll(); });
+template <class Setup> void StartOnce(Setup setup) {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    StartBase();
+    setup();
+}
+
 inline const std::string& ScratchDir() {
     static const Scratch scratch;
     return scratch.dir;

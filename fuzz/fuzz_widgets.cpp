@@ -11,12 +11,7 @@ constexpr size_t kMaxInput = 256 << 10;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > kMaxInput) return 0;
-    static bool started = false;
-    if (!started) {
-        started = true;
-        fuzz::StartBase();
-        wdgInit();
-    }
+    fuzz::StartOnce([] { wdgInit(); });
     std::string path = fuzz::WriteInput("input.xml", data, size);
     if (WdgSet* set = wdgLoad(1, path.c_str())) wdgUnload(set);
     errClear();
