@@ -270,6 +270,23 @@ inline void StartGL(int stencilBits = 8) {
     glViewport(0, 0, kWidth, kHeight);
 }
 
+// A scratch folder, the window, fresh render state and one scene that is
+// freed after each test: the frame for tests that draw a scene.
+class SceneOnScreen : public testcommon::ScratchDirTest {
+  protected:
+    explicit SceneOnScreen(const char* name) : testcommon::ScratchDirTest(name) {}
+    _3DV_SCENE scene{};
+    void SetUp() override {
+        testcommon::ScratchDirTest::SetUp();
+        StartGL();
+        ResetSceneRenderState();
+    }
+    void TearDown() override {
+        FreeScene(&scene);
+        testcommon::ScratchDirTest::TearDown();
+    }
+};
+
 struct RGB {
     int r, g, b;
     bool operator==(const RGB&) const = default;

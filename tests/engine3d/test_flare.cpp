@@ -12,19 +12,9 @@ using namespace e3dtest;
 
 namespace {
 
-class Flare : public testcommon::ScratchDirTest {
+class Flare : public SceneOnScreen {
   protected:
-    Flare() : testcommon::ScratchDirTest("varlings-flare") {}
-    _3DV_SCENE scene{};
-    void SetUp() override {
-        testcommon::ScratchDirTest::SetUp();
-        StartGL();
-        ResetSceneRenderState();
-    }
-    void TearDown() override {
-        FreeScene(&scene);
-        testcommon::ScratchDirTest::TearDown();
-    }
+    Flare() : SceneOnScreen("varlings-flare") {}
     // Object 0: the flare (material 0) at the origin; object 1: a red
     // square in the plane x = 5 spanning y in [y0, y1] and z in [-1, 1].
     // Object 2: a second flare at z = 4, never covered.

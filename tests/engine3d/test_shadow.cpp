@@ -28,19 +28,9 @@ ObjectSpec Cube(float h, _3DV_VECTOR c = {0, 0, 0}) {
     return m;
 }
 
-class Shadow : public testcommon::ScratchDirTest {
+class Shadow : public SceneOnScreen {
   protected:
-    Shadow() : testcommon::ScratchDirTest("varlings-shadow") {}
-    _3DV_SCENE scene{};
-    void SetUp() override {
-        testcommon::ScratchDirTest::SetUp();
-        StartGL();
-        ResetSceneRenderState();
-    }
-    void TearDown() override {
-        FreeScene(&scene);
-        testcommon::ScratchDirTest::TearDown();
-    }
+    Shadow() : SceneOnScreen("varlings-shadow") {}
     // One object per mesh, written and loaded back so that the loader
     // derives normals, centres, neighbours and the volume tables.
     void Build(const std::vector<ObjectSpec>& meshes) {
