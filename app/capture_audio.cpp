@@ -1,7 +1,9 @@
 // The capture span's audio; see capture_audio.h.
 #include "app/capture_audio.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,10 +13,99 @@
 #include "zss/vorbis.h"
 
 namespace {
-// The decoded sample of channel c at frame i, silence outside the music.
-int16_t SampleAt(const int16_t* pcm, long long frames, int channels, long long i, int c) {
-    if (i < 0 || i >= frames) return 0;
-    return pcm[i * channels + (channels == 1 ? 0 : c)];
+// The decoded music as an array already in memory.
+struct ArrayMusic {
+    const int16_t* pcm;
+    long long frames;
+    int channels;
+    // The decoded sample of channel c at frame i, silence outside the music.
+    int16_t At(long long i, int c) {
+        if (i < 0 || i >= frames) return 0;
+        return pcm[i * channels + (channels == 1 ? 0 : c)];
+    }
+    void Forget(long long) {}
+    bool Ok() const { return true; }
+};
+
+// The decoded music read from the decoder as it is needed. Frames are asked
+// for in order (frame i and i + 1 of each output sample, i never going back)
+// and the frames before i are forgotten once the next sample begins, so only
+// a short window of them is held, never the whole music.
+class StreamedMusic {
+  public:
+    explicit StreamedMusic(Vorbis_t* stream) : stream_(stream), channels_(stream->channels) {}
+
+    int16_t At(long long i, int c) {
+        if (i < 0) return 0;
+        while (!ended_ && i >= base_ + Held()) Read();
+        if (i >= base_ + Held()) return 0; // past the music's end
+        return window_[(size_t)((i - base_) * channels_ + (channels_ == 1 ? 0 : c))];
+    }
+    // Frames before i are not asked for again; they go once they fill half
+    // the window.
+    void Forget(long long i) {
+        const long long stale = std::min(i, base_ + Held()) - base_;
+        if (stale <= 0 || stale < Held() / 2) return;
+        window_.erase(window_.begin(), window_.begin() + (ptrdiff_t)(stale * channels_));
+        base_ += stale;
+    }
+    // False once the decoder reported a broken stream.
+    bool Ok() const { return !broken_; }
+
+  private:
+    long long Held() const { return (long long)window_.size() / channels_; }
+
+    void Read() {
+        unsigned char bytes[16384];
+        const int got = Vorbis_Read(stream_, bytes, (int)sizeof bytes);
+        if (got <= 0) {
+            ended_ = true;
+            broken_ = got < 0;
+            return;
+        }
+        // The decoder hands out little-endian bytes of whole frames.
+        for (int k = 0; k + 1 < got; k += 2)
+            window_.push_back((int16_t)(uint16_t)(bytes[k] | bytes[k + 1] << 8));
+    }
+
+    Vorbis_t* stream_;
+    int channels_;
+    std::vector<int16_t> window_; // frames from base_ on, interleaved
+    long long base_ = 0;
+    bool ended_ = false, broken_ = false;
+};
+
+// Produces `count` stereo frames at 44100 Hz from output sample `start` on,
+// handing them to sink(samples, n) a piece at a time. False when the music
+// broke off or the sink refused.
+template <typename Music, typename Sink>
+bool Resample(Music& music, int rate, long long start, long long count, Sink sink) {
+    int16_t piece[4096 * VCAP_AUDIO_CHANNELS];
+    size_t used = 0;
+    for (long long j = 0; j < count; ++j) {
+        const long long m = start + j; // output sample of the whole music
+        // Source position m * rate / 44100, split into whole frame and fraction.
+        const long long scaled = m * rate;
+        const long long i = rate == VCAP_AUDIO_RATE ? m : scaled / VCAP_AUDIO_RATE;
+        const double f = (double)(scaled % VCAP_AUDIO_RATE) / (double)VCAP_AUDIO_RATE;
+        music.Forget(i);
+        for (int c = 0; c < VCAP_AUDIO_CHANNELS; ++c) {
+            int16_t v;
+            if (rate == VCAP_AUDIO_RATE) {
+                v = music.At(i, c);
+            } else {
+                const double a = music.At(i, c);
+                const double b = music.At(i + 1, c);
+                v = (int16_t)std::lround(a + (b - a) * f);
+            }
+            piece[used++] = v;
+        }
+        if (used == sizeof piece / sizeof piece[0]) {
+            if (!music.Ok() || !sink(piece, used)) return false;
+            used = 0;
+        }
+    }
+    return music.Ok() && (used == 0 || sink(piece, used));
 }
 } // namespace
 
@@ -26,52 +117,43 @@ long long CaptureMusicStart(int from) {
 
 std::vector<int16_t> CaptureResampleSpan(const int16_t* pcm, long long frames, int channels,
                                          int rate, long long start, long long count) {
-    std::vector<int16_t> out((size_t)count * VCAP_AUDIO_CHANNELS, 0);
-    for (long long j = 0; j < count; ++j) {
-        const long long m = start + j; // output sample of the whole music
-        for (int c = 0; c < VCAP_AUDIO_CHANNELS; ++c) {
-            int16_t v;
-            if (rate == VCAP_AUDIO_RATE) {
-                v = SampleAt(pcm, frames, channels, m, c);
-            } else {
-                // Source position m * rate / 44100, split into whole frame and fraction.
-                const long long scaled = m * rate;
-                const long long i = scaled / VCAP_AUDIO_RATE;
-                const double f = (double)(scaled % VCAP_AUDIO_RATE) / (double)VCAP_AUDIO_RATE;
-                const double a = SampleAt(pcm, frames, channels, i, c);
-                const double b = SampleAt(pcm, frames, channels, i + 1, c);
-                v = (int16_t)std::lround(a + (b - a) * f);
-            }
-            out[(size_t)j * VCAP_AUDIO_CHANNELS + c] = v;
-        }
-    }
+    std::vector<int16_t> out;
+    out.reserve((size_t)count * VCAP_AUDIO_CHANNELS);
+    ArrayMusic music{pcm, frames, channels};
+    Resample(music, rate, start, count, [&](const int16_t* samples, size_t n) {
+        out.insert(out.end(), samples, samples + n);
+        return true;
+    });
     return out;
 }
 
 bool CaptureWriteSpanAudio(const CaptureOptions& options, const char* music,
                            const std::string& path, std::string* error) {
+    const std::string broken = std::string("Unable to load music. (") + music + " cannot be decoded)";
     Vorbis_t* stream = Vorbis_Open(music);
     if (!stream) {
-        *error = std::string("Unable to load music. (") + music + " cannot be decoded)";
+        *error = broken;
         return false;
     }
-    const int size = stream->size, channels = stream->channels, rate = stream->rate;
-    int length = 0;
-    void* decoded = size > 0 ? Vorbis_Decode(stream, &length) : nullptr;
+    if (stream->channels < 1 || stream->rate < 1) {
+        Vorbis_Close(stream);
+        *error = broken;
+        return false;
+    }
+    const long long count = vcapAudioSample(options, vcapFrameCount(options));
+    vcapWavWriter wav;
+    bool ok = wav.Open(path, (unsigned long long)count * VCAP_AUDIO_CHANNELS, error);
+    if (ok) {
+        StreamedMusic decoded(stream);
+        bool written = true;
+        ok = Resample(decoded, stream->rate, CaptureMusicStart(options.from), count,
+                      [&](const int16_t* samples, size_t n) {
+                          written = wav.Write(samples, n, error);
+                          return written;
+                      });
+        if (!ok && written) *error = broken; // the decoder broke off, not the file
+        ok = ok && wav.Close(error);
+    }
     Vorbis_Close(stream);
-    if (size > 0 && !decoded) {
-        *error = std::string("Unable to load music. (") + music + " cannot be decoded)";
-        return false;
-    }
-    // The decoder hands out little-endian bytes; make them samples.
-    std::vector<int16_t> pcm((size_t)length / 2);
-    const unsigned char* bytes = static_cast<const unsigned char*>(decoded);
-    for (size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = (int16_t)(uint16_t)(bytes[2 * i] | bytes[2 * i + 1] << 8);
-    SYS_MemFree(&decoded);
-    const long long frames = (long long)pcm.size() / channels;
-    const std::vector<int16_t> span =
-        CaptureResampleSpan(pcm.data(), frames, channels, rate, CaptureMusicStart(options.from),
-                            vcapAudioSample(options, vcapFrameCount(options)));
-    return vcapWriteWav(path, span, error);
+    return ok;
 }

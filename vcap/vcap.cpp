@@ -135,8 +135,31 @@ std::string vcapWavPath(const vcapOptions& options) {
 }
 
 bool vcapWriteWav(const std::string& path, const std::vector<int16_t>& stereo, std::string* error) {
-    const unsigned long long dataBytes = stereo.size() * 2ULL;
-    if (dataBytes > 0xFFFFFFFFULL - 36) {
+    vcapWavWriter writer;
+    return writer.Open(path, stereo.size(), error) &&
+           writer.Write(stereo.data(), stereo.size(), error) && writer.Close(error);
+}
+
+vcapWavWriter::~vcapWavWriter() {
+    if (!file_) return;
+    std::fclose(file_);
+    std::remove(path_.c_str());
+}
+
+bool vcapWavWriter::Fail(std::string* error, const std::string& reason) {
+    *error = reason;
+    if (file_) {
+        std::fclose(file_);
+        file_ = nullptr;
+        std::remove(path_.c_str());
+    }
+    return false;
+}
+
+bool vcapWavWriter::Open(const std::string& path, unsigned long long samples, std::string* error) {
+    if (file_) return Fail(error, "the audio file " + path_ + " is already open");
+    const unsigned long long dataBytes = samples * 2ULL;
+    if (samples > 0xFFFFFFFFULL / 2 || dataBytes > 0xFFFFFFFFULL - 36) {
         *error = "the audio of the span is too long for a WAVE file";
         return false;
     }
@@ -155,26 +178,44 @@ bool vcapWriteWav(const std::string& path, const std::vector<int16_t>& stereo, s
     head.insert(head.end(), {'d', 'a', 't', 'a'});
     Put32(head, (uint32_t)dataBytes);
 
+    path_ = path;
+    announced_ = samples;
+    written_ = 0;
+    file_ = std::fopen(path.c_str(), "wb");
+    if (!file_) return Fail(error, "Unable to write " + path + " (" + std::strerror(errno) + ").");
+    if (std::fwrite(head.data(), 1, head.size(), file_) != head.size())
+        return Fail(error, "Unable to write " + path + " (" + std::strerror(errno) + ").");
+    return true;
+}
+
+bool vcapWavWriter::Write(const int16_t* samples, size_t count, std::string* error) {
+    if (!file_) return Fail(error, "the audio file " + path_ + " is not open");
+    if (count > announced_ - written_)
+        return Fail(error, "more audio than announced for " + path_);
     // Samples are written little-endian whatever the processor's order.
-    std::vector<unsigned char> body(dataBytes);
-    for (size_t i = 0; i < stereo.size(); ++i) {
-        body[2 * i] = (unsigned char)((uint16_t)stereo[i] & 0xff);
-        body[2 * i + 1] = (unsigned char)((uint16_t)stereo[i] >> 8);
+    bytes_.resize(2 * count);
+    for (size_t i = 0; i < count; ++i) {
+        bytes_[2 * i] = (unsigned char)((uint16_t)samples[i] & 0xff);
+        bytes_[2 * i + 1] = (unsigned char)((uint16_t)samples[i] >> 8);
     }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        *error = "Unable to write " + path + " (" + std::strerror(errno) + ").";
+    if (std::fwrite(bytes_.data(), 1, bytes_.size(), file_) != bytes_.size())
+        return Fail(error, "Unable to write " + path_ + " (" + std::strerror(errno) + ").");
+    written_ += count;
+    return true;
+}
+
+bool vcapWavWriter::Close(std::string* error) {
+    if (!file_) return Fail(error, "the audio file " + path_ + " is not open");
+    if (written_ != announced_) return Fail(error, "less audio than announced for " + path_);
+    std::FILE* f = file_;
+    file_ = nullptr;
+    if (std::fclose(f) != 0) {
+        // A cut-short file would pass for the span's audio: none is left.
+        *error = "Unable to write " + path_ + " (" + std::strerror(errno) + ").";
+        std::remove(path_.c_str());
         return false;
     }
-    bool ok = std::fwrite(head.data(), 1, head.size(), f) == head.size() &&
-              std::fwrite(body.data(), 1, body.size(), f) == body.size();
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok) {
-        // A cut-short file would pass for the span's audio: none is left.
-        *error = "Unable to write " + path + " (" + std::strerror(errno) + ").";
-        std::remove(path.c_str());
-    }
-    return ok;
+    return true;
 }
 
 // ---- Virtual clock ------------------------------------------------------

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,31 @@ std::string vcapWavPath(const vcapOptions& options);
 // Writes interleaved 44100 Hz stereo samples as a WAVE file (PCM, 16 bits);
 // false with a one-line reason in *error, and no file left behind.
 bool vcapWriteWav(const std::string& path, const std::vector<int16_t>& stereo, std::string* error);
+
+// The same file written piece by piece, so a long span never has to be held
+// in memory: Open announces the number of interleaved samples, Write adds
+// them in order, Close checks that exactly that many came. A writer that is
+// destroyed without a successful Close removes its file, so a cut-short file
+// never passes for the span's audio. Every failure gives a one-line reason.
+class vcapWavWriter {
+  public:
+    vcapWavWriter() = default;
+    vcapWavWriter(const vcapWavWriter&) = delete;
+    vcapWavWriter& operator=(const vcapWavWriter&) = delete;
+    ~vcapWavWriter();
+
+    bool Open(const std::string& path, unsigned long long samples, std::string* error);
+    bool Write(const int16_t* samples, size_t count, std::string* error);
+    bool Close(std::string* error);
+
+  private:
+    bool Fail(std::string* error, const std::string& reason);
+
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    unsigned long long announced_ = 0, written_ = 0;
+    std::vector<unsigned char> bytes_; // one piece in file order, reused
+};
 
 // ---- Virtual clock ------------------------------------------------------
 

@@ -2,12 +2,18 @@
 // conversion to 44100 Hz stereo, and the WAVE file other programs read.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/capture_audio.h"
+#include "base/sys.h"
+#include "tests/common/ogg_encode.h"
 #include "tests/common/scratch.h"
+#include "zss/vorbis.h"
 
 namespace {
 uint32_t U32(const std::string& b, size_t at) {
@@ -85,5 +91,96 @@ TEST(CaptureAudio, WaveFileHoldsThePcmAsWritten) {
 
     EXPECT_FALSE(vcapWriteWav(dir + "/missing/a.wav", stereo, &error));
     EXPECT_NE(error.find("missing/a.wav"), std::string::npos) << error;
+    testcommon::RemoveTree(dir);
+}
+
+namespace {
+// Writes an Ogg Vorbis file of a different tone on each channel.
+bool WriteTone(const std::string& path, int channels, int rate, int frames) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out) return false;
+    const bool ok = testcommon::EncodeVorbis(
+        channels, rate, 0.4f, 77, frames,
+        [rate](int frame, int channel) {
+            return (float)(0.6 * std::sin(2.0 * M_PI * (330 + 110 * channel) * frame / rate));
+        },
+        [out](const unsigned char* bytes, long size) {
+            return std::fwrite(bytes, 1, (size_t)size, out) == (size_t)size;
+        });
+    return std::fclose(out) == 0 && ok;
+}
+
+// The span as the whole decoded music, cut and resampled in memory.
+std::vector<int16_t> WholeDecodeSpan(const std::string& music, const CaptureOptions& options) {
+    Vorbis_t* stream = Vorbis_Open(music.c_str());
+    if (!stream) return {};
+    int length = 0;
+    void* pcm = Vorbis_Decode(stream, &length);
+    const int channels = stream->channels, rate = stream->rate;
+    Vorbis_Close(stream);
+    std::vector<int16_t> span = CaptureResampleSpan(
+        static_cast<const int16_t*>(pcm), length / 2 / channels, channels, rate,
+        CaptureMusicStart(options.from), vcapAudioSample(options, vcapFrameCount(options)));
+    SYS_MemFree(&pcm);
+    return span;
+}
+} // namespace
+
+TEST(CaptureAudio, SpanDecodedPieceByPieceEqualsTheWholeMusicDecoded) {
+    const std::string dir = testcommon::MakeTempDir("varlings-span");
+    struct Case {
+        int channels, rate, frames, from, to, fps;
+    } cases[] = {
+        {2, 44100, 3 * 44100, 3750, 9000, 30},   // runs past the music's end into silence
+        {2, 44100, 3 * 44100, 5100, 6000, 60},   // starts mid-way, ends inside the music
+        {1, 22050, 2 * 22050, 3750, 7000, 25},   // mono, resampled up
+        {2, 48000, 2 * 48000, 4000, 5800, 24},   // resampled down
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + " channels at " + std::to_string(c.rate) +
+                     ", from " + std::to_string(c.from));
+        const std::string music = dir + "/m" + std::to_string(c.rate) + ".ogg";
+        ASSERT_TRUE(WriteTone(music, c.channels, c.rate, c.frames));
+        CaptureOptions options;
+        options.from = c.from;
+        options.to = c.to;
+        options.fps = c.fps;
+        const std::vector<int16_t> expected = WholeDecodeSpan(music, options);
+        ASSERT_EQ(expected.size(),
+                  (size_t)vcapAudioSample(options, vcapFrameCount(options)) * 2);
+
+        const std::string wav = dir + "/span.wav";
+        std::string error;
+        ASSERT_TRUE(CaptureWriteSpanAudio(options, music.c_str(), wav, &error)) << error;
+        const std::string b = testcommon::ReadFile(wav);
+        ASSERT_EQ(b.size(), 44 + 2 * expected.size());
+        EXPECT_EQ(U32(b, 40), 2 * expected.size());
+        size_t differ = 0, audible = 0;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const int16_t got = (int16_t)U16(b, 44 + 2 * i);
+            if (got != expected[i]) ++differ;
+            if (std::abs(got) > 1000) ++audible;
+        }
+        EXPECT_EQ(differ, 0u);
+        EXPECT_GT(audible, expected.size() / 4); // the tone is there, not silence
+    }
+    testcommon::RemoveTree(dir);
+}
+
+TEST(CaptureAudio, MusicThatCannotBeDecodedLeavesNoFile) {
+    const std::string dir = testcommon::MakeTempDir("varlings-span");
+    const std::string music = dir + "/broken.ogg", wav = dir + "/span.wav";
+    std::FILE* f = std::fopen(music.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("OggS but not really a Vorbis stream", f);
+    std::fclose(f);
+    CaptureOptions options;
+    options.from = 3750;
+    options.to = 5000;
+    options.fps = 30;
+    std::string error;
+    EXPECT_FALSE(CaptureWriteSpanAudio(options, music.c_str(), wav, &error));
+    EXPECT_NE(error.find("Unable to load music."), std::string::npos) << error;
+    EXPECT_FALSE(std::ifstream(wav).good());
     testcommon::RemoveTree(dir);
 }
