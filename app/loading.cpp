@@ -140,6 +140,13 @@ uint8_t* ReadWholeFile(const char* name, int* size) {
     return buffer;
 }
 
+void ReleaseWhole(WholeFile& file) {
+    void* data = file.data;
+    PasMemFree(&data);
+    file.data = nullptr;
+    file.size = 0;
+}
+
 void RequireFileSize(const char* name, const WholeFile& file, long long bytes, const char* what) {
     if (file.size < bytes)
         DemoFatal(std::string(name) + " is too short: it holds " + std::to_string(file.size) +
@@ -193,8 +200,14 @@ void LoadSceneTextures() {
 // Step 7: raw pixels the scenes read directly; each must hold what they read.
 void LoadRawPictures() {
     DemoAssets& a = Assets();
-    LoadWhole("Mainlogo.tga", a.mainlogoTga, 18 + 6144LL * 1024,
+    WholeFile mainlogo;
+    LoadWhole("Mainlogo.tga", mainlogo, 18 + 6144LL * 1024,
               "an 18-byte header and 2048 x 1024 pixels of 3 bytes");
+    // The mosaic reads only the blue byte of each pixel: a third of the file.
+    a.mainlogoBlue.resize(2048 * 1024);
+    for (size_t i = 0; i < a.mainlogoBlue.size(); ++i)
+        a.mainlogoBlue[i] = mainlogo.data[18 + 3 * i];
+    ReleaseWhole(mainlogo);
     LoadWhole("Mainlogo.raw", a.mainlogoRaw, 320 * 180, "320 x 180 tiles of 1 byte");
     LoadWhole("bootmask.raw", a.bootmask, 1024 * 512, "1024 x 512 points of 1 byte");
     LoadWhole("boot.tga", a.bootTga, 18 + 3072LL * 512,
@@ -253,6 +266,8 @@ void LoadMeshesAndBootPoints() {
 
     BuildBootPoints(tables, a.bootmask.data, a.bootTga.data); // 15
     BuildRebootPaths(tables);
+    ReleaseWhole(a.bootmask); // read only here
+    ReleaseWhole(a.bootTga);
 }
 
 // Steps 16-18: the greeting grids and their letters.
@@ -283,6 +298,7 @@ void LoadObjectsAndDots() {
     }
 
     BuildRewindDots(tables, a.tessival.data); // 20
+    ReleaseWhole(a.tessival); // read only here
 }
 
 } // namespace
@@ -313,6 +329,11 @@ void LoadAssets() {
     // allocates; neither draws from the random stream.
     PrepareEyeQuads();
     PrepareDigitRain();
+    ReleaseWhole(Assets().szem); // read only by the eye's quads
+
+    // Loading is done: what the pack reader keeps for the next open goes
+    // (a buffer as large as the largest picture).
+    SYS_FilePackTrim();
 
     SYS_LOG(SYS_DBG_LEVEL_INFO, "[pas]", "loading: %d steps\n", g_steps);
     SYS_LOG(SYS_DBG_LEVEL_INFO, "[pas]", "tables: %016llx\n",

@@ -86,7 +86,10 @@ struct DemoAssets {
     unsigned int vlglogoTexture = 0,
                  mainlogoTexture = 0; // first layers of vlglogo.ife, mainlogo.ife
     unsigned int envmap = 0, vlglogo128 = 0, techpadlo = 0, robbanas = 0;
-    WholeFile mainlogoTga, mainlogoRaw, bootmask, bootTga, szem, tessival;
+    // Files the loader reads whole. bootmask, bootTga, szem and tessival are
+    // read only while loading and released at its end (data null).
+    WholeFile mainlogoRaw, bootmask, bootTga, szem, tessival;
+    std::vector<uint8_t> mainlogoBlue; // Mainlogo.tga's blue bytes, 2048 x 1024, in file order
     std::vector<float> field; // 32 x 32 x 32 metaball field
     CornerTable corners;
     unsigned int vertexShader = 0, fragmentShader = 0, program = 0;
@@ -112,6 +115,8 @@ void LoadingStep();
 // byte count. The buffer is a tracked block under the demo's tag ("[pas]").
 // A missing file ends the program.
 uint8_t* ReadWholeFile(const char* name, int* size);
+// Frees a file read whole and empties the record.
+void ReleaseWhole(WholeFile& file);
 // Stops the program unless the whole file holds at least `bytes` bytes; the
 // message names the file, its size, the size read and `what` those bytes are.
 void RequireFileSize(const char* name, const WholeFile& file, long long bytes, const char* what);

@@ -42,7 +42,7 @@ float LogoZoom(int T) {
 
 void LogoMosaic(float Z, QuadBatch* batch) {
     batch->count = 0;
-    const uint8_t* pixels = Assets().mainlogoTga.data + 18;
+    const uint8_t* blue = Assets().mainlogoBlue.data();
     int x0, x1, y0, y1;
     VisibleRange(Z, LOGO_CX, 640, 1280, LOGO_W - 1, &x0, &x1);
     VisibleRange(Z, LOGO_CY, 360, 720, LOGO_H - 1, &y0, &y1);
@@ -50,7 +50,7 @@ void LogoMosaic(float Z, QuadBatch* batch) {
         const float left = (x - 0.5f - LOGO_CX) * Z + 640, right = (x + 0.5f - LOGO_CX) * Z + 640;
         if (right <= 0 || left >= 1280) continue;
         for (int y = y0; y <= y1; ++y) {
-            const uint8_t b = pixels[6144 * y + 3 * x];
+            const uint8_t b = blue[2048 * y + x];
             if (b == 255) continue;
             const float bottom = (y - 0.5f - LOGO_CY) * Z + 360,
                         top = (y + 0.5f - LOGO_CY) * Z + 360;

@@ -25,20 +25,22 @@ struct Surface {
     int vertexCount = 0;
 };
 Surface g_surface;
+constexpr size_t kSurfaceStart = 65536; // vertices the array starts with
 
 void SurfaceSink(const float normal[3], const float vertex[3], void* user) {
     Surface* s = (Surface*)user;
+    // The array only grows, by doubling, so after the first frames no frame
+    // allocates; it never reaches the grid's worst case of five triangles a
+    // cell (some 12 MB).
+    if (6 * ((size_t)s->vertexCount + 1) > s->vertices.size())
+        s->vertices.resize(2 * s->vertices.size());
     float* v = &s->vertices[6 * (size_t)s->vertexCount++];
     v[0] = normal[0], v[1] = normal[1], v[2] = normal[2];
     v[3] = vertex[0], v[4] = vertex[1], v[5] = vertex[2];
 }
 
 void BuildSurface(const float* field, const CornerTable& corners) {
-    if (g_surface.vertices.empty()) {
-        // Five triangles per cell at most.
-        const size_t cells = corners.corners.size() / 8;
-        g_surface.vertices.assign(cells * 5 * 3 * 6, 0.0f);
-    }
+    if (g_surface.vertices.empty()) g_surface.vertices.assign(6 * kSurfaceStart, 0.0f);
     g_surface.vertexCount = 0;
     PolygoniseTo(field, corners, SurfaceSink, &g_surface);
 }

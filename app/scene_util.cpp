@@ -32,7 +32,15 @@ void QuadBatchDraw(const QuadBatch* batch, int arrays) {
         glEnableClientState(GL_COLOR_ARRAY);
         glColorPointer(4, GL_FLOAT, 0, batch->rgba.data());
     }
-    glDrawArrays(GL_QUADS, 0, 4 * std::min(batch->count, batch->capacity));
+    // In pieces, each handed to the rasterizer before the next is sent: the
+    // driver copies the arrays of a draw and keeps every triangle it bins
+    // until the frame is drawn, which for the eye's quarter million quads
+    // would be some 50 MB. Quads are drawn in the same order either way.
+    const int quads = std::min(batch->count, batch->capacity);
+    for (int first = 0; first < quads; first += kQuadBatchPiece) {
+        glDrawArrays(GL_QUADS, 4 * first, 4 * std::min(kQuadBatchPiece, quads - first));
+        if (quads > kQuadBatchPiece) glFlush();
+    }
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     if (arrays & BATCH_COLOURS) {

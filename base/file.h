@@ -24,6 +24,10 @@ typedef struct SYS_File_s {
 enum { SYS_FILE_READ = 0, SYS_FILE_TEXT = 0x08, SYS_FILE_WRITE = 0x10, SYS_FILE_APPEND = 0x20 };
 
 int SYS_FilePackOpen(const char* path);
+// Frees what the pack reader keeps between opens to save allocations (the
+// largest entry buffer given back so far and the buffer of stored bytes);
+// later opens allocate afresh. For a program whose loading is done.
+void SYS_FilePackTrim();
 // The mounted pack (opaque) whose catalog holds name, or null.
 void* SYS_FindPack(const char* name);
 SYS_File_t* SYS_FileOpen(const char* name, unsigned flags);

@@ -502,12 +502,16 @@ int SYS_PackWrite(const char* path, const SYS_PackItem_t* items, int count) {
     return 0;
 }
 
+void SYS_FilePackTrim() {
+    std::vector<unsigned char>().swap(scratch);
+    SYS_MemFree(&spare);
+}
+
 void SYS_FilePackDone() {
     for (Pack* pack : packs)
         releasePack(pack);
     packs.clear();
-    std::vector<unsigned char>().swap(scratch);
-    SYS_MemFree(&spare);
+    SYS_FilePackTrim();
 }
 
 int SYS_FilePackOwns(const SYS_File_t* file) {

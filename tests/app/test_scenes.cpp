@@ -247,7 +247,11 @@ TEST_F(Scenes, LogoZoomBefore33750IsTheCentrePixelAloneInWhite) {
 }
 
 TEST_F(Scenes, MosaicDrawsTheQuadsOfAFullSweepWithOneGreyEach) {
-    const uint8_t* pixels = Assets().mainlogoTga.data + 18;
+    // The picture as the file holds it, read here rather than taken from the loader.
+    WholeFile logo;
+    logo.data = ReadWholeFile("Mainlogo.tga", &logo.size);
+    ASSERT_GE(logo.size, 18 + 6144 * 1024);
+    const uint8_t* pixels = logo.data + 18;
     QuadBatch batch;
     QuadBatchReserve(&batch, LOGO_MOSAIC_MAX);
     for (float Z : {1000.0f, 300.0f, 64.0f, 31.5f, 8.01f}) {
@@ -283,6 +287,7 @@ TEST_F(Scenes, MosaicDrawsTheQuadsOfAFullSweepWithOneGreyEach) {
         }
         EXPECT_EQ(DemoRandomDrawn() - before, expected.size() - (centre ? 1 : 0));
     }
+    ReleaseWhole(logo);
 }
 
 TEST_F(Scenes, BreakupTilesStartStillAndNeverMoveBack) {
@@ -308,7 +313,10 @@ TEST_F(Scenes, BreakupBeforeAnyTileLeavesShowsTheLogosCentre) {
     // At 38500 every parameter is still below 0 and the flash is over.
     Frame(38500);
     const std::vector<uint8_t> frame = ReadFrame();
-    const uint8_t* logo = Assets().mainlogoTga.data + 18;
+    WholeFile logoFile;
+    logoFile.data = ReadWholeFile("Mainlogo.tga", &logoFile.size);
+    ASSERT_GE(logoFile.size, 18 + 6144 * 1024);
+    const uint8_t* logo = logoFile.data + 18;
     const uint8_t* tiles = Assets().mainlogoRaw.data;
     int mismatched = 0, logoPixels = 0;
     for (int y = 0; y < kH; ++y)
@@ -329,6 +337,7 @@ TEST_F(Scenes, BreakupBeforeAnyTileLeavesShowsTheLogosCentre) {
         }
     EXPECT_EQ(mismatched, 0);
     EXPECT_GT(logoPixels, 20000) << "the logo covers a good part of the screen";
+    ReleaseWhole(logoFile);
 }
 
 TEST_F(Scenes, PatternEightHasTwentyOneWalkersOutOfStep) {

@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <set>
@@ -273,6 +274,38 @@ TEST_F(Pack, TwoOpensOfOneEntryKeepTheirOwnPositions) {
     SYS_FileClose(b);
     // Reopening after both closed loads the entry again.
     EXPECT_EQ(openAndRead("e"), data);
+}
+
+// Trimming frees the entry buffer kept for the next open; files open at the
+// time keep their own data, and later opens read as before.
+TEST_F(Pack, TrimFreesTheKeptBufferAndLaterOpensStillRead) {
+    const std::string big = testfs::textBytes(200000, 8), small = testfs::randomBytes(500, 9);
+    testfs::writeFile(path("p.dat"),
+                      buildPack({{"big", big, true}, {"small", small, false}}).bytes());
+    ASSERT_EQ(SYS_FilePackOpen(path("p.dat").c_str()), 0);
+    const auto keptBytes = [this] {
+        // The report lists live blocks as "] pack entry -> N bytes".
+        EXPECT_EQ(SYS_MemInfo(path("report").c_str()), 0);
+        const std::string report = testfs::readFile(path("report"));
+        long total = 0;
+        for (size_t at = report.find("] pack entry -> "); at != std::string::npos;
+             at = report.find("] pack entry -> ", at + 1))
+            total += std::atol(report.c_str() + at + 16);
+        return total;
+    };
+    SYS_File_t* open = SYS_FileOpen("small", SYS_FILE_READ);
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(openAndRead("big"), big);
+    // The released buffer waits for the next open beside the open file's data.
+    EXPECT_EQ(keptBytes(), (long)(big.size() + small.size()));
+    SYS_FilePackTrim();
+    EXPECT_EQ(keptBytes(), (long)small.size());
+    EXPECT_EQ(testfs::readAll(open), small);
+    SYS_FileClose(open);
+    SYS_FilePackTrim();
+    EXPECT_EQ(keptBytes(), 0);
+    EXPECT_EQ(openAndRead("big"), big);
+    EXPECT_EQ(openAndRead("small"), small);
 }
 
 // Packs whose head or catalog does not fit the file are refused; the pack
