@@ -41,21 +41,25 @@ class StreamedMusic {
         if (i >= base_ + Held()) return 0; // past the music's end
         return window_[(size_t)((i - base_) * channels_ + (channels_ == 1 ? 0 : c))];
     }
-    // Frames before i are not asked for again; they go once they fill half
-    // the window.
-    void Forget(long long i) {
-        const long long stale = std::min(i, base_ + Held()) - base_;
-        if (stale <= 0 || stale < Held() / 2) return;
-        window_.erase(window_.begin(), window_.begin() + (ptrdiff_t)(stale * channels_));
-        base_ += stale;
-    }
+    // Frames before i are not asked for again.
+    void Forget(long long i) { keepFrom_ = std::max(keepFrom_, i); }
     // False once the decoder reported a broken stream.
     bool Ok() const { return !broken_; }
 
   private:
     long long Held() const { return (long long)window_.size() / channels_; }
 
+    // Frees the forgotten frames once they fill half the window, also while
+    // reading up to a span that starts late in the music.
+    void Compact() {
+        const long long stale = std::min(keepFrom_, base_ + Held()) - base_;
+        if (stale <= 0 || stale < Held() / 2) return;
+        window_.erase(window_.begin(), window_.begin() + (ptrdiff_t)(stale * channels_));
+        base_ += stale;
+    }
+
     void Read() {
+        Compact();
         unsigned char bytes[16384];
         const int got = Vorbis_Read(stream_, bytes, (int)sizeof bytes);
         if (got <= 0) {
@@ -71,7 +75,7 @@ class StreamedMusic {
     Vorbis_t* stream_;
     int channels_;
     std::vector<int16_t> window_; // frames from base_ on, interleaved
-    long long base_ = 0;
+    long long base_ = 0, keepFrom_ = 0;
     bool ended_ = false, broken_ = false;
 };
 

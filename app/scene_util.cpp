@@ -32,14 +32,15 @@ void QuadBatchDraw(const QuadBatch* batch, int arrays) {
         glEnableClientState(GL_COLOR_ARRAY);
         glColorPointer(4, GL_FLOAT, 0, batch->rgba.data());
     }
-    // In pieces, each handed to the rasterizer before the next is sent: the
-    // driver copies the arrays of a draw and keeps every triangle it bins
-    // until the frame is drawn, which for the eye's quarter million quads
-    // would be some 50 MB. Quads are drawn in the same order either way.
+    // In pieces, each drawn to the end before the next is sent: the driver
+    // copies the arrays of a draw and keeps every triangle it bins until they
+    // are drawn, and a mere flush lets the pieces pile up, which for the
+    // eye's quarter million quads held some 45 MB. Quads are drawn in the
+    // same order either way, and the pixels are the same.
     const int quads = std::min(batch->count, batch->capacity);
     for (int first = 0; first < quads; first += kQuadBatchPiece) {
         glDrawArrays(GL_QUADS, 4 * first, 4 * std::min(kQuadBatchPiece, quads - first));
-        if (quads > kQuadBatchPiece) glFlush();
+        if (quads > kQuadBatchPiece) glFinish();
     }
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);

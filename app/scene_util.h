@@ -65,7 +65,7 @@ inline void LitSolid() {
 // Up to `capacity` quads of four 2D vertices each, with texture coordinates
 // and RGBA colours per vertex.
 // Quads sent to the driver at a time by QuadBatchDraw.
-constexpr int kQuadBatchPiece = 16384;
+constexpr int kQuadBatchPiece = 4096;
 struct QuadBatch {
     int capacity = 0;
     int count = 0;           // quads filled this frame

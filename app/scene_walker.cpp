@@ -95,6 +95,9 @@ void DrawWalkers(int pattern, float phase) {
             DrawWalker(phase);
         }
         glPopMatrix();
+        // The driver keeps every triangle it bins until they are drawn; a
+        // crowd of walkers handed over at once holds tens of MB.
+        if (count > 1) glFinish();
     }
 }
 
