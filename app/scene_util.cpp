@@ -35,7 +35,7 @@ void QuadBatchDraw(const QuadBatch* batch, int arrays) {
     // In pieces, each drawn to the end before the next is sent: the driver
     // copies the arrays of a draw and keeps every triangle it bins until they
     // are drawn, and a mere flush lets the pieces pile up, which for the
-    // eye's quarter million quads held some 45 MB. Quads are drawn in the
+    // eye's hundred thousand quads held some 45 MB. Quads are drawn in the
     // same order either way, and the pixels are the same.
     const int quads = std::min(batch->count, batch->capacity);
     for (int first = 0; first < quads; first += kQuadBatchPiece) {

@@ -62,10 +62,11 @@ inline void LitSolid() {
 
 // ---- Quad batches ------------------------------------------------------------------
 
-// Up to `capacity` quads of four 2D vertices each, with texture coordinates
-// and RGBA colours per vertex.
 // Quads sent to the driver at a time by QuadBatchDraw.
 constexpr int kQuadBatchPiece = 4096;
+
+// Up to `capacity` quads of four 2D vertices each, with texture coordinates
+// and RGBA colours per vertex.
 struct QuadBatch {
     int capacity = 0;
     int count = 0;           // quads filled this frame

@@ -460,3 +460,42 @@ TEST_F(Scenes, RebootFrom81000ShowsTheBootPictureOnItsPoints) {
     }
     EXPECT_GT(checked, 500);
 }
+
+TEST_F(Scenes, ABatchLargerThanOnePieceDrawsEveryQuadOnce) {
+    // One-pixel quads on distinct pixels, two whole pieces and a short one.
+    const int quads = 2 * kQuadBatchPiece + 5;
+    QuadBatch batch;
+    QuadBatchReserve(&batch, quads);
+    batch.count = quads;
+    for (int q = 0; q < quads; ++q) {
+        const float x = (float)(q % kW), y = (float)(q / kW);
+        QuadBatchRect(&batch, q, x, y, x + 1, y + 1);
+        QuadBatchColour(&batch, q, 1, 1, 1, 1);
+    }
+    glViewport(0, 0, kW, kH);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, kW, 0, kH, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    g_draws.clear();
+    QuadBatchDraw(&batch, BATCH_COLOURS);
+    glFinish();
+
+    EXPECT_EQ(Calls(GL_QUADS, 4 * kQuadBatchPiece), 2);
+    EXPECT_EQ(Calls(GL_QUADS, 4 * 5), 1);
+    const std::vector<uint8_t> frame = ReadFrame();
+    int lit = 0, misplaced = 0;
+    for (int i = 0; i < kW * kH; ++i) {
+        const bool on = frame[3 * (size_t)i] == 255;
+        lit += on;
+        misplaced += on != (i < quads);
+    }
+    EXPECT_EQ(lit, quads);
+    EXPECT_EQ(misplaced, 0);
+}
