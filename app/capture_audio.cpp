@@ -2,14 +2,10 @@
 #include "app/capture_audio.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstddef>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
+#include <cstddef>
 
 #include "app/timeline.h"
-#include "base/sys.h"
 #include "zss/vorbis.h"
 
 namespace {
@@ -24,13 +20,13 @@ struct ArrayMusic {
         return pcm[i * channels + (channels == 1 ? 0 : c)];
     }
     void Forget(long long) {}
-    bool Ok() const { return true; }
 };
 
 // The decoded music read from the decoder as it is needed. Frames are asked
-// for in order (frame i and i + 1 of each output sample, i never going back)
-// and the frames before i are forgotten once the next sample begins, so only
-// a short window of them is held, never the whole music.
+// for in order (frame i and i + 1 of each output sample, i never going back),
+// and the frames before the current sample's i are dropped as more are read,
+// so only a short window of them is held, never the whole music. Like the
+// music player, a decoding error ends the music there: silence follows.
 class StreamedMusic {
   public:
     explicit StreamedMusic(Vorbis_t* stream) : stream_(stream), channels_(stream->channels) {}
@@ -43,8 +39,6 @@ class StreamedMusic {
     }
     // Frames before i are not asked for again.
     void Forget(long long i) { keepFrom_ = std::max(keepFrom_, i); }
-    // False once the decoder reported a broken stream.
-    bool Ok() const { return !broken_; }
 
   private:
     long long Held() const { return (long long)window_.size() / channels_; }
@@ -64,7 +58,6 @@ class StreamedMusic {
         const int got = Vorbis_Read(stream_, bytes, (int)sizeof bytes);
         if (got <= 0) {
             ended_ = true;
-            broken_ = got < 0;
             return;
         }
         // The decoder hands out little-endian bytes of whole frames.
@@ -76,12 +69,12 @@ class StreamedMusic {
     int channels_;
     std::vector<int16_t> window_; // frames from base_ on, interleaved
     long long base_ = 0, keepFrom_ = 0;
-    bool ended_ = false, broken_ = false;
+    bool ended_ = false;
 };
 
 // Produces `count` stereo frames at 44100 Hz from output sample `start` on,
-// handing them to sink(samples, n) a piece at a time. False when the music
-// broke off or the sink refused.
+// handing them to sink(samples, n) a piece at a time. False when the sink
+// refused a piece.
 template <typename Music, typename Sink>
 bool Resample(Music& music, int rate, long long start, long long count, Sink sink) {
     int16_t piece[4096 * VCAP_AUDIO_CHANNELS];
@@ -105,11 +98,11 @@ bool Resample(Music& music, int rate, long long start, long long count, Sink sin
             piece[used++] = v;
         }
         if (used == sizeof piece / sizeof piece[0]) {
-            if (!music.Ok() || !sink(piece, used)) return false;
+            if (!sink(piece, used)) return false;
             used = 0;
         }
     }
-    return music.Ok() && (used == 0 || sink(piece, used));
+    return used == 0 || sink(piece, used);
 }
 } // namespace
 
@@ -149,14 +142,11 @@ bool CaptureWriteSpanAudio(const CaptureOptions& options, const char* music,
     bool ok = wav.Open(path, (unsigned long long)count * VCAP_AUDIO_CHANNELS, error);
     if (ok) {
         StreamedMusic decoded(stream);
-        bool written = true;
         ok = Resample(decoded, stream->rate, CaptureMusicStart(options.from), count,
                       [&](const int16_t* samples, size_t n) {
-                          written = wav.Write(samples, n, error);
-                          return written;
-                      });
-        if (!ok && written) *error = broken; // the decoder broke off, not the file
-        ok = ok && wav.Close(error);
+                          return wav.Write(samples, n, error);
+                      }) &&
+             wav.Close(error);
     }
     Vorbis_Close(stream);
     return ok;

@@ -130,17 +130,28 @@ TEST(CaptureAudio, SpanDecodedPieceByPieceEqualsTheWholeMusicDecoded) {
     const std::string dir = testcommon::MakeTempDir("varlings-span");
     struct Case {
         int channels, rate, frames, from, to, fps;
+        bool damaged = false; // bytes overwritten near the end of the file
     } cases[] = {
-        {2, 44100, 3 * 44100, 3750, 9000, 30},   // runs past the music's end into silence
-        {2, 44100, 3 * 44100, 5100, 6000, 60},   // starts mid-way, ends inside the music
-        {1, 22050, 2 * 22050, 3750, 7000, 25},   // mono, resampled up
-        {2, 48000, 2 * 48000, 4000, 5800, 24},   // resampled down
+        {2, 44100, 3 * 44100, 3750, 9000, 30},       // runs past the music's end into silence
+        {2, 44100, 3 * 44100, 5100, 6000, 60},       // starts mid-way, ends inside the music
+        {1, 22050, 2 * 22050, 3750, 7000, 25},       // mono, resampled up
+        {2, 48000, 2 * 48000, 4000, 5800, 24},       // resampled down
+        {2, 44100, 3 * 44100, 3750, 9000, 30, true}, // decoding stops where the data is bad
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.channels) + " channels at " + std::to_string(c.rate) +
                      ", from " + std::to_string(c.from));
         const std::string music = dir + "/m" + std::to_string(c.rate) + ".ogg";
         ASSERT_TRUE(WriteTone(music, c.channels, c.rate, c.frames));
+        if (c.damaged) {
+            std::string bytes = testcommon::ReadFile(music);
+            for (size_t k = bytes.size() * 85 / 100; k < bytes.size() * 85 / 100 + 400; ++k)
+                bytes[k] = (char)0x55;
+            std::FILE* f = std::fopen(music.c_str(), "wb");
+            ASSERT_NE(f, nullptr);
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
         CaptureOptions options;
         options.from = c.from;
         options.to = c.to;
@@ -162,7 +173,7 @@ TEST(CaptureAudio, SpanDecodedPieceByPieceEqualsTheWholeMusicDecoded) {
             if (std::abs(got) > 1000) ++audible;
         }
         EXPECT_EQ(differ, 0u);
-        EXPECT_GT(audible, expected.size() / 4); // the tone is there, not silence
+        EXPECT_GT(audible, expected.size() / 5); // the tone is there, not silence
     }
     testcommon::RemoveTree(dir);
 }
