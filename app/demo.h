@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/capture.h"
+#include "app/capture/capture.h"
 
 struct DemoSettings {
     int width = 800; // window, as the create-window procedure chose it

@@ -10,7 +10,7 @@
 #include "app/demo_window.h"
 #include "app/error.h"
 #include "app/registry.h"
-#include "app/scene_steps.h"
+#include "app/scenes/scene_steps.h"
 #include "app/tables.h"
 #include "app/timeline.h"
 #include "base/mesh_file.h"
@@ -298,7 +298,7 @@ void LoadObjectsAndDots() {
     }
 
     BuildRewindDots(tables, a.tessival.data); // 20
-    ReleaseWhole(a.tessival); // read only here
+    ReleaseWhole(a.tessival);                 // read only here
 }
 
 } // namespace

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/helpers.h"
-#include "app/marching.h"
+#include "app/scenes/marching.h"
 #include "layers/ife.h"
 
 // The layer files, in loading order.
@@ -90,7 +90,7 @@ struct DemoAssets {
     // read only while loading and released at its end (data null).
     WholeFile mainlogoRaw, bootmask, bootTga, szem, tessival;
     std::vector<uint8_t> mainlogoBlue; // Mainlogo.tga's blue bytes, 2048 x 1024, in file order
-    std::vector<float> field; // 32 x 32 x 32 metaball field
+    std::vector<float> field;          // 32 x 32 x 32 metaball field
     CornerTable corners;
     unsigned int vertexShader = 0, fragmentShader = 0, program = 0;
     unsigned int numberCards[CARD_COUNT] = {}, photoCards[CARD_COUNT] = {};

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "app/capture.h"
+#include "app/capture/capture.h"
 #include "app/demo.h"
 #include "app/demo_window.h"
 #include "app/dialog.h"

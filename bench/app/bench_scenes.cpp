@@ -27,7 +27,7 @@
 #include "app/demo.h"
 #include "app/loading.h"
 #include "app/registry.h"
-#include "app/scenes.h"
+#include "app/scenes/scenes.h"
 #include "texcache/texcache.h"
 #include "app/timeline.h"
 #include "base/file.h"

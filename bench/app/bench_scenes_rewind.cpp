@@ -8,7 +8,7 @@
 
 #include "app/helpers.h"
 #include "app/paths.h"
-#include "app/scene_util.h"
+#include "app/scenes/scene_util.h"
 #include "app/tables.h"
 #include "app/timeline.h"
 #include "bench/app/bench_scenes.h"

@@ -16,9 +16,9 @@
 
 #include "app/demo.h"
 #include "app/loading.h"
-#include "app/marching.h"
+#include "app/scenes/marching.h"
 #include "app/random.h"
-#include "app/scene_util.h"
+#include "app/scenes/scene_util.h"
 #include "app/tables.h"
 #include "texcache/texcache.h"
 #include "app/timeline.h"

@@ -14,8 +14,8 @@
 #include "app/helpers.h"
 #include "app/loading.h"
 #include "app/random.h"
-#include "app/scene_steps.h"
-#include "app/scenes.h"
+#include "app/scenes/scene_steps.h"
+#include "app/scenes/scenes.h"
 #include "app/tables.h"
 #include "tests/layers/layers_test_util.h"
 

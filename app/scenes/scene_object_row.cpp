@@ -10,8 +10,8 @@
 // and then reflecting "robbanas.tga" over the flash.
 #include <cmath>
 
-#include "app/scene_steps.h"
-#include "app/scene_util.h"
+#include "app/scenes/scene_steps.h"
+#include "app/scenes/scene_util.h"
 #include "gl/gl.h"
 #include "layers/shader.h"
 #include "app/timeline.h"

@@ -3,7 +3,7 @@
 // from arrays, and the per-scene quantities the tests and the scene
 // benchmark check against the pictures.
 //
-// Private to the scenes (app/scene_*.cpp); the public surface is scenes.h.
+// Private to the scenes (app/scenes/scene_*.cpp); the public surface is scenes.h.
 //
 // Many scenes draw thousands of small quads a frame (mosaic pixels, logo
 // tiles, reboot tiles, burst sprites). Rather than one immediate-mode call
@@ -19,7 +19,7 @@
 
 #include "app/loading.h"
 #include "app/paths.h"
-#include "app/scenes.h"
+#include "app/scenes/scenes.h"
 #include "gl/gl.h"
 #include "layers/ife.h"
 

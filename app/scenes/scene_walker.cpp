@@ -12,7 +12,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/scene_util.h"
+#include "app/scenes/scene_util.h"
 #include "app/tables.h"
 #include "gl/gl.h"
 #include "layers/shader.h"

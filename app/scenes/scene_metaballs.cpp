@@ -13,7 +13,7 @@
 #include <cmath>
 
 #include "app/random.h"
-#include "app/scene_util.h"
+#include "app/scenes/scene_util.h"
 #include "app/tables.h"
 #include "gl/gl.h"
 #include "layers/shader.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/capture.h"
+#include "app/capture/capture.h"
 
 // Music sample (at 44100 Hz) at which the span of a capture starting at
 // demo time `from` begins.

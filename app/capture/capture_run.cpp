@@ -1,9 +1,9 @@
 // The frame loop's capture steps; see capture_run.h.
-#include "app/capture_run.h"
+#include "app/capture/capture_run.h"
 
 #include <string>
 
-#include "app/capture_audio.h"
+#include "app/capture/capture_audio.h"
 #include "app/demo.h"
 #include "vcap/vcap_record.h"
 

@@ -15,7 +15,7 @@
 #include <cmath>
 
 #include "app/random.h"
-#include "app/scene_util.h"
+#include "app/scenes/scene_util.h"
 #include "gl/gl.h"
 #include "app/timeline.h"
 

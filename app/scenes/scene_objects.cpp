@@ -17,8 +17,8 @@
 #include <algorithm>
 
 #include "app/random.h"
-#include "app/scene_steps.h"
-#include "app/scene_util.h"
+#include "app/scenes/scene_steps.h"
+#include "app/scenes/scene_util.h"
 #include "app/timeline.h"
 #include "gl/gl.h"
 #include "layers/shader.h"

@@ -5,8 +5,8 @@
 // (two draws, key 0 first, so every run shows the same noise for the same
 // frames), and the black fade closes the show by 210000.
 #include "app/random.h"
-#include "app/scene_steps.h"
-#include "app/scene_util.h"
+#include "app/scenes/scene_steps.h"
+#include "app/scenes/scene_util.h"
 #include "gl/gl.h"
 #include "app/timeline.h"
 

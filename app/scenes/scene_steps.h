@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/scene_util.h"
+#include "app/scenes/scene_util.h"
 #include "app/tables.h"
 
 // ---- Eye ----------------------------------------------------------------------

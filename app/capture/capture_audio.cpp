@@ -1,5 +1,5 @@
 // The capture span's audio; see capture_audio.h.
-#include "app/capture_audio.h"
+#include "app/capture/capture_audio.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +33,8 @@ class StreamedMusic {
 
     int16_t At(long long i, int c) {
         if (i < 0) return 0;
-        while (!ended_ && i >= base_ + Held()) Read();
+        while (!ended_ && i >= base_ + Held())
+            Read();
         if (i >= base_ + Held()) return 0; // past the music's end
         return window_[(size_t)((i - base_) * channels_ + (channels_ == 1 ? 0 : c))];
     }
@@ -126,7 +127,8 @@ std::vector<int16_t> CaptureResampleSpan(const int16_t* pcm, long long frames, i
 
 bool CaptureWriteSpanAudio(const CaptureOptions& options, const char* music,
                            const std::string& path, std::string* error) {
-    const std::string broken = std::string("Unable to load music. (") + music + " cannot be decoded)";
+    const std::string broken =
+        std::string("Unable to load music. (") + music + " cannot be decoded)";
     Vorbis_t* stream = Vorbis_Open(music);
     if (!stream) {
         *error = broken;
@@ -142,10 +144,9 @@ bool CaptureWriteSpanAudio(const CaptureOptions& options, const char* music,
     bool ok = wav.Open(path, (unsigned long long)count * VCAP_AUDIO_CHANNELS, error);
     if (ok) {
         StreamedMusic decoded(stream);
-        ok = Resample(decoded, stream->rate, CaptureMusicStart(options.from), count,
-                      [&](const int16_t* samples, size_t n) {
-                          return wav.Write(samples, n, error);
-                      }) &&
+        ok = Resample(
+                 decoded, stream->rate, CaptureMusicStart(options.from), count,
+                 [&](const int16_t* samples, size_t n) { return wav.Write(samples, n, error); }) &&
              wav.Close(error);
     }
     Vorbis_Close(stream);

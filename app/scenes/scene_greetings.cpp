@@ -7,8 +7,8 @@
 // own random triple, faster and faster (the cube of the spread). The cubes
 // are counted over all pages in drawing order, so every cube keeps its
 // triple from frame to frame.
-#include "app/scene_steps.h"
-#include "app/scene_util.h"
+#include "app/scenes/scene_steps.h"
+#include "app/scenes/scene_util.h"
 #include "app/timeline.h"
 #include "gl/gl.h"
 

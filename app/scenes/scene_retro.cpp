@@ -14,8 +14,8 @@
 // window's size, into a buffer of that size; the recoloured picture has its
 // own buffer, so nothing is allocated per frame.
 #include "app/demo.h"
-#include "app/scene_steps.h"
-#include "app/scene_util.h"
+#include "app/scenes/scene_steps.h"
+#include "app/scenes/scene_util.h"
 #include "app/timeline.h"
 #include "gl/gl.h"
 #include "layers/shader.h"

@@ -16,8 +16,8 @@
 // one call; the pixels are those of drawing them one by one.
 #include <algorithm>
 
-#include "app/scene_steps.h"
-#include "app/scene_util.h"
+#include "app/scenes/scene_steps.h"
+#include "app/scenes/scene_util.h"
 #include "app/timeline.h"
 #include "gl/gl.h"
 

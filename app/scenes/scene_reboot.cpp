@@ -9,7 +9,7 @@
 // and sets the colour pass's alpha.
 #include <cmath>
 
-#include "app/scene_util.h"
+#include "app/scenes/scene_util.h"
 #include "app/tables.h"
 #include "gl/gl.h"
 #include "app/timeline.h"

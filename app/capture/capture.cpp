@@ -1,6 +1,6 @@
 // The demo's capture switches; see capture.h. What every capture shares is
 // in vcap/vcap.h, the frame loop's capture steps in capture_run.cpp.
-#include "app/capture.h"
+#include "app/capture/capture.h"
 
 #include <strings.h>
 

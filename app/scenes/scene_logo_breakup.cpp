@@ -6,7 +6,7 @@
 // texture rectangle of each are fixed, so they are listed once; every frame
 // only moves the listed tiles along their paths and draws them from one
 // array in the order of the tile loop (i outer, j inner).
-#include "app/scene_util.h"
+#include "app/scenes/scene_util.h"
 #include "app/tables.h"
 #include "gl/gl.h"
 #include "app/timeline.h"

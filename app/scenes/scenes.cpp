@@ -1,13 +1,13 @@
 // The scene table; see scenes.h. Each scene lives in its own file
-// (app/scene_*.cpp).
+// (app/scenes/scene_*.cpp).
 //
 // A scene function owns its pattern range completely. The 3D bodies of the
 // scenes are drawn before their overlays; the overlays follow the order and
 // layer times of the scene table, including the scenes that rewrite keys of
 // a layer file before drawing it (the fact cards, the end screen's noise).
-#include "app/scenes.h"
+#include "app/scenes/scenes.h"
 
-#include "app/scene_util.h"
+#include "app/scenes/scene_util.h"
 #include "gl/gl.h"
 
 namespace {

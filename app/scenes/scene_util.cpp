@@ -3,7 +3,7 @@
 // A batch is three flat arrays that client-side vertex arrays point at. No
 // buffer object is bound while they draw (the mesh drawer leaves none bound),
 // so the pointers are plain memory addresses.
-#include "app/scene_util.h"
+#include "app/scenes/scene_util.h"
 
 #include "gl/gl.h"
 

@@ -7,7 +7,7 @@
 // copies fan out into a spinning shell. The rings add their colour
 // (GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR) without writing depth, so none of
 // them hides another.
-#include "app/scene_util.h"
+#include "app/scenes/scene_util.h"
 #include "gl/gl.h"
 #include "app/timeline.h"
 

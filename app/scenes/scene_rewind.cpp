@@ -1,5 +1,5 @@
 // The rewind dots (the close of pattern 25): see scenes.h.
-#include "app/scene_util.h"
+#include "app/scenes/scene_util.h"
 #include "app/tables.h"
 #include "gl/gl.h"
 

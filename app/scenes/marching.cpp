@@ -5,7 +5,7 @@
 // the standard table entry for entry. The triangle table is the standard
 // one; its test checks that every case closes its surface
 // inside the cube and faces the side of the corners at or below the level.
-#include "app/marching.h"
+#include "app/scenes/marching.h"
 
 #include <array>
 #include <cmath>
