@@ -31,6 +31,7 @@
 #include "app/loading.h"
 #include "app/mainloop.h"
 #include "app/registry.h"
+#include "app/scenes/scenes.h"
 #include "vcap/vcap_pipe.h"
 #include "base/sys.h"
 #include "base/version.h"
@@ -225,6 +226,7 @@ int main(int argc, char** argv) {
     InitTextures();
 
     LoadAssets();
+    PrepareScenes();
     StartMusic();
     if (g_demo.capture.enabled) vcapClockInstall();
     SYS_TimerReset();

@@ -11,7 +11,7 @@
 #include "app/timeline.h"
 
 namespace {
-constexpr int kNoiseStart = 198750;
+constexpr int kNoiseStart = DemoPatternStart(26) + DEMO_PATTERN_LENGTH / 2; // 198750
 }
 
 void EndUpdate(int T) {

@@ -100,7 +100,7 @@ void GreetingsDraw(int T) {
     glEnd();
     glColor3f(1, 1, 1);
 
-    Flash((float)(T - (pattern == 21 ? 157500 : 165000))); // 3
+    Flash((float)(T - DemoPatternStart(pattern))); // 3
     Draw(IFE_PORG, (float)(T % 1000));
     Draw(IFE_RESPECT, 0);
 }

@@ -15,6 +15,8 @@
 #include "gl/gl.h"
 #include "layers/shader.h"
 #include "app/timeline.h"
+#include "app/frame_copy.h"
+#include "app/mesh.h"
 
 namespace {
 constexpr int kStepTime = 1153; // ms per object

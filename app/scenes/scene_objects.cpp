@@ -20,6 +20,10 @@
 #include "app/scenes/scene_steps.h"
 #include "app/scenes/scene_util.h"
 #include "app/timeline.h"
+#include "app/frame_copy.h"
+#include "app/debug_font.h"
+#include "app/mesh.h"
+#include "app/scenes/walker_rig.h"
 #include "gl/gl.h"
 #include "layers/shader.h"
 
@@ -153,7 +157,7 @@ void ObjectsDraw(int T) {
         Draw(IFE_ANAGLYPH, (T - DemoPatternStart(13)) / 75.0f * 4);
     else
         Draw(IFE_ANAGLYPH, 400 - (T - DemoPatternStart(14)) / 75.0f * 4);
-    Flash((float)(T - (pattern == 13 ? 97500 : 105000)));
+    Flash((float)(T - DemoPatternStart(pattern)));
     Draw(IFE_PORG, (float)(T % 1000));
     Draw(IFE_RECYCLE, 0);
 }

@@ -1,4 +1,4 @@
-// Quad batches of the scenes; see scene_util.h.
+// Quad batches, the white flash and the 2D pass of the scenes; see scene_util.h.
 //
 // A batch is three flat arrays that client-side vertex arrays point at. No
 // buffer object is bound while they draw (the mesh drawer leaves none bound),
@@ -50,4 +50,13 @@ void QuadBatchDraw(const QuadBatch* batch, int arrays) {
         // callers set theirs again before drawing on.
         glColor4f(1, 1, 1, 1);
     }
+}
+
+void Flash(float t) {
+    Draw(IFE_WHITEFLASH, t);
+}
+
+void Pass2D() {
+    ife_LayerSpace();
+    glMatrixMode(GL_MODELVIEW);
 }
