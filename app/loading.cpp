@@ -6,15 +6,15 @@
 #include <cstdio>
 #include <string>
 
+#include "app/debug_font.h"
 #include "app/demo.h"
 #include "app/demo_window.h"
 #include "app/error.h"
+#include "app/frame_copy.h"
+#include "app/mesh.h"
 #include "app/registry.h"
 #include "app/tables.h"
 #include "app/timeline.h"
-#include "app/frame_copy.h"
-#include "app/debug_font.h"
-#include "app/mesh.h"
 #include "base/mesh_file.h"
 #include "base/sys.h"
 #include "gl/gl.h"

@@ -32,12 +32,12 @@
 #include "app/mainloop.h"
 #include "app/registry.h"
 #include "app/scenes/scenes.h"
-#include "vcap/vcap_pipe.h"
 #include "base/sys.h"
 #include "base/version.h"
 #include "gl/gl.h"
 #include "texcache/texcache.h"
 #include "tl/tl.h"
+#include "vcap/vcap_pipe.h"
 #include "wm/wm.h"
 #include "zss/zss.h"
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/capture/capture.h"
+#include "app/debug_font.h"
 #include "app/demo.h"
 #include "app/demo_window.h"
 #include "app/frame_copy.h"
-#include "app/debug_font.h"
 #include "app/loading.h"
 #include "app/registry.h"
 #include "app/scenes/scenes.h"

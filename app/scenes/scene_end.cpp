@@ -7,8 +7,8 @@
 #include "app/random.h"
 #include "app/scenes/scene_steps.h"
 #include "app/scenes/scene_util.h"
-#include "gl/gl.h"
 #include "app/timeline.h"
+#include "gl/gl.h"
 
 namespace {
 constexpr int kNoiseStart = DemoPatternStart(26) + DEMO_PATTERN_LENGTH / 2; // 198750

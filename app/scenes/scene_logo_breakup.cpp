@@ -9,8 +9,8 @@
 #include "app/scenes/scene_steps.h"
 #include "app/scenes/scene_util.h"
 #include "app/tables.h"
-#include "gl/gl.h"
 #include "app/timeline.h"
+#include "gl/gl.h"
 
 namespace {
 QuadBatch g_tiles;

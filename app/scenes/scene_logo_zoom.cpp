@@ -17,8 +17,8 @@
 #include "app/random.h"
 #include "app/scenes/scene_steps.h"
 #include "app/scenes/scene_util.h"
-#include "gl/gl.h"
 #include "app/timeline.h"
+#include "gl/gl.h"
 
 namespace {
 constexpr int LOGO_W = 2048, LOGO_H = 1024, LOGO_CX = 1024, LOGO_CY = 512;

@@ -7,12 +7,12 @@
 // copies fan out into a spinning shell. The rings add their colour
 // (GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR) without writing depth, so none of
 // them hides another.
-#include "app/scenes/scene_steps.h"
-#include "app/scenes/scene_util.h"
-#include "gl/gl.h"
-#include "app/timeline.h"
 #include "app/frame_copy.h"
 #include "app/mesh.h"
+#include "app/scenes/scene_steps.h"
+#include "app/scenes/scene_util.h"
+#include "app/timeline.h"
+#include "gl/gl.h"
 
 namespace {
 constexpr int kRings = 32;

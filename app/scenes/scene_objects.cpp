@@ -16,14 +16,14 @@
 // pixels the debug-font text drawer gives.
 #include <algorithm>
 
+#include "app/debug_font.h"
+#include "app/frame_copy.h"
+#include "app/mesh.h"
 #include "app/random.h"
 #include "app/scenes/scene_steps.h"
 #include "app/scenes/scene_util.h"
-#include "app/timeline.h"
-#include "app/frame_copy.h"
-#include "app/debug_font.h"
-#include "app/mesh.h"
 #include "app/scenes/walker_rig.h"
+#include "app/timeline.h"
 #include "gl/gl.h"
 #include "layers/shader.h"
 

@@ -14,11 +14,11 @@
 // window's size, into a buffer of that size; the recoloured picture has its
 // own buffer, so nothing is allocated per frame.
 #include "app/demo.h"
+#include "app/frame_copy.h"
+#include "app/mesh.h"
 #include "app/scenes/scene_steps.h"
 #include "app/scenes/scene_util.h"
 #include "app/timeline.h"
-#include "app/frame_copy.h"
-#include "app/mesh.h"
 #include "gl/gl.h"
 #include "layers/shader.h"
 

@@ -1,8 +1,8 @@
 // The rewind dots (the close of pattern 25): see scenes.h.
 #include "app/scenes/scene_steps.h"
 #include "app/scenes/scene_util.h"
-#include "app/timeline.h"
 #include "app/tables.h"
+#include "app/timeline.h"
 #include "gl/gl.h"
 
 void DrawRewindDots(int realTime) {

@@ -7,8 +7,8 @@
 // a layer file before drawing it (the fact cards, the end screen's noise).
 #include "app/scenes/scenes.h"
 
-#include "app/scenes/scene_steps.h"
 #include "app/loading.h"
+#include "app/scenes/scene_steps.h"
 #include "app/scenes/walker_rig.h"
 
 namespace {

@@ -1,6 +1,5 @@
 // The walker's pose and drawing; see walker_rig.h.
 #include "app/scenes/walker_rig.h"
-#include "app/mesh.h"
 
 #include <algorithm>
 #include <cmath>
