@@ -111,9 +111,7 @@ void EyeDraw(int T) {
     QuadBatchDraw(&g_eye.batch, BATCH_TEXCOORDS | BATCH_COLOURS);
     glColor3f(1, 1, 1);
 
-    Flash((float)(T - DemoPatternStart(pattern)));
-    Draw(IFE_PORG, (float)(T % 1000));
-    Draw(IFE_REDESIGN, 0);
+    PatternClose(T, pattern, IFE_REDESIGN);
 }
 
 void SceneEye(int T, int, int) {

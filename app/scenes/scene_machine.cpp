@@ -45,7 +45,5 @@ void SceneMachine(int T, int pattern, int) {
     glColor3f(1, 1, 1);
 
     CopyFrameToTexture(); // 4
-    Flash((float)(T - DemoPatternStart(pattern)));
-    Draw(IFE_PORG, (float)(T % 1000));
-    Draw(IFE_RESTART, 0);
+    PatternClose(T, pattern, IFE_RESTART);
 }

@@ -157,9 +157,7 @@ void ObjectsDraw(int T) {
         Draw(IFE_ANAGLYPH, (T - DemoPatternStart(13)) / 75.0f * 4);
     else
         Draw(IFE_ANAGLYPH, 400 - (T - DemoPatternStart(14)) / 75.0f * 4);
-    Flash((float)(T - DemoPatternStart(pattern)));
-    Draw(IFE_PORG, (float)(T % 1000));
-    Draw(IFE_RECYCLE, 0);
+    PatternClose(T, pattern, IFE_RECYCLE);
 }
 
 // The digits are drawn from the stream before the picture: no other draw of

@@ -5,6 +5,7 @@
 // so the pointers are plain memory addresses.
 #include "app/scenes/scene_util.h"
 
+#include "app/timeline.h"
 #include "gl/gl.h"
 
 void QuadBatchReserve(QuadBatch* batch, int capacity) {
@@ -54,6 +55,12 @@ void QuadBatchDraw(const QuadBatch* batch, int arrays) {
 
 void Flash(float t) {
     Draw(IFE_WHITEFLASH, t);
+}
+
+void PatternClose(int T, int pattern, IfeId card) {
+    Flash((float)(T - DemoPatternStart(pattern)));
+    Draw(IFE_PORG, (float)(T % 1000));
+    Draw(card, 0);
 }
 
 void Pass2D() {

@@ -37,6 +37,9 @@ inline float Clamp(float x, float a, float b) {
 
 // whiteflash.ife at layer time t.
 void Flash(float t);
+// How the eye, objects, machine and greetings end a frame: the flash of the
+// pattern's start, the one-second "porg" loop and the scene's title card.
+void PatternClose(int T, int pattern, IfeId card);
 // The 2D pass: texture, modelview and projection identity and the
 // 1280 x 720 layer projection.
 void Pass2D();
