@@ -12,6 +12,7 @@
 #include <climits>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 
 #include "engine3d_test_util.h"
@@ -128,6 +129,41 @@ TEST_F(V3d, InfoTellsWhatTheSceneHolds) {
           "alphatest=0.5000", " robot vertices=1170 faces=1316 ", "lights: 3 enabled\n",
           "camera: 9 position keys, 9 target keys\n", "frames: 0..300\n"})
         EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+}
+
+// Every object of every sample scene carries its edge table: chunk 86 holds
+// one entry per face, and a shadow caster's faces find neighbours in it.
+TEST_F(V3d, SampleScenesCarryTheirEdgeTables) {
+    for (const char* name : {"forge.3dv", "showroom.3dv", "sky.3dv"}) {
+        SCOPED_TRACE(name);
+        const std::string b = testcommon::ReadFile(kScenes + "/" + name);
+        ASSERT_FALSE(b.empty());
+        auto le32 = [&](size_t at) {
+            int32_t v;
+            std::memcpy(&v, b.data() + at, 4);
+            return v;
+        };
+        std::map<int, int32_t> faces, entries;
+        std::map<int, bool> casts, linked;
+        for (size_t at = 0; at + 20 <= b.size(); at += 20 + (size_t)le32(at + 8)) {
+            ASSERT_EQ(b.substr(at, 2), "Z!") << "at byte " << at;
+            const int id = (uint8_t)b[at + 3], index = le32(at + 16);
+            const size_t payload = at + 20;
+            if (id == 35) faces[index] = le32(payload);
+            if (id == 88) casts[index] = b[payload] != 0;
+            if (id == 86) {
+                entries[index] = le32(at + 4);
+                for (int32_t k = 0; k < 3 * le32(at + 4); ++k)
+                    if (le32(payload + 4 * (size_t)k) != -1) linked[index] = true;
+            }
+        }
+        ASSERT_FALSE(faces.empty());
+        for (const auto& [index, count] : faces) {
+            EXPECT_EQ(entries.count(index), 1u) << "object " << index;
+            EXPECT_EQ(entries[index], count) << "object " << index;
+            if (casts[index] && count > 1) EXPECT_TRUE(linked[index]) << "object " << index;
+        }
+    }
 }
 
 TEST_F(V3d, FramesAreWorthLookingAt) {
