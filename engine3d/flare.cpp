@@ -1,10 +1,13 @@
-// The flare measuring pass, the black occluder draw and the flare sprites.
+// The flare measuring pass, the player's measure in the depth buffer, the
+// black occluder draw and the flare sprites.
 //
 // Measuring sets up the scene's camera itself (perspective from the
 // viewport, then `scenescale`) so it can run before any scene draw of the
 // frame. The read-back is one 3 x 3 glReadPixels per flare; a flare whose
 // raster position is invalid (behind the camera or clipped away) is not
 // read and measures black, so nothing from outside the window is ever read.
+// The depth measure reads the same 3 x 3 pixels of the depth buffer, cut to
+// the viewport, and draws nothing.
 #include "engine3d/flare.h"
 
 #include <algorithm>
