@@ -524,10 +524,15 @@ void Run(ZEX_Project* p, const ZEX_Operator& op, int32_t v) {
     case 1001: {
         // Flares are the player's setting, not the operator's: they are
         // measured against the depth of the scene draw, so the frame keeps
-        // what earlier operators drew.
+        // what earlier operators drew. The scene's camera is set first, as
+        // the measuring pass used to leave it: the shadowed draw places its
+        // lights before its own camera, under these matrices.
         _3DV_SCENE* s = &p->scenes[op.target];
         const bool flares = effectflares;
-        if (flares) HideFlares(s);
+        if (flares) {
+            HideFlares(s);
+            FlareCamera(s, (float)v);
+        }
         if (effectshadows && op.params[2] == 1) {
             RenderSceneShadowed(s, SceneLightPosition(s, 0, (float)v), (float)v,
                                 flares ? MeasureFlaresInDepth : nullptr);

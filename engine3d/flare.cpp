@@ -148,6 +148,11 @@ void HideFlares(_3DV_SCENE* s) {
         if (FlareSize(s, s->objects[i]) > 0) s->objects[i].visible = 0;
 }
 
+void FlareCamera(_3DV_SCENE* s, float t) {
+    if (s->campositioncount > 0 && s->camtargetcount > 0 && s->campositions && s->camtargets)
+        CameraSetUp(s, t);
+}
+
 void MeasureFlaresInDepth(_3DV_SCENE* s, float t) {
     bool any = false;
     for (int i = 0; s->objects && i < s->objectcount; ++i)

@@ -29,6 +29,10 @@ extern int32_t flarepointsize;
 void MeasureFlares(_3DV_SCENE* scene, float t);
 // Hides every flare object (`visible` := false).
 void HideFlares(_3DV_SCENE* scene);
+// Sets the scene's camera at time t as the measuring pass does (projection
+// from the viewport, then `scenescale`; modelview looking from the camera
+// track), and leaves it in place; nothing without a camera track.
+void FlareCamera(_3DV_SCENE* scene, float t);
 // Sets every flare's `flarecolor` from the depth buffer at time t (frames),
 // with the scene's camera; the matrices are left as they were. Reads only
 // pixels inside the viewport; a flare behind the camera measures black.
