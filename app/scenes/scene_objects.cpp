@@ -50,7 +50,7 @@ void ObjectGroup(int T, float glass) {
     glShadeModel(GL_SMOOTH);
     ShaderProgramEnd();
     glDisable(GL_LIGHTING);
-    glDisable(GL_TEXTURE_2D); // the glass is plain colour
+    // The glass is drawn with the environment texture still bound.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);

@@ -88,21 +88,24 @@ void Camera(int T, int pattern) {
     glRotatef(-T / 59.0f, 0, 0, 1);
 }
 
+// One walker leaves its bob and sway on the matrix, so the read-outs drawn
+// after it rise and rock with its step; each walker of the crowd is drawn
+// inside its own push and pop.
 void DrawWalkers(int pattern, float phase) {
     const int count = WalkerCount(pattern);
+    if (count == 1) {
+        DrawWalker(phase);
+        return;
+    }
     const std::vector<RandomTriple>& r = Tables().triples;
     for (int w = 0; w < count; ++w) {
         glPushMatrix();
-        if (count > 1) {
-            glTranslatef(62.0f * (w - 10), 0, 0);
-            DrawWalker(r[w].x * 2 * kPi + phase);
-        } else {
-            DrawWalker(phase);
-        }
+        glTranslatef(62.0f * (w - 10), 0, 0);
+        DrawWalker(r[w].x * 2 * kPi + phase);
         glPopMatrix();
         // The driver keeps every triangle it bins until they are drawn; a
         // crowd of walkers handed over at once holds tens of MB.
-        if (count > 1) glFinish();
+        glFinish();
     }
 }
 
