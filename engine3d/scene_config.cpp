@@ -12,7 +12,8 @@
 // lines without "=".
 //
 // Values are reals (sign, digits, optional fraction and exponent; anything
-// else reads as 0), triples of reals split at ",", flags (exactly "1" is
+// else reads as 0; one beyond a float's range leaves the field as it was,
+// with a warning naming the file and line), triples of reals split at ",", flags (exactly "1" is
 // true), decimal integers (some kept modulo 256) and texts. A material
 // integer that does not parse reads as 0; an object integer that does not
 // parse stops the read with an error, leaving what came before applied.
@@ -26,6 +27,7 @@
 #include "engine3d/scene_config.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +37,7 @@
 #include "base/error.h"
 #include "base/log.h"
 #include "base/mem.h"
+#include "engine3d/scene_check.h"
 #include "engine3d/scene_file.h"
 
 namespace {
@@ -154,17 +157,28 @@ bool ParseInteger(const std::string& text, int32_t* value) {
 }
 
 // Stores one value into a field; false when an integer must parse and
-// does not.
-bool Apply(uint8_t* record, const Field& f, const std::string& value, bool strictIntegers) {
+// does not. A real beyond the range of a float (1e39) is not stored: the
+// field keeps its value and *warning says why.
+bool Apply(uint8_t* record, const Field& f, const std::string& value, bool strictIntegers,
+           std::string* warning) {
     uint8_t* at = record + f.offset;
     switch (f.kind) {
     case kReal: {
         const float v = ParseReal(value);
+        if (!std::isfinite(v)) {
+            *warning = std::string(f.name) + " \"" + value + "\" is not a finite number; ignored";
+            return true;
+        }
         std::memcpy(at, &v, sizeof v);
         return true;
     }
     case kTriple: {
         const _3DV_VECTOR v = ParseTriple(value);
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) {
+            *warning =
+                std::string(f.name) + " \"" + value + "\" is not three finite numbers; ignored";
+            return true;
+        }
         std::memcpy(at, &v, sizeof v);
         return true;
     }
@@ -244,8 +258,9 @@ std::string Between(const std::string& line, char open, char close) {
     return line.substr(a + 1, b - a - 1);
 }
 
-// Applies one line; false when it stops the read.
-bool ApplyLine(_3DV_SCENE* s, const std::string& line) {
+// Applies one line; false when it stops the read. What is ignored or
+// bounded is said in *warning.
+bool ApplyLine(_3DV_SCENE* s, const std::string& line, std::string* warning) {
     if (line.empty() || line[0] == '#') return true;
     const size_t eq = line.find('=');
     if (eq == std::string::npos) return true;
@@ -253,6 +268,10 @@ bool ApplyLine(_3DV_SCENE* s, const std::string& line) {
     const std::string value = line.substr(eq + 1);
     if (key == "camerafov" || key == "cameranear" || key == "camerafar") {
         const float v = ParseReal(value);
+        if (!std::isfinite(v)) {
+            *warning = key + " \"" + value + "\" is not a finite number; ignored";
+            return true;
+        }
         (key == "camerafov"    ? s->camerafov
          : key == "cameranear" ? s->cameranear
                                : s->camerafar) = v;
@@ -262,15 +281,25 @@ bool ApplyLine(_3DV_SCENE* s, const std::string& line) {
     if (key == "material" && s->materialcount > 0 && s->materials) {
         const Field* f = FindField(kMaterialFields, field);
         int i = FindNamed(s->materials, s->materialcount, name);
-        if (f) Apply((uint8_t*)&s->materials[i], *f, value, false);
+        if (f) Apply((uint8_t*)&s->materials[i], *f, value, false, warning);
     } else if (key == "object" && s->objectcount > 0 && s->objects) {
         const Field* f = FindField(kObjectFields, field);
         int i = FindNamed(s->objects, s->objectcount, name);
-        if (f && !Apply((uint8_t*)&s->objects[i], *f, value, true)) return false;
+        if (f && !Apply((uint8_t*)&s->objects[i], *f, value, true, warning)) return false;
+        _3DV_PARTICLEDATA& p = s->objects[i].particle;
+        const int32_t bounded = SceneBoundNewParticles(p.newparticle);
+        if (f && bounded != p.newparticle) {
+            *warning = "object " + std::to_string(i) + " '" + SceneString(s->objects[i].name) +
+                       "': " + std::to_string(p.newparticle) +
+                       " new particles a step are outside 0.." +
+                       std::to_string(kSceneMaxNewParticles) + "; " + std::to_string(bounded) +
+                       " are used";
+            p.newparticle = bounded;
+        }
     } else if (key == "light") {
         const Field* f = FindField(kLightFields, field);
         int i = FindNamed(s->lights, SCENE_LIGHTS, name);
-        if (f) Apply((uint8_t*)&s->lights[i], *f, value, false);
+        if (f) Apply((uint8_t*)&s->lights[i], *f, value, false, warning);
     }
     return true;
 }
@@ -298,7 +327,12 @@ int ReadSceneConfig(_3DV_SCENE* scene, const char* file) {
         if (!more && line.empty()) break;
         ++lineNumber;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!ApplyLine(scene, line)) {
+        std::string warning;
+        const bool applied = ApplyLine(scene, line, &warning);
+        if (!warning.empty())
+            SceneWarn(std::string("config file ") + file + ": line " + std::to_string(lineNumber) +
+                      ": " + warning);
+        if (!applied) {
             const std::string message = std::string("config file ") + file + ": line " +
                                         std::to_string(lineNumber) + ": \"" + line +
                                         "\" does not hold a decimal integer";

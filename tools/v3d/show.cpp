@@ -25,6 +25,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "base/errcontext.h"
 #include "base/sys.h"
 #include "engine3d/render.h"
 #include "engine3d/scene_config.h"
@@ -66,7 +67,10 @@ bool TryLoad(V3dShow* show, bool withTextures) {
     if (!show->config.empty()) show->watched.push_back(show->config);
     if (LoadScene(&show->scene, show->file.c_str()) != 0) return false;
     if (!withTextures) return true;
-    LoadSceneTextures(&show->scene, ToolDirectoryOf(show->file).c_str());
+    {
+        const ErrContext asked("scene file " + show->file);
+        LoadSceneTextures(&show->scene, ToolDirectoryOf(show->file).c_str());
+    }
     return show->config.empty() || ReadSceneConfig(&show->scene, show->config.c_str()) == 0;
 }
 
