@@ -134,6 +134,10 @@ bool SceneCheckValues(_3DV_SCENE* s, const std::string& file, std::string* error
         c.Value(what, "diffuse", 31, m.diffuse);
         c.Value(what, "specular", 32, m.specular);
         c.Value(what, "envcolor", 93, m.envcolor);
+        if (m.textured && m.texturename.length == 0)
+            c.Warn(what, "texturename", 13, "textured, but no image is named");
+        if (m.envmap && m.envmaptexture.length == 0)
+            c.Warn(what, "envmaptexture", 14, "an environment map, but no image is named");
     }
     for (int i = 0; s->objects && i < s->objectcount; ++i) {
         _3DV_OBJECT& o = s->objects[i];

@@ -24,7 +24,9 @@ void SceneWarn(const std::string& text);
 // 0..kSceneMaxNewParticles (clamped), a light whose position, colours or
 // keys are not finite (switched off: it would darken every lit surface).
 // Warned about and kept: any other value that is not finite (vertices,
-// pivots, keys, material and particle values); at most a few lines a scene.
+// pivots, keys, material and particle values), and a textured material
+// that names no image (loading its textures will fail on it); at most a
+// few lines a scene.
 bool SceneCheckValues(_3DV_SCENE* scene, const std::string& file, std::string* error);
 
 // newparticle brought into 0..kSceneMaxNewParticles.

@@ -96,6 +96,9 @@ TEST_F(SceneValues, NumbersThatAreNotFinite) {
         {"negative emitter", base + Chunk(3, 60, 1, 0, I32(-7)), true,
          "object 0 'obj' newparticle (chunk 60): -7 particles a step",
          [](const _3DV_SCENE& s) { return s.objects[0].particle.newparticle == 0; }},
+        {"textured material without an image",
+         base + Chunk(13, 25, 1, 0, std::string(1, '\1')) + Chunk(8, 13, 1, 0, Str256("")), true,
+         "material 0 'mat' texturename (chunk 13): textured, but no image is named", nullptr},
         {"emitter of 5000 as it is", base + Chunk(3, 60, 1, 0, I32(5000)), true, "",
          [](const _3DV_SCENE& s) { return s.objects[0].particle.newparticle == 5000; }},
     };
