@@ -228,10 +228,6 @@ int LoadTexture(const char* name, int mode) {
     entry->mode = mode;
     entry->refs = 1;
 
-    // A name that ends at a "/" (an empty name after a directory) names no
-    // image at all.
-    const size_t length = std::strlen(name);
-    if (length == 0 || name[length - 1] == '/') LoaderError(name, "no image is named");
     errClear();
     txBitmap* image = txLoad(name);
     if (!image) LoaderError(name, LoaderReason(errGetLastError()));

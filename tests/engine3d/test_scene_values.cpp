@@ -196,7 +196,8 @@ TEST_F(SceneValues, TextureThatCannotBeLoadedNamesTheSceneTheMaterialAndWhy) {
     };
     EXPECT_EXIT(load(""), ::testing::ExitedWithCode(1),
                 Escaped("Error occoured ! Texture Loader Error. ( " + folder + "/ )\n" + folder +
-                        "/: no image is named; asked for by material 0 'steel' (texturename, "
+                        "/: the file cannot be read (a directory, or cut short); asked for by "
+                        "material 0 'steel' (texturename, "
                         "which is empty), scene file " +
                         file + "."));
     EXPECT_EXIT(load("gone.png"), ::testing::ExitedWithCode(1),
