@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "base/errcontext.h"
+#include "engine3d/effect.h"
 #include "engine3d/scene_check.h"
 #include "engine3d/scene_config.h"
 #include "engine3d_test_util.h"
@@ -205,6 +206,48 @@ TEST_F(SceneValues, TextureThatCannotBeLoadedNamesTheSceneTheMaterialAndWhy) {
                         "/gone.png: the file is not there; asked for by material 0 'steel' "
                         "(texturename), scene file " +
                         file + "."));
+}
+
+// ---- Effect projects: the entry that named a file --------------------------------------
+
+std::vector<std::string>& Said() {
+    static std::vector<std::string> said;
+    return said;
+}
+// The message a program's error callback shows, taken while the loader's
+// frames are open.
+void SayWhere(int code, const char* text) {
+    char message[1024];
+    Said().push_back(errMessage(code, text, message, sizeof message));
+}
+
+TEST_F(SceneValues, ProjectEntryThatCannotBeLoadedNamesTheProjectAndTheEntry) {
+    SetEffectPaths(dir.c_str(), dir.c_str());
+    const std::string project = path("p.zex");
+    const struct {
+        std::string entry, message;
+    } cases[] = {
+        {"", "File not found: " + dir +
+                 "/.\nasked for by scene entry 0 (empty) of effect project " + project + "."},
+        {"gone.3dv", "File not found: " + dir +
+                         "/gone.3dv.\nasked for by scene entry 0 ('gone.3dv') of effect project " +
+                         project + "."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        ASSERT_TRUE(testcommon::WriteFile(project, ProjectFile({c.entry}, {}, {})));
+        Said().clear();
+        errSetCallback(SayWhere);
+        ZEX_Project p{};
+        EXPECT_EQ(LoadEffectProject(&p, project.c_str()), -1);
+        errSetCallback(Capture);
+        ASSERT_FALSE(Said().empty());
+        EXPECT_EQ(Said()[0], c.message);
+        // Once the load is over, the same error names nothing more.
+        char message[1024];
+        EXPECT_EQ(std::string(errMessage(1, "x", message, sizeof message)), "File not found: x.");
+    }
+    FreeEffectScenes();
 }
 
 } // namespace
