@@ -28,8 +28,8 @@ GROWTH=${SOAK_GROWTH:-5}
 wants() { [[ " $STEPS " == *" $1 "* ]]; }
 rss() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status" 2>/dev/null || echo 0; }
 # Percent by which $2 lies above $1 (negative when below).
-growth() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a > 0 ? (b - a) * 100 / a : 999 }'; }
-within() { awk -v g="$1" -v limit="$GROWTH" 'BEGIN { exit !(g <= limit) }'; }
+growth() { awk -v a="$1" -v b="$2" 'BEGIN { if (a > 0) printf("%.2f", (b - a) * 100 / a); else printf("999") }'; }
+within() { awk -v g="$1" -v limit="$GROWTH" 'BEGIN { exit !(g != "" && g + 0 <= limit + 0) }'; }
 
 status=0
 summary=()
