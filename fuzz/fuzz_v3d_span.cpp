@@ -59,7 +59,7 @@ void CaptureSpan(int first, int last, bool haveFrom, double from, bool haveTo, d
     }
     Check(fps > 0 && den > 0);
     Check(span.frames >= 1);
-    Check((double)span.frames <= std::floor(kV3dCaptureSeconds * fps / den) + 2);
+    Check((double)span.frames <= std::floor(kV3dCaptureSeconds * fps / den));
     Check(span.from + (double)(span.frames - 1) * span.step < span.to);
     Check(span.from + (double)span.frames * span.step >= span.to);
     // The recorder's span in milliseconds fits an int.

@@ -33,6 +33,9 @@ const SpanCase kSpans[] = {
     {"the whole int32 range", INT_MIN, INT_MAX, false, 0, false, 0, 1, 1, V3D_SPAN_TOO_LONG, 0},
     {"a day at 30 fps exactly", 0, 2591999, false, 0, false, 0, 30, 1, V3D_SPAN_OK, 2592000},
     {"a day and a frame", 0, 2592000, false, 0, false, 0, 30, 1, V3D_SPAN_TOO_LONG, 0},
+    // One frame lasts longer than a day, however short the span.
+    {"a frame every 1.5e9 frames of time", 0, 0, true, 0, true, 1e-320, 11, 536870912,
+     V3D_SPAN_TOO_LONG, 0},
     {"switches asking for 1e30 frames", 0, 90, true, 0, true, 1e30, 30, 1, V3D_SPAN_TOO_LONG, 0},
 };
 

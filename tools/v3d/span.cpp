@@ -33,20 +33,24 @@ int V3dCaptureSpan(int first, int last, bool haveFrom, double from, bool haveTo,
     // quotient and is then set exactly by the same sum the capture uses, so
     // rounding cannot add or drop a frame at the end.
     const double most = std::floor(kV3dCaptureSeconds * fps / fpsDen);
-    const double estimate = std::ceil((span->to - span->from) / span->step);
-    if (!(estimate <= most)) {
+    auto tooLong = [&](double frames) {
         *error = "the capture from frame " + Number(span->from) + " to frame " + Number(span->to) +
-                 " takes " + Number(estimate) + " frames, more than a day (" + Number(most) +
+                 " takes " + Number(frames) + " frames, more than a day (" + Number(most) +
                  " frames at " + std::to_string(fps) +
                  (fpsDen != 1 ? "/" + std::to_string(fpsDen) : "") + " a second)" +
                  (byFile ? "; give -from and -to" : "");
         return V3D_SPAN_TOO_LONG;
-    }
+    };
+    const double estimate = std::ceil((span->to - span->from) / span->step);
+    if (!(estimate <= most)) return tooLong(estimate);
     long long n = (long long)estimate;
     while (n > 0 && span->from + (double)(n - 1) * span->step >= span->to)
         --n;
     while (span->from + (double)n * span->step < span->to)
         ++n;
+    // The quotient can round a frame away (or underflow to 0 for a span far
+    // shorter than one frame); the count itself decides.
+    if ((double)n > most) return tooLong((double)n);
     span->frames = n;
     return V3D_SPAN_OK;
 }
