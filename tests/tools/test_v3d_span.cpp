@@ -85,6 +85,9 @@ TEST(V3dSpan, PlayingFrameWrapsIntoTheKeys) {
         {2147483648.0, -10, INT_MAX, -10},
         {-11, -10, INT_MAX, INT_MAX},
         {1e300, 0, 9, -1}, // anything inside; checked below
+        // A remainder of 1 - 7.5e-9 added to 67108864 rounds up to the next
+        // whole frame, one past the only one there is.
+        {4697620.9999999925, 67108864, 67108864, 67108864},
     };
     for (const WrapCase& c : cases) {
         SCOPED_TRACE(c.frame);

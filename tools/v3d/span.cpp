@@ -61,7 +61,8 @@ double V3dWrapFrame(double frame, int first, int last) {
     if (!(length > 0)) return (double)first;
     double t = std::fmod(frame - (double)first, length);
     if (t < 0) t += length;
-    // fmod of a value just below a multiple can round up to the length.
-    if (t >= length) t = 0;
-    return (double)first + t;
+    // A remainder just below the length can round up to it, in t itself or
+    // once the first frame is added: that is the first frame again.
+    const double wrapped = (double)first + t;
+    return t >= length || wrapped >= (double)last + 1.0 ? (double)first : wrapped;
 }
