@@ -242,6 +242,7 @@ int SYS_XMLParse(SYS_XML_t* xml) {
         memcpy(tag, xml->text + lt, n);
         tag[n] = 0;
         pos = gt + 1;
+        xml->position = lt;
 
         if (tag[1] == '/') {
             if (!xml->end) continue;

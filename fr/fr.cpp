@@ -52,22 +52,22 @@ int ftInit(void) {
     errClear();
     s_verbose = SYS_CfgGet("debug-fr", 0) ? 1 : 0;
     for (const FtHandler* h = kHandlers; h->name; ++h) {
-        FR_LOG("[fr]", " - initialize: %s\n", h->name);
+        FR_LOG("[fr]", "FR", " - initialize: %s\n", h->name);
         if (h->start() != 0) {
             const int code = errGetLastError();
             ftDone();
             return Fail(code);
         }
     }
-    FR_LOG("[fr]", " ...done.\n");
+    FR_LOG("[fr]", "FR", " ...done.\n");
     return 0;
 }
 
 int ftDone(void) {
     errClear();
     for (const FtHandler* h = kHandlers; h->name; ++h) {
-        FR_LOG("[fr]", " - closing: %s\n", h->name);
-        if (h->stop() != 0) FR_LOG("[fr]", "  - error code: %d\n", errGetLastError());
+        FR_LOG("[fr]", "FR", " - closing: %s\n", h->name);
+        if (h->stop() != 0) FR_LOG("[fr]", "FR", "  - error code: %d\n", errGetLastError());
     }
     for (SYS_List_t* n = s_faces; n; n = n->next)
         FreeFace(static_cast<FtFace*>(n->data));
@@ -172,7 +172,7 @@ int ftFreeFont(FtFont* font) {
 
 int ftSetFont(FtFont* font, const char* name, int size, int weight, int italic) {
     errClear();
-    if (!font || !name) return Fail(FT_ERR_ARGUMENT);
+    if (!font || !name || size < 0 || size > FR_MAX_SIZE) return Fail(FT_ERR_ARGUMENT);
     font->size = size;
     font->weight = weight;
     font->italic = italic;
@@ -180,7 +180,7 @@ int ftSetFont(FtFont* font, const char* name, int size, int weight, int italic) 
     font->face_name = SYS_StrDup(name);
     font->face = ftFindFace(name);
     if (!font->face) return -1;
-    FR_LOG("[fr]", "! set font: %s (handler: %p)\n", font->face->name,
+    FR_LOG("[fr]", "FR", "! set font: %s (handler: %p)\n", font->face->name,
            reinterpret_cast<void*>(font->face->renderer));
     return 0;
 }

@@ -79,6 +79,10 @@ enum {
     FT_ERR_LAYOUT = 1005,
 };
 
+// The largest character size ftSetFont takes, in pixels: a glyph this size
+// is already taller than any text image the widget system makes.
+enum { FR_MAX_SIZE = 1024 };
+
 // ---- Module --------------------------------------------------------------------
 
 // Reads "debug-fr" and starts every handler; 0, or -1 (13 when FreeType
@@ -105,7 +109,8 @@ FtFont* ftNewFont(int encoding, uint32_t color, int halign, int valign);
 // Releases the font (not its face); 0, or -1 (10) for null.
 int ftFreeFont(FtFont* font);
 // Chooses the face registered under `name` and the size; -1 (14) when there
-// is none, and the font is then without a face.
+// is none, and the font is then without a face. A size outside 0 to
+// FR_MAX_SIZE changes nothing: -1 (10).
 int ftSetFont(FtFont* font, const char* name, int size, int weight, int italic);
 // Setters; 0, or -1 (10) for a null font or a value out of range.
 int ftSetEncoding(FtFont* font, int encoding);
@@ -116,13 +121,21 @@ int ftSetColor(FtFont* font, uint32_t color);
 int ftSetWeight(FtFont* font, int weight);
 int ftSetItalic(FtFont* font, int italic);
 
-// Draws the text into the image (type and subtype at most 3, 8, 24 or 32
-// bits). An empty text draws nothing, reports nothing and returns 0. Glyph
-// pixels that fall outside the image are not drawn. The reported width is
-// the sum of the advances (kerning not counted); a text without any visible
-// glyph reports height 0. 0, or -1 (10 for null arguments, 11 without a
-// face, 1005 for an image layout it cannot draw into).
+// Draws the text into the image (type and subtype at most 3, any whole
+// number of bytes per pixel: the coverage blends into byte 0, with 3 or 4
+// bytes also into bytes 1 and 2, with 4 into the alpha in byte 3). An empty
+// text draws nothing, reports nothing and returns 0. Glyph pixels that fall
+// outside the image are not drawn. The reported width is the sum of the
+// advances (kerning not counted); a text without any visible glyph reports
+// height 0. 0, or -1 (10 for null arguments, 11 without a face, 1005 for an
+// image layout it cannot draw into, 5 for a text whose glyphs would take
+// more than FR_GLYPH_BUDGET bytes).
 int ftRender(FtFont* font, txBitmap* image, const char* text, int* width, int* height);
+
+// Bytes the prepared glyphs of one text may take (their bitmaps and a fixed
+// share for each glyph's record): what bounds the time and memory one call
+// spends, whatever the text and the size.
+enum { FR_GLYPH_BUDGET = 32 << 20 };
 
 // ---- The TTF handler ---------------------------------------------------------------
 

@@ -11,8 +11,12 @@
 // it under the widget's texture name; from then on the texture node owns it
 // and removing the node releases it. wdg_ReleaseTextImage knows which of the
 // two holds it.
+#define WDG_SOURCE "utils"
 #define VARLINGS_GL_FRAMEWORK
+#include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -157,9 +161,31 @@ void Unpack(uint32_t v, float c[4]) {
         c[i] = static_cast<float>((v >> (24 - 8 * i)) & 0xFF) * 0.003921569f;
 }
 
+// ASPECT multiplies a width into a height: beyond this it only overflows.
+constexpr float kMaxAspect = 1024.0f;
+
+// X, Y, X2, Y2, WIDTH, HEIGHT: integers within WDG_MAX_COORD either way, so
+// that no sum of a position and a size can overflow.
+int ReadCoord(WdgWidget* w, const char* name, const char* v, int* field) {
+    const int value = wdg_ParseInt(v);
+    if (value < -WDG_MAX_COORD || value > WDG_MAX_COORD)
+        return wdg_Refuse(w, "%s=\"%s\" is out of range (%d to %d)", name, v, -WDG_MAX_COORD,
+                          WDG_MAX_COORD);
+    *field = value;
+    return 0;
+}
+
 } // namespace
 
 // ---- Style and attributes ------------------------------------------------------
+
+int wdg_ReadFontSize(WdgWidget* w, const char* name, const char* v) {
+    const int size = wdg_ParseInt(v);
+    if (size < 0 || size > FR_MAX_SIZE)
+        return wdg_Refuse(w, "%s=\"%s\" is not a font size (0 to %d pixels)", name, v, FR_MAX_SIZE);
+    w->style.font_size = size;
+    return 0;
+}
 
 void wdg_ParseColor(const char* text, float color[4]) {
     Unpack(static_cast<uint32_t>(std::strtoul(text ? text : "0", nullptr, 16)), color);
@@ -178,12 +204,16 @@ int wdg_ParseEncoding(const char* text) {
     return -1;
 }
 
+// Saturates at the int range instead of wrapping: "99999999999" reads as
+// the largest int, which the limits then refuse.
 int wdg_ParseInt(const char* text) {
-    return text ? std::atoi(text) : 0;
+    if (!text) return 0;
+    const long long v = std::strtoll(text, nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
 
 float wdg_ParseFloat(const char* text) {
-    return text ? static_cast<float>(std::atof(text)) : 0.0f;
+    return text ? std::strtof(text, nullptr) : 0.0f;
 }
 
 int wdg_ParseBool(const char* text) {
@@ -222,12 +252,14 @@ FtFont* wdg_FindFont(WdgWidget* widget, int id) {
     return nullptr;
 }
 
-int wdg_TakeFont(WdgWidget* widget, const char* tag) {
+int wdg_TakeFont(WdgWidget* widget, const char* tag, const char* source) {
     if (!widget->font_id) return 0;
     FtFont* font = wdg_FindFont(widget, widget->font_id);
     if (!font) {
-        SYS_DbgMessage(SYS_DBG_LEVEL_INFO, "%s[%s:%d:%s()]  ! requested font do not be there.\n",
-                       tag, SYS_SourceName(__FILE__), __LINE__, __func__);
+        if (SYS_DbgGetFlag() & SYS_DBG_ON)
+            SYS_DbgMessage(SYS_DBG_LEVEL_INFO,
+                           "%s[%s:%d:widget_init()]  ! requested font do not be there.\n", tag,
+                           source, __LINE__);
         SYS_MemFree(&widget->text);
         errSetLastError(SYS_ERR_ARGUMENT);
         return -1;
@@ -242,6 +274,7 @@ int wdgProcessParams(WdgWidget* w, int count, char** names, char** values, int s
         errSetLastError(SYS_ERR_ARGUMENT);
         return -1;
     }
+    bool unknownEncoding = false;
     for (int i = 0; i < count; ++i) {
         const char* name = names[i];
         const char* v = values[i] ? values[i] : "";
@@ -256,16 +289,16 @@ int wdgProcessParams(WdgWidget* w, int count, char** names, char** values, int s
         }
         switch (a->field) {
         case F_WIDTH:
-            w->width = wdg_ParseInt(v);
+            if (ReadCoord(w, name, v, &w->width) != 0) return -1;
             break;
         case F_HEIGHT:
-            w->height = wdg_ParseInt(v);
+            if (ReadCoord(w, name, v, &w->height) != 0) return -1;
             break;
         case F_X:
-            w->x = wdg_ParseInt(v);
+            if (ReadCoord(w, name, v, &w->x) != 0) return -1;
             break;
         case F_Y:
-            w->y = wdg_ParseInt(v);
+            if (ReadCoord(w, name, v, &w->y) != 0) return -1;
             break;
         case F_TITLE:
             Replace(&w->text, v);
@@ -290,15 +323,18 @@ int wdgProcessParams(WdgWidget* w, int count, char** names, char** values, int s
             break;
         case F_ASPECT:
             w->aspect = wdg_ParseFloat(v);
+            if (!(std::fabs(w->aspect) <= kMaxAspect))
+                return wdg_Refuse(w, "%s=\"%s\" is not a number from %g to %g", name, v,
+                                  -kMaxAspect, kMaxAspect);
             break;
         case F_FGCOLOR:
             wdg_ParseColor(v, w->style.foreground);
             break;
         case F_X2:
-            w->x2 = wdg_ParseInt(v);
+            if (ReadCoord(w, name, v, &w->x2) != 0) return -1;
             break;
         case F_Y2:
-            w->y2 = wdg_ParseInt(v);
+            if (ReadCoord(w, name, v, &w->y2) != 0) return -1;
             break;
         case F_DEPTH:
             w->depth = wdg_ParseFloat(v);
@@ -313,7 +349,7 @@ int wdgProcessParams(WdgWidget* w, int count, char** names, char** values, int s
             Replace(&w->name, v);
             break;
         case F_SIZE:
-            w->style.font_size = wdg_ParseInt(v);
+            if (wdg_ReadFontSize(w, name, v) != 0) return -1;
             break;
         case F_BOLD:
             w->style.bold = wdg_ParseBool(v);
@@ -325,8 +361,10 @@ int wdgProcessParams(WdgWidget* w, int count, char** names, char** values, int s
             w->font_id = wdg_ParseInt(v);
             break;
         case F_ENCODING:
+            // An unknown word keeps the widget with encoding -1 (error 10
+            // stays set); a font made with it is refused later.
             w->style.encoding = wdg_ParseEncoding(v);
-            if (w->style.encoding < 0) return -1;
+            if (w->style.encoding < 0) unknownEncoding = true;
             break;
         case F_FONTNAME:
             Replace(&w->style.font_file, v);
@@ -364,6 +402,7 @@ int wdgProcessParams(WdgWidget* w, int count, char** names, char** values, int s
             break;
         }
     }
+    if (unknownEncoding) errSetLastError(SYS_ERR_ARGUMENT);
     return 0;
 }
 
@@ -391,7 +430,7 @@ void wdg_Fill(const WdgWidget* w) {
     const bool hovered = w->hover && !w->disabled;
     if (!w->style.fill && !(w->style.hover_fill && hovered)) return;
     const int top = wdg_WindowHeight(w) - w->y;
-    wdg_Color(hovered && w->style.hover_fill ? w->style.hover : w->style.background);
+    wdg_Color(hovered ? w->style.hover : w->style.background);
     wdg_Quad(w->x, top, w->x + w->width, top - w->height);
 }
 
@@ -476,6 +515,7 @@ void wdg_FocusRing(const WdgWidget* w) {
 // ---- Text image ----------------------------------------------------------------
 
 int wdg_NewTextImage(WdgWidget* w, int width, int height) {
+    if (wdg_ClaimImage(w, width, height) != 0) return -1;
     w->image = txCreateDummy(2, width, height);
     return w->image ? 0 : -1;
 }

@@ -3,11 +3,12 @@
 // select, which is the same string because faces are registered under their
 // file's path. SIZE, BOLD, ITALIC and ENCODING set the font. Nothing is
 // drawn; the font lives as long as the widget.
+#define WDG_SOURCE "widget-font"
 #include "widget/widget_internal.h"
 
 namespace {
 
-int Init(WdgWidget* w, int count, char** names, char** values) {
+int widget_init(WdgWidget* w, int count, char** names, char** values) {
     w->number = WDG_FONT;
     const int params = wdgProcessParams(w, count, names, values, 1);
     // A copied STYLE brings another widget's font; this one owns only its own.
@@ -31,7 +32,7 @@ int Init(WdgWidget* w, int count, char** names, char** values) {
     return 0;
 }
 
-int Event(WdgWidget* w, WmEvent* e) {
+int widget_event(WdgWidget* w, WmEvent* e) {
     if (e->kind != WDG_EV_DESTROY) return 0;
     if (w->style.font) ftFreeFont(w->style.font);
     w->style.font = nullptr;
@@ -41,4 +42,4 @@ int Event(WdgWidget* w, WmEvent* e) {
 
 } // namespace
 
-const WdgKind wdg_KindFont = {"FONT", WDG_FONT, Init, Event};
+const WdgKind wdg_KindFont = {"FONT", WDG_FONT, widget_init, widget_event};

@@ -350,6 +350,80 @@ TEST_F(FontRenderer, EncodingsRenderTheSameGlyphs) {
     EXPECT_GT(w, 0);
 }
 
+// A 16-bit (or 48-bit) image takes the ink in the first byte of each pixel,
+// where an 8-bit image takes it; the other bytes keep what they held.
+TEST_F(FontRenderer, AnyDepthOfWholeBytesTakesTheInk) {
+    GuardedImage gray(120, 40, 1);
+    int w1 = 0, h1 = 0;
+    ASSERT_EQ(ftRender(Font(20), &gray.image, "Hg", &w1, &h1), 0);
+    for (int bytes : {2, 6}) {
+        SCOPED_TRACE(bytes);
+        GuardedImage img(120, 40, bytes);
+        for (int i = 0; i < 120 * 40; ++i)
+            std::memset(img.image.data[0] + i * bytes + 1, 0x3C, bytes - 1);
+        int w = 0, h = 0;
+        ASSERT_EQ(ftRender(Font(20), &img.image, "Hg", &w, &h), 0);
+        EXPECT_EQ(w, w1);
+        EXPECT_EQ(h, h1);
+        EXPECT_TRUE(img.GuardsIntact());
+        int inked = 0, same = 0, kept = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 120; ++x) {
+                const uint8_t* p = img.Pixel(x, y);
+                inked += p[0] ? 1 : 0;
+                same += p[0] == gray.Pixel(x, y)[0] ? 1 : 0;
+                for (int b = 1; b < bytes; ++b)
+                    kept += p[b] == 0x3C ? 1 : 0;
+            }
+        EXPECT_GT(inked, 30);
+        EXPECT_EQ(same, 120 * 40);
+        EXPECT_EQ(kept, 120 * 40 * (bytes - 1));
+    }
+    // Depths that are not whole bytes, and pixels that are not all there.
+    GuardedImage odd(16, 16, 2);
+    for (int bpp : {4, 12}) {
+        odd.image.bpp = bpp;
+        EXPECT_EQ(ftRender(Font(12), &odd.image, "a", nullptr, nullptr), -1) << bpp;
+        EXPECT_EQ(errGetLastError(), 1005);
+    }
+    odd.image.bpp = 16;
+    odd.image.size[0] = 16 * 16; // half of what 16 x 16 x 2 bytes need
+    EXPECT_EQ(ftRender(Font(12), &odd.image, "a", nullptr, nullptr), -1);
+    EXPECT_EQ(errGetLastError(), 1005);
+    EXPECT_TRUE(odd.GuardsIntact());
+}
+
+// Sizes are bounded where they are set, and one text's glyphs by a budget,
+// so no size and no length can overflow the line box or run for long.
+TEST_F(FontRenderer, SizesAndTextsAreBounded) {
+    FtFont* f = Font(12);
+    const struct {
+        int size;
+        int result;
+    } sizes[] = {{0, 0},           {FR_MAX_SIZE, 0}, {FR_MAX_SIZE + 1, -1}, {2000000, -1},
+                 {2147483647, -1}, {-1, -1},         {-2147483647 - 1, -1}};
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(c.size);
+        ASSERT_EQ(ftSetFont(f, kSans.c_str(), 12, 100, 0), 0);
+        EXPECT_EQ(ftSetFont(f, kSans.c_str(), c.size, 100, 0), c.result);
+        EXPECT_EQ(f->size, c.result == 0 ? c.size : 12);
+        if (c.result) {
+            EXPECT_EQ(errGetLastError(), 10);
+        }
+    }
+    GuardedImage img(256, 64, 4);
+    ASSERT_EQ(ftSetFont(f, kSans.c_str(), FR_MAX_SIZE, 100, 0), 0);
+    const std::string text(4000, 'W');
+    EXPECT_EQ(ftRender(f, &img.image, text.c_str(), nullptr, nullptr), -1);
+    EXPECT_EQ(errGetLastError(), 5);
+    EXPECT_TRUE(img.GuardsIntact());
+    // At the largest size a short text still renders, clipped to the image.
+    int w = 0, h = 0;
+    EXPECT_EQ(ftRender(f, &img.image, "Wa", &w, &h), 0);
+    EXPECT_GT(w, 256);
+    EXPECT_TRUE(img.GuardsIntact());
+}
+
 TEST_F(FontRenderer, VerboseLinesNameTheFaceAndTheText) {
     const size_t mark = testcommon::ReadFile(LogPath()).size();
     GuardedImage img(100, 40, 4);
@@ -360,6 +434,13 @@ TEST_F(FontRenderer, VerboseLinesNameTheFaceAndTheText) {
     EXPECT_NE(log.find("[fr][ttf]["), std::string::npos);
     EXPECT_NE(log.find(" - rendering: Log me..."), std::string::npos);
     EXPECT_NE(log.find(" - bitmap size: "), std::string::npos);
+    // Each line names the module's source and the function that wrote it.
+    EXPECT_NE(log.find("[fr][FR:"), std::string::npos);
+    EXPECT_NE(log.find(":ftSetFont()] ! set font: "), std::string::npos);
+    EXPECT_NE(log.find("[fr][ttf][ttf:"), std::string::npos);
+    EXPECT_NE(log.find(":FR_Render()]  - rendering: Log me..."), std::string::npos);
+    EXPECT_EQ(log.find("fr.cpp:"), std::string::npos);
+    EXPECT_EQ(log.find("ttf.cpp:"), std::string::npos);
 }
 
 } // namespace
