@@ -46,22 +46,22 @@ typedef struct FtFace_s {
 } FtFace;
 
 enum {
-    FT_ENC_ISO_8859_1 = 1,
-    FT_ENC_ISO_8859_2 = 2,
-    FT_ENC_UTF8 = 20,
-    FT_ENC_UCS2 = 30,
+    FR_ENC_ISO_8859_1 = 1,
+    FR_ENC_ISO_8859_2 = 2,
+    FR_ENC_UTF8 = 20,
+    FR_ENC_UCS2 = 30,
 };
-enum { FT_ALIGN_LEFT = 0, FT_ALIGN_RIGHT = 1, FT_ALIGN_CENTER = 2 };
-enum { FT_VALIGN_CENTER = 2, FT_VALIGN_TOP = 3, FT_VALIGN_BOTTOM = 4 };
+enum { FR_ALIGN_LEFT = 0, FR_ALIGN_RIGHT = 1, FR_ALIGN_CENTER = 2 };
+enum { FR_VALIGN_CENTER = 2, FR_VALIGN_TOP = 3, FR_VALIGN_BOTTOM = 4 };
 
 // A font object: the face it draws with and how. Made by ftNewFont, released
 // by ftFreeFont; freeing a font never releases its face.
 struct FtFont_s {
     FtFace* face;    // null until ftSetFont found the face
-    int encoding;    // FT_ENC_*
+    int encoding;    // FR_ENC_*
     uint32_t color;  // bits 24-31, 16-23, 8-15: pixel bytes 0, 1, 2; bits 0-7: opacity
-    int halign;      // FT_ALIGN_*, other values: explicit x
-    int valign;      // FT_VALIGN_*, other values: explicit y
+    int halign;      // FR_ALIGN_*, other values: explicit x
+    int valign;      // FR_VALIGN_*, other values: explicit y
     int x, y;        // explicit start position
     char* face_name; // the name given to ftSetFont, owned
     int size;        // character size in pixels (10)
@@ -71,12 +71,12 @@ struct FtFont_s {
 
 // Error codes used by this module (the base library's and the loader's).
 enum {
-    FT_ERR_MEMORY = 5,
-    FT_ERR_ARGUMENT = 10,
-    FT_ERR_UNSUPPORTED = 11,
-    FT_ERR_LIBRARY = 13,
-    FT_ERR_NO_FACE = 14,
-    FT_ERR_LAYOUT = 1005,
+    FR_ERR_MEMORY = 5,
+    FR_ERR_ARGUMENT = 10,
+    FR_ERR_UNSUPPORTED = 11,
+    FR_ERR_LIBRARY = 13,
+    FR_ERR_NO_FACE = 14,
+    FR_ERR_LAYOUT = 1005,
 };
 
 // The largest character size ftSetFont takes, in pixels: a glyph this size

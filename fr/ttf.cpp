@@ -115,11 +115,11 @@ void DecodeUtf8(const unsigned char* s, std::vector<uint32_t>* out) {
 // set when the converter fails.
 bool Decode(int encoding, const char* text, std::vector<uint32_t>* out) {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
-    if (encoding == FT_ENC_UTF8) {
+    if (encoding == FR_ENC_UTF8) {
         DecodeUtf8(s, out);
         return true;
     }
-    if (encoding == FT_ENC_UCS2) {
+    if (encoding == FR_ENC_UCS2) {
         for (; s[0] || s[1]; s += 2)
             out->push_back(static_cast<uint32_t>(s[0] << 8 | s[1]));
         return true;
@@ -198,7 +198,7 @@ int FR_Init(void) {
     if (s_library) return 0;
     if (FT_Init_FreeType(&s_library) != 0) {
         s_library = nullptr;
-        errSetLastError(FT_ERR_LIBRARY);
+        errSetLastError(FR_ERR_LIBRARY);
         return -1;
     }
     return 0;
@@ -213,7 +213,7 @@ int FR_AddFontFace(FtFace* record) {
     FT_Face face = nullptr;
     if (!record || !s_library ||
         FT_New_Memory_Face(s_library, record->data, record->size, 0, &face) != 0) {
-        errSetLastError(FT_ERR_ARGUMENT);
+        errSetLastError(FR_ERR_ARGUMENT);
         return -1;
     }
     record->face = face;
@@ -239,7 +239,7 @@ int FR_AddFontFace(FtFace* record) {
 int FR_Render(FtFont* font, txBitmap* image, const char* text, int* width, int* height) {
     errClear();
     if (!font || !font->face || !font->face->face || !image || !text) {
-        errSetLastError(FT_ERR_ARGUMENT);
+        errSetLastError(FR_ERR_ARGUMENT);
         return -1;
     }
     const int bytes = image->bpp / 8;
@@ -249,7 +249,7 @@ int FR_Render(FtFont* font, txBitmap* image, const char* text, int* width, int* 
     // Any depth of whole bytes; the pixels must all be there.
     if (image->type > 3 || image->subtype > 3 || bytes < 1 || image->bpp % 8 != 0 ||
         (needed && (!image->data[0] || image->size[0] < needed))) {
-        errSetLastError(FT_ERR_LAYOUT);
+        errSetLastError(FR_ERR_LAYOUT);
         return -1;
     }
     TTF_LOG(" - rendering: %s...\n", text);
@@ -274,7 +274,7 @@ int FR_Render(FtFont* font, txBitmap* image, const char* text, int* width, int* 
             TTF_LOG(" ! FT_Render_Glyph 0x%04x (char '%c') failed.\n", codes[j],
                     j < std::strlen(text) ? text[j] : '?');
             ReleaseGlyphs(glyphs);
-            errSetLastError(FT_ERR_ARGUMENT);
+            errSetLastError(FR_ERR_ARGUMENT);
             return -1;
         }
         spent += kGlyphShare + static_cast<size_t>(g.rows) * static_cast<size_t>(std::abs(g.pitch));
@@ -282,7 +282,7 @@ int FR_Render(FtFont* font, txBitmap* image, const char* text, int* width, int* 
             TTF_LOG(" ! text too large: more than %d bytes of glyphs at size %d.\n",
                     static_cast<int>(FR_GLYPH_BUDGET), font->size);
             ReleaseGlyphs(glyphs);
-            errSetLastError(FT_ERR_MEMORY);
+            errSetLastError(FR_ERR_MEMORY);
             return -1;
         }
         if (font->face->kerning && j > 0 && codes[j] != 0) {
@@ -303,26 +303,26 @@ int FR_Render(FtFont* font, txBitmap* image, const char* text, int* width, int* 
 
     int x0 = font->x, y0 = font->y;
     switch (font->halign) {
-    case FT_ALIGN_LEFT:
+    case FR_ALIGN_LEFT:
         x0 = 0;
         break;
-    case FT_ALIGN_RIGHT:
+    case FR_ALIGN_RIGHT:
         x0 = image->width - textWidth;
         break;
-    case FT_ALIGN_CENTER:
+    case FR_ALIGN_CENTER:
         x0 = (image->width - textWidth) / 2;
         break;
     default:
         break;
     }
     switch (font->valign) {
-    case FT_VALIGN_CENTER:
+    case FR_VALIGN_CENTER:
         y0 = (image->height - lineBox) / 2;
         break;
-    case FT_VALIGN_TOP:
+    case FR_VALIGN_TOP:
         y0 = 0;
         break;
-    case FT_VALIGN_BOTTOM:
+    case FR_VALIGN_BOTTOM:
         y0 = image->height - lineBox;
         break;
     default:

@@ -195,9 +195,9 @@ int wdg_ParseEncoding(const char* text) {
     struct Word {
         const char* word;
         int encoding;
-    } static const kWords[] = {{"UNICODE", FT_ENC_UCS2},          {"UTF8", FT_ENC_UTF8},
-                               {"ISO-8859-1", FT_ENC_ISO_8859_1}, {"ISO88591", FT_ENC_ISO_8859_1},
-                               {"ISO-8859-2", FT_ENC_ISO_8859_2}, {"ISO88592", FT_ENC_ISO_8859_2}};
+    } static const kWords[] = {{"UNICODE", FR_ENC_UCS2},          {"UTF8", FR_ENC_UTF8},
+                               {"ISO-8859-1", FR_ENC_ISO_8859_1}, {"ISO88591", FR_ENC_ISO_8859_1},
+                               {"ISO-8859-2", FR_ENC_ISO_8859_2}, {"ISO88592", FR_ENC_ISO_8859_2}};
     for (const Word& w : kWords)
         if (text && strcasecmp(text, w.word) == 0) return w.encoding;
     errSetLastError(SYS_ERR_ARGUMENT);

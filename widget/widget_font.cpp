@@ -15,7 +15,7 @@ int widget_init(WdgWidget* w, int count, char** names, char** values) {
     w->style.font = nullptr;
     if (params != 0) return -1;
     if (w->style.font_file) ftLoadFaceFile(w->style.font_file);
-    w->style.font = ftNewFont(w->style.encoding, 0xFFFFFFFFu, FT_ALIGN_LEFT, FT_VALIGN_TOP);
+    w->style.font = ftNewFont(w->style.encoding, 0xFFFFFFFFu, FR_ALIGN_LEFT, FR_VALIGN_TOP);
     if (!w->style.font) {
         WDG_LOG("[widget][font]", " ! not enough memory for font.\n");
         errSetLastError(SYS_ERR_MEMORY);

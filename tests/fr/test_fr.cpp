@@ -75,8 +75,8 @@ class FontRenderer : public ::testing::Test {
         for (FtFont* f : fonts)
             ftFreeFont(f);
     }
-    FtFont* Font(int size, int encoding = FT_ENC_ISO_8859_1, int halign = FT_ALIGN_LEFT,
-                 int valign = FT_VALIGN_TOP) {
+    FtFont* Font(int size, int encoding = FR_ENC_ISO_8859_1, int halign = FR_ALIGN_LEFT,
+                 int valign = FR_VALIGN_TOP) {
         FtFont* f = ftNewFont(encoding, 0xFFFFFFFFu, halign, valign);
         EXPECT_NE(f, nullptr);
         EXPECT_EQ(ftSetFont(f, kSans.c_str(), size, 100, 0), 0);
@@ -115,7 +115,7 @@ TEST_F(FontRenderer, FaceLoadsOncePerPathAndUnknownFacesFail) {
     EXPECT_NE(errGetLastError(), 0);
     EXPECT_EQ(ftFindFace((dir / "missing.ttf").c_str()), nullptr);
 
-    FtFont* font = ftNewFont(FT_ENC_ISO_8859_1, 0xFFFFFFFFu, 0, 3);
+    FtFont* font = ftNewFont(FR_ENC_ISO_8859_1, 0xFFFFFFFFu, 0, 3);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(ftSetFont(font, "DejaVuSans.ttf", 12, 100, 0), -1); // not the registered path
     EXPECT_EQ(errGetLastError(), 14);
@@ -231,19 +231,19 @@ TEST_F(FontRenderer, AlignmentPlacesTheTextAndClipsWhatDoesNotFit) {
         const char* text;
         int width, height;
     } cases[] = {
-        {FT_ALIGN_LEFT, FT_VALIGN_TOP, "Hello", 200, 60},
-        {FT_ALIGN_RIGHT, FT_VALIGN_BOTTOM, "Hello", 200, 60},
-        {FT_ALIGN_CENTER, FT_VALIGN_CENTER, "Hello", 200, 60},
+        {FR_ALIGN_LEFT, FR_VALIGN_TOP, "Hello", 200, 60},
+        {FR_ALIGN_RIGHT, FR_VALIGN_BOTTOM, "Hello", 200, 60},
+        {FR_ALIGN_CENTER, FR_VALIGN_CENTER, "Hello", 200, 60},
         // Wider than the image, and in the first case taller: clipped.
-        {FT_ALIGN_CENTER, FT_VALIGN_CENTER, "Wide text, much wider than this", 60, 12},
-        {FT_ALIGN_RIGHT, FT_VALIGN_BOTTOM, "Wide text, much wider than this", 60, 48},
+        {FR_ALIGN_CENTER, FR_VALIGN_CENTER, "Wide text, much wider than this", 60, 12},
+        {FR_ALIGN_RIGHT, FR_VALIGN_BOTTOM, "Wide text, much wider than this", 60, 48},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.halign));
         for (int bytes : {1, 3, 4}) {
             GuardedImage img(c.width, c.height, bytes);
             int w = 0, h = 0;
-            ASSERT_EQ(ftRender(Font(24, FT_ENC_ISO_8859_1, c.halign, c.valign), &img.image, c.text,
+            ASSERT_EQ(ftRender(Font(24, FR_ENC_ISO_8859_1, c.halign, c.valign), &img.image, c.text,
                                &w, &h),
                       0);
             EXPECT_TRUE(img.GuardsIntact()) << bytes << " bytes per pixel";
@@ -255,19 +255,19 @@ TEST_F(FontRenderer, AlignmentPlacesTheTextAndClipsWhatDoesNotFit) {
                 EXPECT_GE(r, c.width - 4);
                 continue;
             }
-            if (c.halign == FT_ALIGN_LEFT) {
+            if (c.halign == FR_ALIGN_LEFT) {
                 EXPECT_LE(l, 3);
             }
-            if (c.halign == FT_ALIGN_RIGHT) {
+            if (c.halign == FR_ALIGN_RIGHT) {
                 EXPECT_GE(r, c.width - 4);
             }
-            if (c.halign == FT_ALIGN_CENTER) {
+            if (c.halign == FR_ALIGN_CENTER) {
                 EXPECT_LE(std::abs((l + r) - (c.width - 1)), 4);
             }
-            if (c.valign == FT_VALIGN_TOP) {
+            if (c.valign == FR_VALIGN_TOP) {
                 EXPECT_LT(t, c.height / 3);
             }
-            if (c.valign == FT_VALIGN_BOTTOM) {
+            if (c.valign == FR_VALIGN_BOTTOM) {
                 EXPECT_GT(b, c.height / 2);
             }
         }
@@ -317,7 +317,7 @@ TEST_F(FontRenderer, EncodingsRenderTheSameGlyphs) {
     struct Case {
         int encoding;
         const char* text;
-    } cases[] = {{FT_ENC_ISO_8859_1, latin1}, {FT_ENC_UTF8, utf8}, {FT_ENC_UCS2, ucs2}};
+    } cases[] = {{FR_ENC_ISO_8859_1, latin1}, {FR_ENC_UTF8, utf8}, {FR_ENC_UCS2, ucs2}};
     std::vector<uint8_t> reference;
     int refWidth = 0;
     for (const Case& c : cases) {
@@ -341,7 +341,7 @@ TEST_F(FontRenderer, EncodingsRenderTheSameGlyphs) {
     // A broken UTF-8 sequence renders as a replacement and the rest survives.
     GuardedImage broken(160, 40, 4);
     int w = 0;
-    EXPECT_EQ(ftRender(Font(24, FT_ENC_UTF8), &broken.image,
+    EXPECT_EQ(ftRender(Font(24, FR_ENC_UTF8), &broken.image,
                        "a\xC3"
                        "b",
                        &w, nullptr),
