@@ -97,13 +97,7 @@ void Refuse(const char* what) {
 }
 
 void DropWidget(WdgWidget* w) {
-    wdg_ReleaseStrings(w);
-    SYS_MemFree(&w->members);
-    if (w->image) txFree(&w->image);
-    if (w->number == WDG_FONT || w->number == WDG_STYLE) {
-        if (w->style.font) ftFreeFont(w->style.font);
-    }
-    if (w->window) wmDeleteWindow(w->window);
+    wdg_Destroy(w);
     SYS_MemFree(&w);
 }
 

@@ -96,13 +96,10 @@ int widget_event(WdgWidget* w, WmEvent* e) {
         wdg_Notify(w, e);
         return 1;
     case WDG_EV_DESTROY:
-        wdg_ReleaseTextImage(w);
         if (w->source) tmUnload(w->source);
-        wdg_ReleaseStrings(w);
-        errClear();
-        return 0;
+        return wdg_DefaultEvent(w, e);
     default:
-        return 0;
+        return wdg_DefaultEvent(w, e);
     }
 }
 

@@ -69,12 +69,8 @@ int widget_event(WdgWidget* w, WmEvent* e) {
         if (e->mouse_left) w->int_value = 1 - w->int_value;
         wdg_Notify(w, e);
         return 1;
-    case WDG_EV_DESTROY:
-        wdg_ReleaseTextImage(w);
-        wdg_ReleaseStrings(w);
-        return 0;
     default:
-        return 0;
+        return wdg_DefaultEvent(w, e);
     }
 }
 

@@ -29,11 +29,8 @@ int widget_event(WdgWidget* w, WmEvent* e) {
         wdg_Fill(w);
         wdg_Border(w);
         return 1;
-    case WDG_EV_DESTROY:
-        wdg_ReleaseStrings(w);
-        return 0;
     default:
-        return 0;
+        return wdg_DefaultEvent(w, e);
     }
 }
 

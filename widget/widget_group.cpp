@@ -80,12 +80,8 @@ int widget_event(WdgWidget* w, WmEvent* e) {
         Walk(w, e->kind, &seen);
         return 0;
     }
-    case WDG_EV_DESTROY:
-        SYS_MemFree(&w->members);
-        wdg_ReleaseStrings(w);
-        return 0;
     default:
-        return 0;
+        return wdg_DefaultEvent(w, e);
     }
 }
 

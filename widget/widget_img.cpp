@@ -80,11 +80,9 @@ int widget_event(WdgWidget* w, WmEvent* e) {
         return 1;
     case WDG_EV_DESTROY:
         if (w->source) tmUnload(w->source);
-        wdg_ReleaseStrings(w);
-        errClear();
-        return 0;
+        return wdg_DefaultEvent(w, e);
     default:
-        return 0;
+        return wdg_DefaultEvent(w, e);
     }
 }
 

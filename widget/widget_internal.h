@@ -138,6 +138,17 @@ void wdg_Notify(WdgWidget* widget, WmEvent* event);
 // string value, style font file).
 void wdg_ReleaseStrings(WdgWidget* widget);
 
+// ---- Destroy -------------------------------------------------------------------
+
+// The destroy step every kind shares, also for a widget whose init failed:
+// the text image and its texture, a GROUP's member list, the font a FONT
+// or STYLE made, a WINDOW's window, and the strings. The picture textures
+// that IMG, BUTTON and WINDOW load when shown are theirs to unload first.
+void wdg_Destroy(WdgWidget* widget);
+// The event handler of kinds that react to nothing but destroy (FONT,
+// STYLE), and what the others fall back on: destroy runs wdg_Destroy; 0.
+int wdg_DefaultEvent(WdgWidget* widget, WmEvent* event);
+
 // The set's widgets in order.
 #define WDG_FOR_EACH(set, w)                                                                       \
     for (SYS_List_t* w##_node = (set); w##_node; w##_node = w##_node->next)                        \

@@ -68,12 +68,8 @@ int widget_event(WdgWidget* w, WmEvent* e) {
         if (!w->visible) return 0;
         wdg_TextQuad(w, w->x, wdg_WindowHeight(w) - w->y, 0);
         return 1;
-    case WDG_EV_DESTROY:
-        wdg_ReleaseTextImage(w);
-        wdg_ReleaseStrings(w);
-        return 0;
     default:
-        return 0;
+        return wdg_DefaultEvent(w, e);
     }
 }
 

@@ -23,8 +23,8 @@ int widget_init(WdgWidget* w, int count, char** names, char** values) {
 }
 
 int widget_event(WdgWidget* w, WmEvent* e) {
-    if (e->kind == WDG_EV_DESTROY) wdg_ReleaseStrings(w);
-    if (e->kind != WDG_EV_DRAW || !w->visible) return 0;
+    if (e->kind != WDG_EV_DRAW) return wdg_DefaultEvent(w, e);
+    if (!w->visible) return 0;
     const int h = wdg_WindowHeight(w);
     glDisable(GL_TEXTURE_2D);
     glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);

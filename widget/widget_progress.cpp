@@ -58,12 +58,8 @@ int widget_event(WdgWidget* w, WmEvent* e) {
         w->pressed = e->mouse_left;
         wdg_Notify(w, e);
         return 1;
-    case WDG_EV_DESTROY:
-        wdg_ReleaseTextImage(w);
-        wdg_ReleaseStrings(w);
-        return 0;
     default:
-        return 0;
+        return wdg_DefaultEvent(w, e);
     }
 }
 

@@ -96,14 +96,6 @@ int widget_init(WdgWidget* w, int count, char** names, char** values) {
     return 0;
 }
 
-int widget_event(WdgWidget* w, WmEvent* e) {
-    if (e->kind != WDG_EV_DESTROY) return 0;
-    if (w->style.font) ftFreeFont(w->style.font);
-    w->style.font = nullptr;
-    wdg_ReleaseStrings(w);
-    return 0;
-}
-
 } // namespace
 
-const WdgKind wdg_KindStyle = {"STYLE", WDG_STYLE, widget_init, widget_event};
+const WdgKind wdg_KindStyle = {"STYLE", WDG_STYLE, widget_init, wdg_DefaultEvent};

@@ -103,12 +103,9 @@ int widget_event(WdgWidget* w, WmEvent* e) {
         wmHideWindow(w->window);
         return 0;
     case WDG_EV_DESTROY:
-        wmDeleteWindow(w->window);
-        w->window = nullptr;
+        // The background texture goes while its window's context is there.
         if (w->background) tmUnload(w->background);
-        wdg_ReleaseStrings(w);
-        errClear();
-        return 0;
+        return wdg_DefaultEvent(w, e);
     case WMEV_KEY:
     case WMEV_MOUSE:
     case WMEV_WINDOW:
