@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "base/sys.h"
+#include "base/log.h"
 
 // ---- Module state -------------------------------------------------------------
 

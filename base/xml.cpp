@@ -18,8 +18,12 @@
 // reader and live until the next tag is decoded (the attributes of the last
 // tag stay with the handle until it is closed).
 
+#include "base/error.h"
+#include "base/file.h"
+#include "base/log.h"
+#include "base/mem.h"
+#include "base/str.h"
 #include "base/xml.h"
-#include "base/sys.h"
 
 #include <cstdint>
 #include <cstring>
