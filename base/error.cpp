@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "base/sys.h"
+#include "base/log.h"
 
 // ---- Module state -------------------------------------------------------------
 
