@@ -398,8 +398,10 @@ enum Interface {
     kReady = 6
 };
 
-std::vector<Param> sceneDraw(bool particles, bool shadows, bool flares) {
-    return {{"particles", particles}, {"shadows", shadows}, {"flares", flares}};
+// Scene operator parameters; the player draws flares by its own setting, for
+// every scene draw.
+std::vector<Param> sceneDraw(bool particles, bool shadows) {
+    return {{"particles", particles}, {"shadows", shadows}};
 }
 
 std::vector<Op> operators() {
@@ -442,24 +444,21 @@ std::vector<Op> operators() {
                     hold(D + 10, 880, 1000), hold(881, kEnd, 0)},
                    "sparks"});
 
-    // The forge in the first part and the finale: shadows, particles, flares.
+    // The forge in the first part and the finale: shadows and particles.
     ops.push_back({EFFECT_OP_SCENE_RENDER,
                    kForge,
-                   sceneDraw(true, true, true),
+                   sceneDraw(true, true),
                    {clock(A, B - 1, 0), clock(D, kEnd, 550)},
                    "forge"});
     // The reboot: the empty sky with the forge's camera, stars, then the
-    // forge without flares (their measuring pass would clear the stars).
-    ops.push_back({EFFECT_OP_SCENE_RENDER,
-                   kSky,
-                   sceneDraw(false, false, false),
-                   {clock(C, D - 1, 310)},
-                   "sky"});
+    // forge over them.
+    ops.push_back(
+        {EFFECT_OP_SCENE_RENDER, kSky, sceneDraw(false, false), {clock(C, D - 1, 310)}, "sky"});
     ops.push_back({EFFECT_OP_STAR_FIELD, 0, {}, {hold(C, D - 1, 1000)}, "stars"});
     ops.push_back({EFFECT_OP_LAYER_RENDER, kFade, {}, {hold(C, D - 1, 600)}, "stars dimmed"});
     ops.push_back({EFFECT_OP_SCENE_RENDER,
                    kForge,
-                   sceneDraw(true, true, false),
+                   sceneDraw(true, true),
                    {clock(C, D - 1, 310)},
                    "forge rebooting"});
     ops.push_back({EFFECT_OP_TEXTURED_RING, 0, {}, {ramp(C, D - 1, 0, 1400)}, "dial"});
@@ -481,7 +480,7 @@ std::vector<Op> operators() {
     // The showroom through the glow program, the overlay, the inset.
     ops.push_back({EFFECT_OP_SCENE_RENDER,
                    kShowroom,
-                   sceneDraw(false, false, false),
+                   sceneDraw(false, false),
                    {clock(B, C - 1, 30)},
                    "showroom"});
     ops.push_back(
@@ -505,7 +504,7 @@ std::vector<Op> operators() {
                    "inset depth"});
     ops.push_back({EFFECT_OP_SCENE_RENDER,
                    kForge,
-                   sceneDraw(false, false, false),
+                   sceneDraw(false, false),
                    {clock(360, C - 1, 60)},
                    "forge inset"});
     ops.push_back({EFFECT_OP_VIEWPORT, 0, {}, {hold(360, C - 1, 1000)}, "whole frame"});

@@ -55,8 +55,6 @@ const EffectParam kSceneRender[] = {
      "1: draw the scene's particles after it"},
     {"shadows", EFFECT_P_SCENE_SHADOWS, EFFECT_PARAM_FLAG, 0, 1, 0,
      "1: stencil shadows from light 0 (the scene drawn twice)"},
-    {"flares", EFFECT_P_SCENE_FLARES, EFFECT_PARAM_FLAG, 0, 1, 0,
-     "1: lens flares (measured in a pass that clears the frame first)"},
 };
 
 const EffectParam kBufferQuad[] = {

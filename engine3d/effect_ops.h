@@ -68,7 +68,6 @@ enum EffectParamByte {
     // scene_render
     EFFECT_P_SCENE_PARTICLES = 9,
     EFFECT_P_SCENE_SHADOWS = 10,
-    EFFECT_P_SCENE_FLARES = 12,
     // buffer_quad
     EFFECT_P_QUAD_BUFFER = 11,
     EFFECT_P_QUAD_BLEND = 12,
