@@ -7,7 +7,7 @@
 // write projects name kinds and parameters by it, so a type number or a
 // parameter byte is written down here and nowhere else. Names are lower-case
 // words joined by '_', usable as identifiers in a text form of projects
-// (`scene_render`, `fog_start = 10`).
+// (`scene_render`, `buffer = 2`).
 //
 // A parameter is byte N of the 304-byte operator record (N = 8..39, stored
 // in `params[N - 8]`); a word is two bytes, low byte first. Every parameter
