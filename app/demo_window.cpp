@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/dialog.h"
 #include "app/registry.h"
@@ -42,8 +43,12 @@ void BaseMessageBox(const char* text, const char* caption) {
 
 // ---- Start-table entries ---------------------------------------------------------------
 
+// The design's message, and on the next line why (no display, no driver)
+// and what to do about it.
 void DemoWmInit(void) {
-    if (wmInit() != 0) DemoErrorBox("WM initialization error.");
+    if (wmInit() == 0) return;
+    const std::string text = std::string("WM initialization error.\n") + wmInitProblem();
+    DemoErrorBox(text.c_str());
 }
 void DemoWmUninit(void) {}
 
@@ -228,7 +233,7 @@ void DemoFatalMessage(const char* text) {
 }
 
 void DemoErrorBox(const char* message) {
-    char text[256];
+    char text[1024];
     std::snprintf(text, sizeof text, "%s", message ? message : "");
     if (s_inErrorBox) {
         // A second fatal error while the exit table runs: say it and leave.

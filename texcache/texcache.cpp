@@ -154,8 +154,10 @@ bool MakeTexture(txNode& e, txBitmap* image) {
     return true;
 }
 
-[[noreturn]] void LoaderError(const char* name) {
-    errFatal((std::string("Error occoured ! Texture Loader Error. ( ") + name + " )").c_str());
+// The design's message, and on the next line why.
+[[noreturn]] void LoaderError(const char* name, const std::string& reason) {
+    errFatal((std::string("Error occoured ! Texture Loader Error. ( ") + name + " )\n" + reason)
+                 .c_str());
 }
 
 } // namespace
@@ -199,11 +201,14 @@ int LoadTexture(const char* name, int mode) {
     entry->refs = 1;
 
     txBitmap* image = txLoad(name);
-    if (!image) LoaderError(name);
+    if (!image) LoaderError(name, txLoadErrorText(errGetLastError()));
     FitToMaximum(image, name);
+    const int width = image->width, height = image->height;
     const bool made = MakeTexture(*entry, image);
     txFree(&image);
-    if (!made) LoaderError(name);
+    if (!made)
+        LoaderError(name, "the GL driver cannot make a texture of it (" + std::to_string(width) +
+                              " x " + std::to_string(height) + ")");
     return entry->glname;
 }
 

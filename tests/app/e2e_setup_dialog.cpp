@@ -150,6 +150,21 @@ struct User {
         XDestroyImage(image);
         return best;
     }
+    // Pixels of a rectangle of the window in the start button's orange
+    // (F26A1B, give or take what blending leaves).
+    int Orange(Window w, const Rect& r) {
+        XImage* image = XGetImage(dpy, w, r.x, r.y, r.w, r.h, AllPlanes, ZPixmap);
+        if (!image) return -1;
+        int count = 0;
+        for (int y = 0; y < r.h; ++y)
+            for (int x = 0; x < r.w; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                const int red = p >> 16 & 255, green = p >> 8 & 255, blue = p & 255;
+                count += red > 200 && green > 70 && green < 150 && blue < 70 ? 1 : 0;
+            }
+        XDestroyImage(image);
+        return count;
+    }
     // Writes the window as VARLINGS_SHOT_DIR/name.png when that is set, for
     // a person to look at.
     void Save(Window w, const std::string& name) {
@@ -384,6 +399,62 @@ TEST_F(SetupInProcess, NoModesLeavesEveryResolutionDisabled) {
     EXPECT_EQ(w, 800);
     EXPECT_EQ(h, 600);
     EXPECT_NE(Log().find("[cfg] ! no available video modes?\n"), std::string::npos);
+}
+
+// The dialog opens on a resolution it can start. Here the display offers one
+// mode, the desktop's own (as a virtual screen does): it is chosen, framed
+// in orange from the start, and Enter alone starts it full screen.
+TEST_F(SetupInProcess, TheOnlyOfferedModeIsPreselectedAndEnterStartsIt) {
+    s_modes = {{1920, 1080, 32, 60}};
+    int chosenFrame = -1, otherFrame = -1, w, h, full;
+    Run(
+        [&](User& u, Window dialog) {
+            u.Save(dialog, "setup-dialog-one-mode");
+            chosenFrame = u.Orange(dialog, file.of(109));
+            otherFrame = u.Orange(dialog, file.of(101));
+            u.Tap(XK_Return);
+        },
+        &w, &h, &full);
+    EXPECT_GT(chosenFrame, 20) << "1920 x 1080 is not marked as chosen";
+    EXPECT_EQ(otherFrame, 0) << "800 x 600 is marked though it cannot be chosen";
+    EXPECT_EQ(w, 1920);
+    EXPECT_EQ(h, 1080);
+    EXPECT_EQ(full, -1);
+    EXPECT_NE(Log().find("[cfg] width: 1920\n"), std::string::npos);
+}
+
+// Without 800 x 600 the desktop's own mode (1920 x 1080 on the virtual
+// screen) comes before a larger one.
+TEST_F(SetupInProcess, WithoutTheDefaultTheDesktopModeIsPreselected) {
+    s_modes = {{1280, 720, 32, 60}, {1920, 1200, 32, 60}, {1920, 1080, 32, 60}};
+    int w, h, full;
+    Run([&](User& u, Window) { u.Tap(XK_Return); }, &w, &h, &full);
+    EXPECT_EQ(w, 1920);
+    EXPECT_EQ(h, 1080);
+}
+
+// Neither 800 x 600 nor the desktop's mode: the largest offered one; a
+// click on another moves the orange frame with the choice.
+TEST_F(SetupInProcess, OtherwiseTheLargestOfferedModeIsPreselected) {
+    s_modes = {{1024, 768, 32, 60}, {1280, 720, 32, 60}};
+    int largest = -1, before = -1, after = -1, w, h, full;
+    Run(
+        [&](User& u, Window dialog) {
+            largest = u.Orange(dialog, file.of(103));
+            before = u.Orange(dialog, file.of(102));
+            u.Click(dialog, file.of(102).cx(), file.of(102).cy());
+            for (int i = 0; i < 100 && after <= 20; ++i) {
+                after = u.Orange(dialog, file.of(102));
+                usleep(20000);
+            }
+            u.Tap(XK_Return);
+        },
+        &w, &h, &full);
+    EXPECT_GT(largest, 20) << "1280 x 720 is not marked as chosen";
+    EXPECT_EQ(before, 0);
+    EXPECT_GT(after, 20);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 768);
 }
 
 // ---- The whole program -------------------------------------------------------------
