@@ -59,8 +59,9 @@ play: configure-play
 installable: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target varlings-installable
 
+# Installed programs are stripped of their debugging information.
 install: installable
-	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 deb: installable
 	@cd $(BUILD) && cpack -G DEB

@@ -60,8 +60,11 @@ const char kUsage[] =
     "                else a directory of numbered PNG frames and audio.wav\n"
     "  -fps N[/D]    frames per second of a capture, e.g. 30 or 60000/1001\n"
     "                (default 60)\n"
-    "  -from MS      demo time of the first frame (default 3750)\n"
-    "  -to MS        demo time where the capture stops (default 210000)\n"
+    "  -from MS      demo time of the first frame in milliseconds (default 3750)\n"
+    "  -to MS        demo time in milliseconds where the capture stops\n"
+    "                (default 210000)\n"
+    "A capture needs no X display: without one it is drawn off-screen (EGL).\n"
+    "Ctrl+C ends a capture and removes an unfinished video file.\n"
     "  -size WxH     frame size of a capture (default 1280x720)\n"
     "Switches start with \"-\" or \"/\"; letter case does not matter.\n";
 

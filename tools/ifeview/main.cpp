@@ -51,6 +51,7 @@ const char kUsage[] =
     "-bg RRGGBB  background colour (default 000000)\n"
     "-v, -c      write debug.log into the starting directory (-c: echo it)\n"
     "\n"
+    "Without an X display the picture is drawn off-screen (EGL).\n"
     "Exit codes: 0 written, 1 bad file or no display, 2 bad usage.\n";
 
 struct Options {

@@ -74,9 +74,9 @@ const char kUsage[] =
     "-o OUT.png       the picture to write\n"
     "-capture OUT     a video file (.mp4, .mkv, .webm; needs ffmpeg), or a\n"
     "                 directory of frames 000000.png, 000001.png, ...\n"
-    "-from FRAME      first time of a capture (default the first frame)\n"
-    "-to FRAME        a capture stops before this time (default after the last)\n"
-    "-fps N[/D]       frames a second of a capture (default 30)\n"
+    "-from FRAME      first frame of a capture, in frames (default the first)\n"
+    "-to FRAME        a capture stops before this frame (default after the last)\n"
+    "-fps N[/D]       frames per second of a capture (default 30: every frame once)\n"
     "--watch          reload when the file or one it names changes on disk\n"
     "-config FILE     a scene config file applied after loading\n"
     "-size WxH        window and picture size (default 1280x720)\n"
@@ -90,6 +90,8 @@ const char kUsage[] =
     "Without -t the file plays in a window at 30 frames per second: Escape\n"
     "quits, Space pauses, Left and Right step one frame (a project: seek one\n"
     "second), Page Up and Page Down seek ten seconds.\n"
+    "Without an X display, info and -export need none, and -t, -capture and\n"
+    "-bench draw off-screen (EGL).\n"
     "Exit codes: 0 done, 1 bad file or no display, 2 bad usage.\n";
 
 constexpr float kFramesPerSecond = 30.0f;
