@@ -10,9 +10,11 @@
 // them and they are enabled: a disabled resolution cannot be chosen.
 //
 // The dialog opens on a resolution it can start: 800 x 600 where the display
-// offers it, else the desktop's own mode, else the largest mode offered. The
+// offers it, else the desktop's own mode, else the largest mode offered
+// (with none offered, the desktop's size, which needs no switch). The
 // chosen resolution wears the start button's orange frame and holds the
-// keyboard focus from the start, so what Enter starts is plain to see.
+// keyboard focus from the start, so what Enter starts is plain to see; the
+// ticks of the check boxes and radio buttons are drawn in the same orange.
 #include "app/dialog.h"
 
 #include <cstdio>
@@ -122,6 +124,16 @@ void MarkChosenResolution(WdgSet* set) {
     errClear();
 }
 
+// The file's toggles draw their box and tick in the frame grey, which
+// hardly shows on their fill: the accent makes the ticked state plain.
+void AccentToggles(WdgSet* set) {
+    const int kToggles[] = {ID_QUALITY_HIGH, ID_QUALITY_HIGH + 1, ID_QUALITY_LOW, ID_NOSOUND,
+                            ID_VSYNC,        ID_WINDOWED};
+    for (int id : kToggles)
+        if (WdgWidget* w = wdgFind(set, id)) wdgSetForegroundColor(w, 0xF2, 0x6A, 0x1B, 255);
+    errClear();
+}
+
 // The index of the resolution button of width x height, or -1.
 int ResolutionIndex(int width, int height) {
     for (int i = 0; i < kResolutionCount; ++i)
@@ -135,8 +147,7 @@ bool Offered(WdgSet* set, int index) {
     return w && !w->disabled;
 }
 
-// The resolution the dialog opens on (see the top of the file); s_results
-// keeps 800 x 600 when the display offers none of the ten.
+// The resolution the dialog opens on (see the top of the file).
 void PreselectResolution(WdgSet* set) {
     int chosen = ResolutionIndex(s_results.width, s_results.height);
     if (!Offered(set, chosen)) {
@@ -157,6 +168,16 @@ void PreselectResolution(WdgSet* set) {
     if (chosen >= 0) {
         s_results.width = kResolutions[chosen].width;
         s_results.height = kResolutions[chosen].height;
+    } else {
+        // Nothing offered (a display without mode switching): the screen as
+        // it is, which needs no switch, rather than a mode it refuses.
+        const int width = (int)wmOptions(nullptr, WMOPT_DESKTOP_WIDTH, 0);
+        const int height = (int)wmOptions(nullptr, WMOPT_DESKTOP_HEIGHT, 0);
+        errClear();
+        if (width > 0 && height > 0) {
+            s_results.width = width;
+            s_results.height = height;
+        }
     }
     // The focus ring shows from the start: on the chosen resolution, or on
     // start when none can be chosen.
@@ -344,6 +365,7 @@ int SetupDialog(void) {
     DialogEngineStart();
     if (!s_setupSet) s_setupSet = LoadSet("cfg.xml", SetupHandler);
     OfferModes(s_setupSet);
+    AccentToggles(s_setupSet);
     s_results.width = 800;
     s_results.height = 600;
     s_results.fullscreen = -1;

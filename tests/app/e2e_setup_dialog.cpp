@@ -396,8 +396,11 @@ TEST_F(SetupInProcess, NoModesLeavesEveryResolutionDisabled) {
             u.Click(dialog, file.of(1000).cx(), file.of(1000).cy());
         },
         &w, &h, &full);
-    EXPECT_EQ(w, 800);
-    EXPECT_EQ(h, 600);
+    // None can be chosen: the show takes the screen as it is (the virtual
+    // screen's 1920 x 1080), never a mode the display did not offer.
+    EXPECT_EQ(w, (int)wmOptions(nullptr, WMOPT_DESKTOP_WIDTH, 0));
+    EXPECT_EQ(h, (int)wmOptions(nullptr, WMOPT_DESKTOP_HEIGHT, 0));
+    EXPECT_GT(w, 0);
     EXPECT_NE(Log().find("[cfg] ! no available video modes?\n"), std::string::npos);
 }
 
@@ -406,17 +409,21 @@ TEST_F(SetupInProcess, NoModesLeavesEveryResolutionDisabled) {
 // in orange from the start, and Enter alone starts it full screen.
 TEST_F(SetupInProcess, TheOnlyOfferedModeIsPreselectedAndEnterStartsIt) {
     s_modes = {{1920, 1080, 32, 60}};
-    int chosenFrame = -1, otherFrame = -1, w, h, full;
+    int chosenFrame = -1, otherFrame = -1, ticked = -1, unticked = -1, w, h, full;
     Run(
         [&](User& u, Window dialog) {
             u.Save(dialog, "setup-dialog-one-mode");
             chosenFrame = u.Orange(dialog, file.of(109));
             otherFrame = u.Orange(dialog, file.of(101));
+            ticked = u.Orange(dialog, file.of(121));   // vertical sync, ticked
+            unticked = u.Orange(dialog, file.of(120)); // no sound
             u.Tap(XK_Return);
         },
         &w, &h, &full);
     EXPECT_GT(chosenFrame, 20) << "1920 x 1080 is not marked as chosen";
     EXPECT_EQ(otherFrame, 0) << "800 x 600 is marked though it cannot be chosen";
+    // A tick stands out in the accent colour.
+    EXPECT_GT(ticked, unticked + 15) << "the tick does not show";
     EXPECT_EQ(w, 1920);
     EXPECT_EQ(h, 1080);
     EXPECT_EQ(full, -1);

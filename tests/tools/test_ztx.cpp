@@ -223,7 +223,9 @@ TEST_F(ZtxConvert, MessagesSayWhatIsWrongAndWhatWorks) {
         const std::string said = testcommon::RunForOutput({"sh", "-c", command + " 2>&1"}, &status);
         EXPECT_EQ(status, c.code) << said;
         EXPECT_NE(said.find(c.says), std::string::npos) << said;
-        if (!c.never.empty()) EXPECT_EQ(said.find(c.never), std::string::npos) << said;
+        if (!c.never.empty()) {
+            EXPECT_EQ(said.find(c.never), std::string::npos) << said;
+        }
     }
     // Nothing is written for a refused conversion.
     EXPECT_FALSE(std::ifstream(dir_ + "/out.ddz").good());
