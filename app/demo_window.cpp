@@ -233,7 +233,7 @@ void DemoFatalMessage(const char* text) {
 }
 
 void DemoErrorBox(const char* message) {
-    char text[1024];
+    char text[256];
     std::snprintf(text, sizeof text, "%s", message ? message : "");
     if (s_inErrorBox) {
         // A second fatal error while the exit table runs: say it and leave.

@@ -246,23 +246,23 @@ int wmInit(void) {
         errClear();
         return 0;
     }
+    // The error box keeps 255 characters: EGL's own reason goes to the log.
     if (noDisplay && s_offscreenAsked != WM_OFFSCREEN_NEVER)
         return Refuse(WM_ERR_CLASS,
-                      "no X display is set (DISPLAY is empty) and EGL gives no off-screen context "
-                      "(%s); run it under a virtual X server: %s",
+                      "no X display is set and EGL gives no off-screen context%.0s; run it under "
+                      "a virtual X server: %s",
                       wmProblemEGL());
     if (noDisplay)
         return Refuse(WM_ERR_CLASS,
-                      "no X display is set (DISPLAY is empty)%s; a window needs one: start it "
-                      "on a desktop, or under a virtual X server: %s",
+                      "no X display is set%s; a window needs one: start it on a desktop, or "
+                      "under a virtual X server: %s",
                       "");
     // The display connection stands where the window class was registered:
     // without it no window can exist.
     if (wmOpenX11() != 0)
         return Refuse(WM_ERR_CLASS,
-                      "the X display \"%s\" cannot be opened (is its server running, and may "
-                      "this user connect to it?); without a screen, run it under a virtual X "
-                      "server: %s",
+                      "the X display \"%s\" cannot be opened (is its server running?); "
+                      "without a screen, run it under a virtual X server: %s",
                       std::getenv("DISPLAY"));
     dpmsInit();
     dpmsEnable(0);

@@ -585,13 +585,14 @@ TEST_F(SetupProgram, HoldingEnterWaitsReleasingItStarts) {
     EXPECT_NE(Dialog(), 0u);
     user.Key(XK_Return, false);
     ASSERT_TRUE(run.WaitForLog("[cfg] texture quality", 20));
-    // The file's choices: full screen 800 x 600 (refused by the virtual
-    // screen, so a borderless window of that size).
+    // What the dialog opened on: the virtual screen offers only its own
+    // 1920 x 1080, so that is chosen (never the greyed-out 800 x 600), full
+    // screen.
     const std::string log = run.Log();
     for (const char* line :
-         {"[cfg] width: 800\n", "[cfg] height: 600\n", "[cfg] windowed: false\n"})
+         {"[cfg] width: 1920\n", "[cfg] height: 1080\n", "[cfg] windowed: false\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
-    EXPECT_NE(DemoWindowOf(800, 600), 0u);
+    EXPECT_NE(DemoWindowOf(1920, 1080), 0u);
     ASSERT_TRUE(run.WaitForLog("main loop: start", 60));
     user.Tap(XK_Escape);
     EXPECT_EQ(run.Wait(30), 0) << run.Stderr();
@@ -617,9 +618,10 @@ TEST_F(SetupProgram, KeyboardAloneStartsAWindowedShow) {
     Window dialog = Dialog();
     ASSERT_NE(dialog, 0u);
     Sleep(500);
-    // Focus order on this screen: 1920 x 1080 (the only resolution), the
-    // quality group (one stop), no sound, vertical sync, windowed, quit, start.
-    for (int i = 0; i < 5; ++i)
+    // Focus order on this screen: 1920 x 1080 (the only resolution, which
+    // holds the focus from the start), the quality group (one stop), no
+    // sound, vertical sync, windowed, quit, start.
+    for (int i = 0; i < 4; ++i)
         user.Tap(XK_Tab);
     user.Tap(XK_space); // windowed
     user.Tap(XK_Tab);
