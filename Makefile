@@ -1,7 +1,8 @@
 # The set-up commands of the project (run as root on a fresh Debian 12; the
 # scripts ./play and ./test install make first and then call these):
-#   make play   installs, builds, plays the show
-#   make test   installs, builds, runs every test
+#   make play   installs what playing needs, builds the program and its data
+#               (a Release build, no tests), plays the show
+#   make test   installs everything, builds everything, runs every test
 #   make release  builds the program and the tools as a Release build
 #   make fuzz / make sanitize / make soak: see scripts/fuzz.sh, sanitize.sh, soak.sh
 #   make install [PREFIX=/usr/local] [DESTDIR=...]   installs the build
@@ -13,15 +14,28 @@ PREFIX ?= /usr/local
 # Switches for the program that "make play" starts, e.g. ARGS="-windowed -debug".
 ARGS ?=
 
-.PHONY: all deps configure build test release play installable install deb fuzz sanitize soak clean
+.PHONY: all deps deps-play configure configure-play build test release play installable install deb fuzz sanitize soak clean
 
 all: build
 
 deps:
 	@./scripts/install-deps.sh
 
+deps-play:
+	@./scripts/install-deps.sh play
+
+# The developers' configuration: tests and benchmarks, warnings as errors. A
+# tree that ./play configured (Release, no tests) is configured again this way.
 configure: deps
-	@if [ ! -f $(BUILD)/build.ninja ]; then cmake -S . -B $(BUILD) -G Ninja $(CMAKE_FLAGS); fi
+	@if [ ! -f $(BUILD)/build.ninja ] || ! grep -q '^VARLINGS_TESTS:BOOL=ON' $(BUILD)/CMakeCache.txt; then \
+		cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARLINGS_WERROR=ON \
+			-DVARLINGS_TESTS=ON -DVARLINGS_BENCH=ON $(CMAKE_FLAGS); fi
+
+# What a viewer needs: a Release build without tests or benchmarks (their
+# libraries are not installed for it). A tree configured before is kept as it is.
+configure-play: deps-play
+	@if [ ! -f $(BUILD)/build.ninja ]; then cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+		-DVARLINGS_TESTS=OFF -DVARLINGS_BENCH=OFF $(CMAKE_FLAGS); fi
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -36,15 +50,18 @@ release: deps
 		-DVARLINGS_TESTS=OFF -DVARLINGS_BENCH=OFF $(CMAKE_FLAGS)
 	@cmake --build $(BUILD)-release -j $(JOBS) --target varlings varlings-data ifeview zpack ztx varlings-base
 
-play: build
+# Builds only the program and its data (target varlings-play), then plays.
+play: configure-play
+	@cmake --build $(BUILD) -j $(JOBS) --target varlings-play
 	@./scripts/play.sh $(BUILD) $(ARGS)
 
 # Both build only what is installed (no tests, no benchmarks).
 installable: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target varlings-installable
 
+# Installed programs are stripped of their debugging information.
 install: installable
-	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)" --strip
 
 deb: installable
 	@cd $(BUILD) && cpack -G DEB

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/registry.h"
 #include "base/sys.h"
@@ -42,8 +43,12 @@ void BaseMessageBox(const char* text, const char* caption) {
 
 // ---- Start-table entries ---------------------------------------------------------------
 
+// The design's message, and on the next line why (no display, no driver)
+// and what to do about it.
 void DemoWmInit(void) {
-    if (wmInit() != 0) DemoErrorBox("WM initialization error.");
+    if (wmInit() == 0) return;
+    const std::string text = std::string("WM initialization error.\n") + wmInitProblem();
+    DemoErrorBox(text.c_str());
 }
 void DemoWmUninit(void) {}
 

@@ -8,10 +8,18 @@
 // held Enter never starts anything, and to mouse events with the left
 // button held, which the widgets pass on only while the pointer is inside
 // them and they are enabled: a disabled resolution cannot be chosen.
+//
+// The dialog opens on a resolution it can start: 800 x 600 where the display
+// offers it, else the desktop's own mode, else the largest mode offered
+// (with none offered, the desktop's size, which needs no switch). The
+// chosen resolution wears the start button's orange frame and holds the
+// keyboard focus from the start, so what Enter starts is plain to see; the
+// ticks of the check boxes and radio buttons are drawn in the same orange.
 #include "app/dialog.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/demo_window.h"
 #include "app/registry.h"
@@ -57,6 +65,19 @@ WdgSet* s_setupSet = nullptr;
 SetupResults s_results = {0, 0, 0, -1, -1, 0, 0};
 SetupModeSource s_modes = nullptr;
 
+constexpr int kResolutionCount = ID_RES_LAST - ID_RES_FIRST + 1;
+// Text of the resolutions the display does not offer: dimmer than the
+// offered ones, still readable on the buttons' dark fill.
+constexpr unsigned kDisabledGrey = 132;
+// The frame of the chosen resolution (the start button's outline colour).
+constexpr float kChosenFrame[4] = {0xF2 / 255.0f, 0x6A / 255.0f, 0x1B / 255.0f, 1.0f};
+// The file's frame colours of each resolution button, kept to put back.
+struct ButtonFrame {
+    bool saved = false;
+    float top[4], bottom[4], left[4], right[4];
+};
+ButtonFrame s_frames[kResolutionCount];
+
 void Log(const char* format, int value) {
     char line[128];
     std::snprintf(line, sizeof line, format, value);
@@ -69,6 +90,104 @@ bool IsRelease(const WmEvent* e, int code) {
 
 bool Confirms(const WmEvent* e) {
     return IsRelease(e, WMKEY_ENTER) || IsRelease(e, 92);
+}
+
+void SetFrame(WdgWidget* w, const float* top, const float* bottom, const float* left,
+              const float* right) {
+    std::memcpy(w->style.border_top, top, sizeof w->style.border_top);
+    std::memcpy(w->style.border_bottom, bottom, sizeof w->style.border_bottom);
+    std::memcpy(w->style.border_left, left, sizeof w->style.border_left);
+    std::memcpy(w->style.border_right, right, sizeof w->style.border_right);
+}
+
+// Marks the resolution of s_results: the orange frame on its button, the
+// file's frame on the others.
+void MarkChosenResolution(WdgSet* set) {
+    for (int i = 0; i < kResolutionCount; ++i) {
+        WdgWidget* w = wdgFind(set, ID_RES_FIRST + i);
+        if (!w) continue;
+        ButtonFrame& f = s_frames[i];
+        if (!f.saved) {
+            std::memcpy(f.top, w->style.border_top, sizeof f.top);
+            std::memcpy(f.bottom, w->style.border_bottom, sizeof f.bottom);
+            std::memcpy(f.left, w->style.border_left, sizeof f.left);
+            std::memcpy(f.right, w->style.border_right, sizeof f.right);
+            f.saved = true;
+        }
+        const bool chosen =
+            kResolutions[i].width == s_results.width && kResolutions[i].height == s_results.height;
+        if (chosen)
+            SetFrame(w, kChosenFrame, kChosenFrame, kChosenFrame, kChosenFrame);
+        else
+            SetFrame(w, f.top, f.bottom, f.left, f.right);
+    }
+    errClear();
+}
+
+// The file's toggles draw their box and tick in the frame grey, which
+// hardly shows on their fill: the accent makes the ticked state plain.
+void AccentToggles(WdgSet* set) {
+    const int kToggles[] = {ID_QUALITY_HIGH, ID_QUALITY_HIGH + 1, ID_QUALITY_LOW, ID_NOSOUND,
+                            ID_VSYNC,        ID_WINDOWED};
+    for (int id : kToggles)
+        if (WdgWidget* w = wdgFind(set, id)) wdgSetForegroundColor(w, 0xF2, 0x6A, 0x1B, 255);
+    errClear();
+}
+
+// The index of the resolution button of width x height, or -1.
+int ResolutionIndex(int width, int height) {
+    for (int i = 0; i < kResolutionCount; ++i)
+        if (kResolutions[i].width == width && kResolutions[i].height == height) return i;
+    return -1;
+}
+
+bool Offered(WdgSet* set, int index) {
+    WdgWidget* w = index >= 0 ? wdgFind(set, ID_RES_FIRST + index) : nullptr;
+    errClear();
+    return w && !w->disabled;
+}
+
+// The resolution the dialog opens on (see the top of the file).
+void PreselectResolution(WdgSet* set) {
+    int chosen = ResolutionIndex(s_results.width, s_results.height);
+    if (!Offered(set, chosen)) {
+        chosen = ResolutionIndex((int)wmOptions(nullptr, WMOPT_DESKTOP_WIDTH, 0),
+                                 (int)wmOptions(nullptr, WMOPT_DESKTOP_HEIGHT, 0));
+        errClear();
+    }
+    if (!Offered(set, chosen)) {
+        chosen = -1;
+        for (int i = 0; i < kResolutionCount; ++i) {
+            if (!Offered(set, i)) continue;
+            const long long area = (long long)kResolutions[i].width * kResolutions[i].height;
+            if (chosen < 0 ||
+                area > (long long)kResolutions[chosen].width * kResolutions[chosen].height)
+                chosen = i;
+        }
+    }
+    if (chosen >= 0) {
+        s_results.width = kResolutions[chosen].width;
+        s_results.height = kResolutions[chosen].height;
+    } else {
+        // Nothing offered (a display without mode switching): the screen as
+        // it is, which needs no switch, rather than a mode it refuses.
+        const int width = (int)wmOptions(nullptr, WMOPT_DESKTOP_WIDTH, 0);
+        const int height = (int)wmOptions(nullptr, WMOPT_DESKTOP_HEIGHT, 0);
+        errClear();
+        if (width > 0 && height > 0) {
+            s_results.width = width;
+            s_results.height = height;
+        }
+    }
+    // The focus ring shows from the start: on the chosen resolution, or on
+    // start when none can be chosen.
+    WdgWidget* focus = wdgFind(set, chosen >= 0 ? ID_RES_FIRST + chosen : ID_START);
+    for (int i = 0; i < kResolutionCount; ++i)
+        if (WdgWidget* w = wdgFind(set, ID_RES_FIRST + i)) w->focused = 0;
+    if (WdgWidget* start = wdgFind(set, ID_START)) start->focused = 0;
+    if (focus) focus->focused = 1;
+    errClear();
+    MarkChosenResolution(set);
 }
 
 int SetupHandler(WdgWidget* widget, WmEvent* e) {
@@ -84,9 +203,10 @@ int SetupHandler(WdgWidget* widget, WmEvent* e) {
     if (e->mouse_left != 1 || !widget) return 0;
     const int id = widget->id;
     if (id == ID_QUIT) s_results.state = STATE_ABORT;
-    if (id >= ID_RES_FIRST && id <= ID_RES_LAST) {
+    if (id >= ID_RES_FIRST && id <= ID_RES_LAST && !widget->disabled) {
         s_results.width = kResolutions[id - ID_RES_FIRST].width;
         s_results.height = kResolutions[id - ID_RES_FIRST].height;
+        MarkChosenResolution(widget->set);
     }
     // A click on a quality counts at once (the file's value is only the start).
     if (id >= ID_QUALITY_HIGH && id <= ID_QUALITY_LOW)
@@ -125,7 +245,7 @@ void OfferModes(WdgSet* set) {
     for (int id = ID_RES_FIRST; id <= ID_RES_LAST; ++id) {
         WdgWidget* w = wdgFind(set, id);
         wdgDisable(w);
-        wdgSetTextColor(w, 100, 100, 100, 255);
+        wdgSetTextColor(w, kDisabledGrey, kDisabledGrey, kDisabledGrey, 255);
     }
     SYS_List_t* modes = s_modes ? s_modes() : wmGetVideoModes();
     if (!modes) {
@@ -186,9 +306,12 @@ void LogGLErrors() {
     }
 }
 
+int s_shown = 0; // the set-up dialog was on screen
+
 void RunSetupLoop(WdgSet* set) {
     if (!HasWindow(set))
         DemoErrorBox("Unable to show the set-up dialog: cfg.xml has no WINDOW element.");
+    s_shown = 1;
     wdgShow(set);
     s_results.state = STATE_RUNNING;
     for (;;) {
@@ -244,9 +367,11 @@ int SetupDialog(void) {
     DialogEngineStart();
     if (!s_setupSet) s_setupSet = LoadSet("cfg.xml", SetupHandler);
     OfferModes(s_setupSet);
+    AccentToggles(s_setupSet);
     s_results.width = 800;
     s_results.height = 600;
     s_results.fullscreen = -1;
+    PreselectResolution(s_setupSet);
     ReadOptions(s_setupSet);
     if (!SYS_CfgGet("default", 0)) RunSetupLoop(s_setupSet);
     if (s_results.fullscreen == 0) {
@@ -255,6 +380,10 @@ int SetupDialog(void) {
     }
     LogResults();
     return 0;
+}
+
+int SetupDialogShown(void) {
+    return s_shown;
 }
 
 const SetupResults* SetupGetResults(void) {

@@ -8,7 +8,9 @@
 // be shown in it.
 //
 // The set-up dialog offers the resolutions the display has at 32 bits per
-// pixel (ids 101 to 110; the others stay disabled and grey), texture
+// pixel (ids 101 to 110; the others stay disabled and grey) and opens on
+// one it can start (800 x 600, else the desktop's mode, else the largest
+// offered; its button framed and focused), texture
 // quality (radio buttons 115 to 117), no sound, vertical sync and windowed
 // (check boxes 120 to 122), start (1000) and quit (23). Enter starts and
 // Escape quits, each on the key's release; the close box and quit end the
@@ -42,6 +44,8 @@ int DialogEngineStarted(void);
 int SetupDialog(void);
 // The results (valid after SetupDialog).
 const SetupResults* SetupGetResults(void);
+// 1 once the set-up dialog was shown (not under "default", "batch" or a capture).
+int SetupDialogShown(void);
 // The create-window procedure's set-up step: SetupDialog, or under "batch"
 // and in a capture the fixed defaults, which need no dialog files.
 int SetupDialogProc(int* width, int* height, int* fullscreen, int* vsync);

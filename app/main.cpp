@@ -61,8 +61,11 @@ const char kUsage[] =
     "                else a directory of numbered PNG frames and audio.wav\n"
     "  -fps N[/D]    frames per second of a capture, e.g. 30 or 60000/1001\n"
     "                (default 60)\n"
-    "  -from MS      demo time of the first frame (default 3750)\n"
-    "  -to MS        demo time where the capture stops (default 210000)\n"
+    "  -from MS      demo time of the first frame in milliseconds (default 3750)\n"
+    "  -to MS        demo time in milliseconds where the capture stops\n"
+    "                (default 210000)\n"
+    "A capture needs no X display: without one it is drawn off-screen (EGL).\n"
+    "Ctrl+C ends a capture and removes an unfinished video file.\n"
     "  -size WxH     frame size of a capture (default 1280x720)\n"
     "Switches start with \"-\" or \"/\"; letter case does not matter.\n";
 
@@ -101,6 +104,17 @@ bool PrepareCapture(CaptureOptions* capture) {
         std::fprintf(stderr, "varlings: cannot write into %s\n", directory.c_str());
         return false;
     }
+    if (capture->kind != VCAP_FRAMES) {
+        bool replaced = false;
+        std::string error;
+        if (!vcapCheckVideoTarget(*capture, &replaced, &error)) {
+            std::fprintf(stderr, "varlings: %s\n", error.c_str());
+            return false;
+        }
+        if (replaced)
+            std::fprintf(stderr, "varlings: %s exists; the capture replaces it\n",
+                         capture->target.c_str());
+    }
     return true;
 }
 
@@ -131,6 +145,9 @@ void ModuleStartups(int argc, char** argv) {
         if (!SYS_CfgGet("default", 0)) SYS_CfgAdd("-default");
         if (!SYS_CfgGet("batch", 0)) SYS_CfgAdd("-batch");
         DemoSetBatch(1);
+        // Nobody looks at a capture's window: without a display it is drawn
+        // off-screen.
+        wmOptions(nullptr, WMOPT_OFFSCREEN, WM_OFFSCREEN_NO_DISPLAY);
     }
     DemoWindowModuleStart(); // slot 1
     DemoGLModuleStart();     // slot 2
@@ -171,9 +188,13 @@ void OpenWindow() {
 
 void StartMusic() {
     if (g_demo.soundOff) return;
+    // The way round it: the dialog's box where the viewer saw the dialog.
     if (ZSS_Init(ZSS_MODE_STEREO | ZSS_RATE_44100) != 0)
-        DemoErrorBox("Unable to initialise sound system. "
-                     "Start with -nosound to play the show without sound.");
+        DemoErrorBox(SetupDialogShown()
+                         ? "Unable to initialise sound system. Tick \"no sound\" in the set-up "
+                           "dialog, or start with -nosound, to play the show without sound."
+                         : "Unable to initialise sound system. "
+                           "Start with -nosound to play the show without sound.");
     g_music = ZSS_NewMusic(0, "music.ogg", 0);
     if (!g_music) DemoErrorBox("Unable to load music.");
     ZSS_PlayMusic(g_music);

@@ -51,7 +51,9 @@ function(varlings_gzip file)
     VERBATIM)
 endfunction()
 
-# Manual pages: written as roff in man/, the version filled in, compressed.
+# Manual pages: written as roff in man/ (readable as they are, with
+# "man ./man/varlings.1"), the version added to the title line's "varlings",
+# compressed.
 set(VARLINGS_MAN_PAGES)
 foreach(program IN LISTS VARLINGS_INSTALLED_PROGRAMS)
   set(source ${CMAKE_SOURCE_DIR}/man/${program}.1)
@@ -60,7 +62,11 @@ foreach(program IN LISTS VARLINGS_INSTALLED_PROGRAMS)
     continue()
   endif()
   set(page ${CMAKE_BINARY_DIR}/man/${program}.1)
-  configure_file(${source} ${page} @ONLY)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  file(READ ${source} roff)
+  string(REGEX REPLACE "^(\\.TH [^\n]*)\"varlings\"" "\\1\"varlings ${PROJECT_VERSION}\""
+         roff "${roff}")
+  file(CONFIGURE OUTPUT ${page} CONTENT "${roff}" @ONLY)
   varlings_gzip(${page})
   list(APPEND VARLINGS_MAN_PAGES ${page}.gz)
 endforeach()

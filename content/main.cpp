@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -146,17 +147,34 @@ int main(int argc, char** argv) {
         std::remove(part.c_str());
     }
 
+    // The whole run takes about half a minute: one line as each step starts
+    // says that it is working and where.
+    const auto started = std::chrono::steady_clock::now();
+    int step = 0;
+    const int steps = scenesDir.empty() ? 7 : 8;
+    auto progress = [&](const char* what) {
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::printf("varlings-data: [%d/%d] %s (%.0f s)\n", ++step, steps, what, seconds);
+        std::fflush(stdout);
+    };
     Review review;
     std::vector<LayerFile> layerFiles;
+    progress("dialogs and shaders");
     makeDialogs(out, sheet.empty() ? nullptr : &review);
     makeShaders(out);
+    progress("layer files");
     makeLayers(out, sheet.empty() ? nullptr : &layerFiles);
+    progress("images");
     makeImages(out, sheet.empty() ? nullptr : &review);
+    progress("meshes");
     makeMeshes(out, sheet.empty() ? nullptr : &review);
+    progress("music");
     makeMusic(out);
     Output scenes;
     scenes.dir = scenesDir;
     if (!scenesDir.empty() && out.ok()) {
+        progress("sample scenes of the 3D engine");
         if (makeDir(scenesDir, error))
             makeScenes3D(out, scenes);
         else
@@ -167,10 +185,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", out.error.c_str());
         return 1;
     }
+    progress("the pack");
     if (!pack(out, packPath, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
+    progress("the icon and the review sheet");
     if (!sheet.empty() && !writeSheet(review, layerFiles, sheet, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;

@@ -53,6 +53,9 @@ bool s_gluUnitOpen = false;
 
 typedef __GLXextFuncPtr (*GetProcAddress_t)(const GLubyte*);
 GetProcAddress_t s_getProc = nullptr;
+// Set while the window manager draws through a context GLX did not make.
+void* (*s_platformLookup)(const char*) = nullptr;
+int (*s_platformHasContext)(void) = nullptr;
 
 // Three chips report a larger GL_MAX_TEXTURE_SIZE than they can sample from
 // at a usable speed; the show then keeps its textures at 1024.
@@ -226,7 +229,16 @@ void GLU_UnitDone(void) {
 
 // ---- Extension lookup and check -------------------------------------------------------
 
+void GL_SetPlatformLookup(void* (*lookup)(const char*), int (*hasContext)(void)) {
+    s_platformLookup = lookup;
+    s_platformHasContext = hasContext;
+}
+
 void* GL_GetProcAddress(const char* name) {
+    // GLX's own functions stay GLX's: another platform's lookup would hand
+    // back a stub for any name.
+    if (s_platformLookup && name && std::strncmp(name, "glX", 3) != 0)
+        return s_platformLookup(name);
     if (!s_getProc || !name) return nullptr;
     return reinterpret_cast<void*>(s_getProc(reinterpret_cast<const GLubyte*>(name)));
 }
@@ -418,7 +430,9 @@ int GL_LoadAll(void) {
     if (glx.pglXGetCurrentContext == nullptr)
         glx.pglXGetCurrentContext =
             reinterpret_cast<GLXContext (*)()>(SYS_DlGetProc(s_glLib, "glXGetCurrentContext"));
-    if (glx.pglXGetCurrentContext && glx.pglXGetCurrentContext()) GL_CheckExtensions();
+    if ((s_platformHasContext && s_platformHasContext()) ||
+        (glx.pglXGetCurrentContext && glx.pglXGetCurrentContext()))
+        GL_CheckExtensions();
     errClear();
     return 0;
 }

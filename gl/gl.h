@@ -117,6 +117,10 @@ void GLU_UnitDone(void);
 // Extension lookup: glXGetProcAddressARB of the name, null when not found or
 // when libGL is not open.
 void* GL_GetProcAddress(const char* name);
+// While a context that GLX did not make is in use (the window manager's
+// off-screen windows), extensions are looked up with `lookup` and
+// `hasContext` tells whether one is current; null for both goes back to GLX.
+void GL_SetPlatformLookup(void* (*lookup)(const char*), int (*hasContext)(void));
 
 // The extension check: logs "[gl] --- check extensions:" and one line per
 // extension, fills GL_Caps and the extension table (and the 1.2-1.4 names of

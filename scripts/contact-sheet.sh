@@ -7,7 +7,7 @@
 #
 # The show is captured once at 2 frames per second (so frame 15 p is the
 # middle of pattern p, drawn after every frame before it, as in the show) at
-# WxH per frame (default 320x180), on a virtual display when none is set.
+# WxH per frame (default 320x180), off-screen when no display is set.
 # Frames are turned into PPM by ztx, tiled by a few lines of Python and the
 # sheet turned back into PNG by ztx. Exit code 0 when the sheet is written.
 set -euo pipefail
@@ -18,7 +18,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-"$here/with-display.sh" "$build/bin/varlings" -capture "$work/frames" -fps 2 -from 3750 \
+"$build/bin/varlings" -capture "$work/frames" -fps 2 -from 3750 \
   -to 210000 -size "$size" >/dev/null
 for p in $(seq 0 27); do
   frame=$(printf '%06d' $((15 * p)))

@@ -1,21 +1,40 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project builds, tests and plays with.
+# Installs the Debian packages the project needs, in two sets:
+#   scripts/install-deps.sh play   what building and playing the show needs
+#                                  (compiler, libraries, GL, ffmpeg): ./play
+#   scripts/install-deps.sh        the above and what testing adds (the test
+#                                  and benchmark libraries, the virtual X
+#                                  server and its input tools, clang and the
+#                                  fuzzing runtime, ...): ./test, CI, make
 # Idempotent: when every package is already there it only asks dpkg and returns.
 set -euo pipefail
 
-PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+PLAY_PACKAGES=(
+  build-essential cmake ninja-build pkg-config
   zlib1g-dev libpng-dev libjpeg-dev
   libogg-dev libvorbis-dev libopenal-dev libopenal1
   libfreetype-dev fonts-dejavu-core
-  libx11-dev libxrandr-dev libxss-dev libxext-dev libxtst-dev
+  libx11-dev libxrandr-dev libxss-dev libxext-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libglx-mesa0 libglu1-mesa
+  libegl-dev libegl1 libegl-mesa0
+  ffmpeg
+)
+TEST_PACKAGES=(
+  git libxtst-dev
   libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
   xvfb xauth xdotool x11-xserver-utils
-  ffmpeg desktop-file-utils graphviz
-  python3-minimal
+  desktop-file-utils graphviz python3-minimal
   clang libclang-rt-dev
 )
+
+case "${1:-all}" in
+play) PACKAGES=("${PLAY_PACKAGES[@]}") ;;
+all) PACKAGES=("${PLAY_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+*)
+  echo "usage: scripts/install-deps.sh [play|all]" >&2
+  exit 2
+  ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -155,36 +155,11 @@ bool MakeTexture(txNode& e, txBitmap* image) {
     return true;
 }
 
-// Why the texture loader gave no image, from its last error.
-std::string LoaderReason(int code) {
-    switch (code) {
-    case SYS_ERR_NOT_FOUND:
-        return "the file is not there";
-    case SYS_ERR_READ:
-        return "the file cannot be read (a directory, or cut short)";
-    case SYS_ERR_MEMORY:
-        return "out of memory";
-    case SYS_ERR_RANGE:
-        return "the image has more pixels than the loader's budget of " +
-               std::to_string((long long)TX_MAX_PIXELS);
-    case SYS_ERR_COMPRESS:
-        return "its compressed data is damaged";
-    case TX_ERR_UNKNOWN:
-        return "no image format recognises the file";
-    case TX_ERR_SHORT:
-        return "the file does not hold what its header claims";
-    case TX_ERR_DEPTH:
-        return "its bit depth is not supported";
-    default:
-        return "the texture loader failed (error " + std::to_string(code) + ")";
-    }
-}
-
-// The loader's message, and on the next line why and who asked for it.
+// The design's message, and on the next line why and who asked for it.
 [[noreturn]] void LoaderError(const char* name, const std::string& reason) {
     const std::string who = errContextText();
-    errFatal((std::string("Error occoured ! Texture Loader Error. ( ") + name + " )\n" + name +
-              ": " + reason + (who.empty() ? "" : "; " + who) + ".")
+    errFatal((std::string("Error occoured ! Texture Loader Error. ( ") + name + " )\n" + reason +
+              (who.empty() ? "" : "; " + who) + ".")
                  .c_str());
 }
 
@@ -230,11 +205,14 @@ int LoadTexture(const char* name, int mode) {
 
     errClear();
     txBitmap* image = txLoad(name);
-    if (!image) LoaderError(name, LoaderReason(errGetLastError()));
+    if (!image) LoaderError(name, txLoadErrorText(errGetLastError()));
     FitToMaximum(image, name);
+    const int width = image->width, height = image->height;
     const bool made = MakeTexture(*entry, image);
     txFree(&image);
-    if (!made) LoaderError(name, "its pixel layout has no GL format");
+    if (!made)
+        LoaderError(name, "the GL driver cannot make a texture of it (" + std::to_string(width) +
+                              " x " + std::to_string(height) + ")");
     return entry->glname;
 }
 

@@ -686,3 +686,31 @@ bool txWritePixels(SYS_File_t* file, const uint8_t* data, long long count, int s
     }
     return true;
 }
+
+const char* txLoadErrorText(int code) {
+    switch (code) {
+    case SYS_ERR_NOT_FOUND:
+    case SYS_ERR_UNSUPPORTED:
+        return "the file is not there (neither loose nor in the pack)";
+    case SYS_ERR_READ:
+        return "the file cannot be read to its end (a directory, or cut short)";
+    case SYS_ERR_MEMORY:
+        return "out of memory";
+    case SYS_ERR_RANGE:
+        return "the image claims more pixels than the loader's budget of 536870912";
+    case SYS_ERR_COMPRESS:
+        return "its compressed data is damaged or cut short";
+    case TX_ERR_UNKNOWN:
+        return "format not recognised (the loader reads TGA, BMP, PNG, JPEG, DDS, DDZ, PNM and "
+               "DICOM)";
+    case TX_ERR_SHORT:
+        return "the file does not hold what its header claims (cut short, or sizes that do not "
+               "fit)";
+    case TX_ERR_DEPTH:
+        return "its bit depth is not supported";
+    case TX_ERR_LAYOUT:
+        return "its layout is not supported";
+    default:
+        return "the loader could not read it";
+    }
+}

@@ -93,6 +93,10 @@ enum {
     TX_ERR_LAYOUT = 1005,   // image layout not supported by the writer
 };
 
+// Why a load failed, in words for the user, for the code txLoad left (the
+// texture loader's and the base library's file codes); never null.
+const char* txLoadErrorText(int code);
+
 // File access used by the loader, in this order: open(name) -> 0 on success;
 // read() -> a new tracked buffer holding the whole open file (the caller
 // releases it); size() -> the open file's byte count; close(); exist(name)

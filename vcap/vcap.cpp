@@ -2,7 +2,9 @@
 // clock and the progress line; see vcap.h.
 #include "vcap/vcap.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,6 +81,35 @@ bool vcapParseRate(const char* text, int* num, int* den) {
     if (n < d || n > 1000LL * d) return false;
     *num = n;
     *den = d;
+    return true;
+}
+
+bool vcapCheckVideoTarget(const vcapOptions& options, bool* replaced, std::string* error) {
+    *replaced = false;
+    const char* path = options.target.c_str();
+    struct stat st;
+    if (stat(path, &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            *error = "cannot write " + options.target + " (" +
+                     (S_ISDIR(st.st_mode) ? "a directory" : "not a regular file") + ")";
+            return false;
+        }
+        if (access(path, W_OK) != 0) {
+            *error = "cannot write " + options.target + " (" + std::strerror(errno) + ")";
+            return false;
+        }
+        *replaced = true;
+        return true;
+    }
+    // Some file systems (/proc, /sys, read-only mounts) pass a look at the
+    // directory and refuse the file itself: make it to be sure.
+    const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *error = "cannot write " + options.target + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    close(fd);
+    unlink(path);
     return true;
 }
 
@@ -190,8 +221,7 @@ bool vcapWavWriter::Open(const std::string& path, unsigned long long samples, st
 
 bool vcapWavWriter::Write(const int16_t* samples, size_t count, std::string* error) {
     if (!file_) return Fail(error, "the audio file " + path_ + " is not open");
-    if (count > announced_ - written_)
-        return Fail(error, "more audio than announced for " + path_);
+    if (count > announced_ - written_) return Fail(error, "more audio than announced for " + path_);
     // Samples are written little-endian whatever the processor's order.
     bytes_.resize(2 * count);
     for (size_t i = 0; i < count; ++i) {

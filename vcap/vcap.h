@@ -69,6 +69,13 @@ bool vcapParseSize(const char* text, int* width, int* height);
 // with a one-line message naming the switch in *error.
 bool vcapCheckOptions(const vcapOptions& options, std::string* error);
 
+// Checks, before anything is drawn, that a video file can be written where
+// the target names it (the file is made and removed again when it did not
+// exist). *replaced is set when a file is already there: the capture will
+// write over it, and the caller says so. True, or false with "cannot write
+// FILE (reason)" in *error. Frame directories are checked by their caller.
+bool vcapCheckVideoTarget(const vcapOptions& options, bool* replaced, std::string* error);
+
 // ---- Frames, samples and files -----------------------------------------
 
 // Time of frame k: from + floor(k * 1000 * fpsDen / fps).

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -23,6 +24,89 @@ vcapPipe* g_open = nullptr;
 
 void AbortAtExit() {
     if (g_open) vcapPipeAbort(g_open);
+}
+
+// ---- Interruption -------------------------------------------------------------
+// Ctrl+C, a kill or a closed terminal end the program while the encoder
+// runs. The handler stops the encoder (which runs in a process group of its
+// own, so the terminal's Ctrl+C never makes it finish a short file by
+// itself), removes the incomplete file and the scratch files, says so, and
+// ends the program as the signal would have (the previous disposition runs).
+// Everything it touches is prepared beforehand in plain arrays: a signal
+// handler may only call async-signal-safe functions.
+
+const int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kStopSignalCount = sizeof kStopSignals / sizeof kStopSignals[0];
+struct sigaction g_previous[kStopSignalCount];
+bool g_handled[kStopSignalCount];
+
+struct InterruptState {
+    volatile sig_atomic_t pid = -1; // the running encoder, -1 when none
+    char target[4096] = "";
+    char progress[4096] = "";
+    char audio[4096] = "";
+    char scratch[4096] = ""; // the directory of the progress report
+    char message[4400] = ""; // "NAME: interrupted; ... was removed\n"
+};
+InterruptState g_interrupt;
+
+void Copy(char* to, size_t size, const std::string& from) {
+    std::snprintf(to, size, "%s", from.size() < size ? from.c_str() : "");
+}
+
+void OnStopSignal(int sig) {
+    const pid_t pid = g_interrupt.pid;
+    if (pid > 0) {
+        kill(pid, SIGKILL);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        g_interrupt.pid = -1;
+        for (const char* path : {g_interrupt.target, g_interrupt.progress, g_interrupt.audio})
+            if (path[0]) unlink(path);
+        if (g_interrupt.scratch[0]) rmdir(g_interrupt.scratch);
+        const ssize_t written = write(2, g_interrupt.message, strlen(g_interrupt.message));
+        (void)written;
+    }
+    for (int i = 0; i < kStopSignalCount; ++i) {
+        if (kStopSignals[i] != sig || !g_handled[i]) continue;
+        sigaction(sig, &g_previous[i], nullptr);
+        g_handled[i] = false;
+    }
+    raise(sig);
+}
+
+// Handles the stop signals that are not ignored (a program started with
+// nohup keeps ignoring SIGHUP).
+void HandleStopSignals() {
+    for (int i = 0; i < kStopSignalCount; ++i) {
+        if (g_handled[i]) continue;
+        struct sigaction current;
+        if (sigaction(kStopSignals[i], nullptr, &current) != 0) continue;
+        if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN) continue;
+        struct sigaction ours;
+        std::memset(&ours, 0, sizeof ours);
+        ours.sa_handler = OnStopSignal;
+        sigemptyset(&ours.sa_mask);
+        for (int other : kStopSignals)
+            sigaddset(&ours.sa_mask, other);
+        if (sigaction(kStopSignals[i], &ours, &g_previous[i]) == 0) g_handled[i] = true;
+    }
+}
+
+void PrepareInterrupt(pid_t pid, const std::string& target, const std::string& progress,
+                      const std::string& audio) {
+    Copy(g_interrupt.target, sizeof g_interrupt.target, target);
+    Copy(g_interrupt.progress, sizeof g_interrupt.progress, progress);
+    Copy(g_interrupt.audio, sizeof g_interrupt.audio, audio);
+    const size_t slash = progress.rfind('/');
+    Copy(g_interrupt.scratch, sizeof g_interrupt.scratch,
+         slash != std::string::npos && slash > 0 ? progress.substr(0, slash) : "");
+    std::snprintf(g_interrupt.message, sizeof g_interrupt.message,
+                  "%s: interrupted; the incomplete %s was removed\n", program_invocation_short_name,
+                  target.c_str());
+    g_interrupt.pid = pid;
+    HandleStopSignals();
 }
 
 std::string Rate(const vcapOptions& o) {
@@ -131,8 +215,17 @@ bool vcapPipeOpen(vcapPipe* pipe, const std::string& encoder, const vcapOptions&
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    // A process group of its own: Ctrl+C reaches this program, which stops
+    // the encoder and removes the file, instead of the encoder finishing a
+    // short file by itself.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, encoder.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned =
+        posix_spawn(&pid, encoder.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(ends[0]);
     if (spawned != 0) {
@@ -153,6 +246,7 @@ bool vcapPipeOpen(vcapPipe* pipe, const std::string& encoder, const vcapOptions&
     if (!hooked) std::atexit(AbortAtExit);
     hooked = true;
     g_open = pipe;
+    PrepareInterrupt(pid, options.target, progressPath, audioPath);
     return true;
 }
 
@@ -176,6 +270,7 @@ bool vcapPipeClose(vcapPipe* pipe, std::string* error) {
     if (pipe->pid < 0) return false;
     close(pipe->fd);
     pipe->fd = -1;
+    g_interrupt.pid = -1;
     const int status = WaitFor(pipe->pid);
     pipe->pid = -1;
     g_open = nullptr;
@@ -195,6 +290,7 @@ bool vcapPipeClose(vcapPipe* pipe, std::string* error) {
 }
 
 void vcapPipeAbort(vcapPipe* pipe) {
+    if (pipe->pid == g_interrupt.pid) g_interrupt.pid = -1;
     if (pipe->pid > 0) {
         kill(pipe->pid, SIGKILL);
         WaitFor(pipe->pid);

@@ -32,7 +32,7 @@ void AddMode(void* list, int width, int height, int bits, float hz) {
 int dmInit(void) {
     WmDesktop& desktop = wm_Desktop();
     float rate = 0.0f;
-    dmReadDesktopX11(&desktop, &rate);
+    if (!wm_Offscreen()) dmReadDesktopX11(&desktop, &rate);
     SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][dm]", "Screen size: %dx%d %.2fHz %dbits\n", desktop.width,
             desktop.height, (double)rate, desktop.bits);
     return 0;
@@ -41,7 +41,7 @@ int dmInit(void) {
 SYS_List_t* wmGetVideoModes(void) {
     errClear();
     SYS_List_t* list = nullptr;
-    dmListModesX11(AddMode, &list);
+    if (!wm_Offscreen()) dmListModesX11(AddMode, &list);
     return list;
 }
 
@@ -54,7 +54,7 @@ int wmSetVideoMode(int width, int height, int bits, float hz) {
     SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][dm]", "switch to %dx%d (%.2fHz) %d bits\n", width, height,
             (double)hz, bits);
     const int wholeHz = hz != 0.0f ? static_cast<int>(hz) : 0;
-    if (dmSwitchX11(width, height, bits, wholeHz) != 0) {
+    if (wm_Offscreen() || dmSwitchX11(width, height, bits, wholeHz) != 0) {
         SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm][dm]", " ! unable to switch to requested mode.\n");
         errSetLastError(WM_ERR_MODE);
         return -1;

@@ -11,11 +11,21 @@
 // platform layer calls wm_Emit* with what it saw; those build the event on
 // the stack and call the window's callback.
 //
+// Without an X display a program that only draws into files may ask for
+// off-screen windows (WMOPT_OFFSCREEN): wmInit then starts EGL instead of
+// connecting, and a window is a pbuffer with its context (egl_context.cpp);
+// everything that would speak to the display is skipped, so the records,
+// options and counters behave the same either way.
+//
 // The show-cursor counter behaves like the desktop counter of the platform
 // the framework first ran on: hiding moves it down by two, showing up by two, and the
 // pointer is visible over our windows while it is 0 or more.
 #include "wm/wm_internal.h"
 
+#include <errno.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "base/sys.h"
@@ -28,7 +38,39 @@ int s_cursor = 0;
 WmDesktop s_desktop = {0, 0, 0, 0};
 char* s_driverName = nullptr;
 int s_videoMemory = 0;
-int s_stencilBits = 0; // asked of every window shown later (WMOPT_STENCIL_BITS)
+int s_stencilBits = 0;                     // asked of every window shown later (WMOPT_STENCIL_BITS)
+int s_offscreenAsked = WM_OFFSCREEN_NEVER; // WMOPT_OFFSCREEN
+bool s_offscreen = false;                  // wmInit chose EGL: no display is open
+unsigned long s_offscreenIds = 0;          // stands in for the system window id
+char s_problem[640] = "";                  // wmInitProblem
+
+// Says why wmInit fails: `format` takes `detail`, then the command that runs
+// this program under a virtual X server.
+int Refuse(int code, const char* format, const char* detail) {
+    char xvfbRun[160];
+    std::snprintf(xvfbRun, sizeof xvfbRun, "xvfb-run -a -s \"-screen 0 1920x1080x24\" %s ...",
+                  program_invocation_short_name);
+    std::snprintf(s_problem, sizeof s_problem, format, detail, xvfbRun);
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " ! %s\n", s_problem);
+    errSetLastError(code);
+    return -1;
+}
+
+bool NoDisplaySet() {
+    const char* display = std::getenv("DISPLAY");
+    return !display || !*display;
+}
+
+// Starts EGL when the program asked for off-screen windows now; true when
+// windows will be drawn off-screen.
+bool StartOffscreen(bool noDisplay) {
+    if (s_offscreenAsked == WM_OFFSCREEN_NEVER) return false;
+    if (s_offscreenAsked == WM_OFFSCREEN_NO_DISPLAY && !noDisplay) return false;
+    if (wmInitEGL() != 0) return false;
+    s_offscreen = true;
+    s_desktop = {0, 0, 24, 0};
+    return true;
+}
 
 // Window style bits: the decorated window, and the sizing frame.
 constexpr uint32_t kDecorated = WM_STYLE_DEFAULT;
@@ -65,6 +107,14 @@ bool NeedsWindow(unsigned int option) {
 
 SYS_List_t* wm_Windows() {
     return s_windows;
+}
+
+bool wm_Offscreen() {
+    return s_offscreen;
+}
+
+const char* wmInitProblem(void) {
+    return s_problem;
 }
 
 WmWindow* wm_FindWindow(unsigned long hwnd) {
@@ -170,17 +220,17 @@ void wm_EmitWindow(WmWindow* window, int action, int x, int y, int width, int he
 
 int wmInit(void) {
     errClear();
+    s_problem[0] = '\0';
     SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", "  - initialize GLX subsystem...\n");
     if (wmInitGLX() != 0) {
         SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " ! FATAL ERROR in GLX initialization.\n");
-        errSetLastError(WM_ERR_GL);
-        return -1;
+        return Refuse(WM_ERR_GL, "%s cannot be loaded: no OpenGL driver is installed%.0s",
+                      GL_GetLibraryName());
     }
     SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " ...done.\n");
     if (GL_FrameworkLoad() != 0) {
         SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " ! FATAL ERROR in OpenGL initialization.\n");
-        errSetLastError(WM_ERR_GL);
-        return -1;
+        return Refuse(WM_ERR_GL, "%s lacks OpenGL entry points%.0s", GL_GetLibraryName());
     }
 
     SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", "  - initialize display probe...\n");
@@ -191,12 +241,29 @@ int wmInit(void) {
     }
     SYS_LOG(SYS_DBG_LEVEL_INFO, "[wm]", " ...done.\n");
 
+    const bool noDisplay = NoDisplaySet();
+    if (StartOffscreen(noDisplay)) {
+        errClear();
+        return 0;
+    }
+    // The error box keeps 255 characters: EGL's own reason goes to the log.
+    if (noDisplay && s_offscreenAsked != WM_OFFSCREEN_NEVER)
+        return Refuse(WM_ERR_CLASS,
+                      "no X display is set and EGL gives no off-screen context%.0s; run it under "
+                      "a virtual X server: %s",
+                      wmProblemEGL());
+    if (noDisplay)
+        return Refuse(WM_ERR_CLASS,
+                      "no X display is set%s; a window needs one: start it on a desktop, or "
+                      "under a virtual X server: %s",
+                      "");
     // The display connection stands where the window class was registered:
     // without it no window can exist.
-    if (wmOpenX11() != 0) {
-        errSetLastError(WM_ERR_CLASS);
-        return -1;
-    }
+    if (wmOpenX11() != 0)
+        return Refuse(WM_ERR_CLASS,
+                      "the X display \"%s\" cannot be opened (is its server running?); "
+                      "without a screen, run it under a virtual X server: %s",
+                      std::getenv("DISPLAY"));
     dpmsInit();
     dpmsEnable(0);
     dmInit();
@@ -207,6 +274,8 @@ int wmInit(void) {
 int wmDone(void) {
     errClear();
     ddDone();
+    if (s_offscreen) wmDoneEGL();
+    s_offscreen = false;
     wmDoneGLX();
     dpmsDone();
     dmDone();
@@ -242,12 +311,32 @@ WmWindow* wmNewWindow(int x, int y, int width, int height) {
     return window;
 }
 
+namespace {
+// An off-screen window: its pbuffer and context, made once; a window id of
+// its own so that the record reads as shown.
+int ShowOffscreen(WmWindow* window) {
+    if (window->hwnd) {
+        wmMakeCurrentEGL(window);
+        return 0;
+    }
+    if (wmContextCreateEGL(window) != 0) {
+        errSetLastError(WM_ERR_GL);
+        return -1;
+    }
+    window->hwnd = ++s_offscreenIds;
+    wmLogContextGLX();
+    errClear();
+    return 0;
+}
+} // namespace
+
 int wmShowWindow(WmWindow* window) {
     errClear();
     if (!window) {
         errSetLastError(SYS_ERR_ARGUMENT);
         return -1;
     }
+    if (s_offscreen) return ShowOffscreen(window);
     if (window->hwnd) {
         // Already made: show it again rather than make a second one.
         wmShowWindowX11(window);
@@ -282,7 +371,7 @@ int wmHideWindow(WmWindow* window) {
         errSetLastError(SYS_ERR_ARGUMENT);
         return -1;
     }
-    wmHideWindowX11(window);
+    if (!s_offscreen) wmHideWindowX11(window);
     return 0;
 }
 
@@ -292,11 +381,15 @@ int wmDeleteWindow(WmWindow* window) {
         errSetLastError(SYS_ERR_ARGUMENT);
         return -1;
     }
-    wmHideWindowX11(window);
     ++s_cursor;
-    wmApplyCursorX11(s_cursor >= 0);
-    wmContextDestroyGLX(window);
-    wmDestroyWindowX11(window);
+    if (s_offscreen) {
+        wmContextDestroyEGL(window);
+    } else {
+        wmHideWindowX11(window);
+        wmApplyCursorX11(s_cursor >= 0);
+        wmContextDestroyGLX(window);
+        wmDestroyWindowX11(window);
+    }
     s_windows = SYS_ListDelItem(s_windows, window);
     SYS_MemFree(&window->title);
     SYS_MemFree(&window);
@@ -328,6 +421,17 @@ bool ModuleOption(unsigned int option, intptr_t value, intptr_t* result) {
     case WMOPT_DESKTOP_HZ:
         *result = s_desktop.hz;
         return true;
+    case WMOPT_OFFSCREEN: {
+        const int previous = s_offscreenAsked;
+        s_offscreenAsked = value == WM_OFFSCREEN_NO_DISPLAY || value == WM_OFFSCREEN_ALWAYS
+                               ? (int)value
+                               : WM_OFFSCREEN_NEVER;
+        *result = previous;
+        return true;
+    }
+    case WMOPT_IS_OFFSCREEN:
+        *result = s_offscreen ? 1 : 0;
+        return true;
     case WMOPT_STENCIL_BITS: {
         const int previous = s_stencilBits;
         s_stencilBits = value < 0 ? 0 : value > 8 ? 8 : (int)value;
@@ -350,7 +454,7 @@ bool GeometryOption(WmWindow* window, unsigned int option, intptr_t value, intpt
         window->y = rect->y;
         window->width = rect->width;
         window->height = rect->height;
-        if (window->hwnd) {
+        if (window->hwnd && !s_offscreen) {
             wmMoveResizeX11(window);
             wmShowWindowX11(window);
         }
@@ -390,17 +494,17 @@ bool AppearanceOption(WmWindow* window, unsigned int option, intptr_t value) {
     case WMOPT_HIDE_CURSOR:
         window->cursor_hidden = value ? 1 : 0;
         s_cursor += value ? -2 : 2;
-        wmApplyCursorX11(s_cursor >= 0);
+        if (!s_offscreen) wmApplyCursorX11(s_cursor >= 0);
         return true;
     case WMOPT_FULLSCREEN:
         window->fullscreen = value ? 1 : 0;
-        if (window->hwnd && window->fullscreen) wmSetFullscreenX11(window);
+        if (window->hwnd && window->fullscreen && !s_offscreen) wmSetFullscreenX11(window);
         return true;
     case WMOPT_TITLE: {
         SYS_MemFree(&window->title);
         const char* title = reinterpret_cast<const char*>(value);
         window->title = title ? SYS_StrDup(title) : nullptr;
-        if (window->hwnd) wmSetTitleX11(window);
+        if (window->hwnd && !s_offscreen) wmSetTitleX11(window);
         return true;
     }
     case WMOPT_BORDERLESS:
@@ -409,7 +513,7 @@ bool AppearanceOption(WmWindow* window, unsigned int option, intptr_t value) {
             window->style &= ~kDecorated;
         else
             window->style |= kDecorated;
-        if (window->hwnd) {
+        if (window->hwnd && !s_offscreen) {
             wmHideWindowX11(window);
             wmApplyStyleX11(window);
             wmShowWindowX11(window);
@@ -421,7 +525,7 @@ bool AppearanceOption(WmWindow* window, unsigned int option, intptr_t value) {
             window->style |= WM_STYLE_SIZEFRAME;
         else
             window->style &= ~static_cast<uint32_t>(WM_STYLE_SIZEFRAME);
-        if (window->hwnd) wmApplyStyleX11(window);
+        if (window->hwnd && !s_offscreen) wmApplyStyleX11(window);
         return true;
     default:
         return false;
@@ -463,13 +567,18 @@ intptr_t wmOptions(WmWindow* window, unsigned int option, intptr_t value) {
 }
 
 void wmProcessMessages(void) {
-    wmPumpX11();
+    if (!s_offscreen) wmPumpX11();
 }
 
+// A pbuffer has nothing to present.
 void wmSwapBuffers(WmWindow* window) {
-    if (window) wmSwapBuffersGLX(window);
+    if (window && !s_offscreen) wmSwapBuffersGLX(window);
 }
 
 void wmMakeCurrent(WmWindow* window) {
-    if (window) wmMakeCurrentGLX(window);
+    if (!window) return;
+    if (s_offscreen)
+        wmMakeCurrentEGL(window);
+    else
+        wmMakeCurrentGLX(window);
 }

@@ -237,9 +237,13 @@ enum {
     WMOPT_HEIGHT = 10,
     WMOPT_X = 11,
     WMOPT_Y = 12,
-    WMOPT_GET_RECT = 13, // value: WmRect* (null: nothing)
+    WMOPT_GET_RECT = 13,     // value: WmRect* (null: nothing)
     WMOPT_STENCIL_BITS = 14, // no window: stencil bits asked of windows shown later
                              // (0 by default); returns the previous request
+    WMOPT_OFFSCREEN = 15,    // no window, before wmInit: may windows be drawn off-screen
+                             // (EGL, no display needed)? WM_OFFSCREEN_*; returns the
+                             // previous value
+    WMOPT_IS_OFFSCREEN = 16, // no window: 1 when wmInit chose to draw off-screen
     WMOPT_HIDE_CURSOR = 100,
     WMOPT_FULLSCREEN = 101,
     WMOPT_TITLE = 102, // value: const char*
@@ -250,12 +254,26 @@ enum {
     WMOPT_VSYNC = 200, // accepted and ignored (the main loop applies vsync)
 };
 
+// Values of WMOPT_OFFSCREEN. A program that only draws into files asks for
+// WM_OFFSCREEN_NO_DISPLAY (a capture) or WM_OFFSCREEN_ALWAYS (a tool that
+// shows nothing at all); a window that someone looks at needs the display.
+enum {
+    WM_OFFSCREEN_NEVER = 0,      // windows are always on the X display (the default)
+    WM_OFFSCREEN_NO_DISPLAY = 1, // off-screen when no X display is set
+    WM_OFFSCREEN_ALWAYS = 2,     // off-screen whenever EGL can, else on the display
+};
+
 // ---- Module --------------------------------------------------------------------
 
 // Starts the module: GL library and framework GL table, display probe, screen
 // saver and power-off off, desktop mode, display connection. 0, or -1 with
-// 3001 (GL) or 3008 (no display).
+// 3001 (GL) or 3008 (no display); wmInitProblem then says why in words.
+// Off-screen drawing (WMOPT_OFFSCREEN) replaces the display connection, the
+// desktop mode (0 x 0) and the power settings, which are left alone.
 int wmInit(void);
+// Why the last wmInit failed, one or two sentences for the user that name
+// what to do (no X display set: run under xvfb-run); "" after a success.
+const char* wmInitProblem(void);
 // Undoes wmInit: probe, GL library, screen saver, desktop mode. The display
 // connection stays open for the rest of the process (a later wmInit reuses
 // it). Returns 0.

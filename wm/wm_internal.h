@@ -14,6 +14,9 @@ struct WmDesktop {
 };
 
 SYS_List_t* wm_Windows(); // live window records, newest first
+// True while windows are drawn off-screen (EGL) and no display is open: the
+// platform's window, mode and power calls are then not made.
+bool wm_Offscreen();
 WmWindow* wm_FindWindow(unsigned long hwnd);
 WmDesktop& wm_Desktop();
 
@@ -61,6 +64,17 @@ void wmContextDestroyGLX(WmWindow* window);
 void wmSwapBuffersGLX(WmWindow* window);
 void wmMakeCurrentGLX(WmWindow* window);
 void wmLogContextGLX(void);
+
+// ---- Platform: off-screen GL context without a display (egl_context.cpp) ---------------
+// A window is a pbuffer of its size with a current context; there is no
+// system window, no event and nothing to present.
+
+int wmInitEGL(void); // 0, or 1 with the reason in wmProblemEGL
+void wmDoneEGL(void);
+const char* wmProblemEGL(void);           // why the last EGL step failed ("" when none did)
+int wmContextCreateEGL(WmWindow* window); // 0, or 1
+void wmContextDestroyEGL(WmWindow* window);
+void wmMakeCurrentEGL(WmWindow* window);
 
 // ---- Platform: display modes (x11_dm.cpp) --------------------------------------------
 

@@ -137,7 +137,7 @@ int wmMessageBox(const char* text, const char* caption) {
                     reinterpret_cast<unsigned char*>(&pid), 1);
     XClassHint classHint;
     classHint.res_name = const_cast<char*>("varlings");
-    classHint.res_class = const_cast<char*>("zelta!kolbrand");
+    classHint.res_class = const_cast<char*>("varlings");
     XSetClassHint(dpy, box.window, &classHint);
     box.gc = XCreateGC(dpy, box.window, 0, nullptr);
     if (box.font) XSetFont(dpy, box.gc, box.font->fid);

@@ -251,7 +251,7 @@ int wmCreateWindowX11(WmWindow* window) {
     XSetWMProtocols(s_display, handle, &s_wmDelete, 1);
     XClassHint hint;
     hint.res_name = const_cast<char*>("varlings");
-    hint.res_class = const_cast<char*>("zelta!kolbrand");
+    hint.res_class = const_cast<char*>("varlings");
     XSetClassHint(s_display, handle, &hint);
     wmSetTitleX11(window);
     wmApplyStyleX11(window);

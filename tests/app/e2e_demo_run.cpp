@@ -101,6 +101,20 @@ public:
   }
   // Waits for the program; its exit code, or -1 when it had to be killed.
   int Wait(int seconds) { return testcommon::WaitForChild(pid_, seconds); }
+  // Sends a signal to the running program.
+  void Signal(int sig) { kill(pid_, sig); }
+  // Waits for the program and returns its raw wait status; false when it
+  // had to be killed after the time was up.
+  bool WaitStatus(int seconds, int *status) {
+    for (int i = 0; i < seconds * 50; ++i) {
+      if (waitpid(pid_, status, WNOHANG) == pid_)
+        return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    return false;
+  }
   int Run(const std::vector<std::string> &args, int seconds = 120) {
     Start(args);
     return Wait(seconds);
@@ -877,4 +891,122 @@ TEST(DemoRun, ShortEyePictureStopsAndFewRewindDotsAreWarnedAbout) {
     EXPECT_NE(run.Log().find("tessival.raw marks 100 dots"), std::string::npos);
     EXPECT_TRUE(fs::exists(run.path() / "frames" / "000001.png"));
   }
+}
+
+// ---- Without an X display ------------------------------------------------------
+
+// The number of different colours in a picture (up to a small limit).
+size_t Colours(const Picture &p) {
+  std::vector<uint32_t> seen;
+  for (size_t i = 0; i + 2 < p.rgb.size() && seen.size() < 8; i += 3) {
+    const uint32_t c = p.rgb[i] << 16 | p.rgb[i + 1] << 8 | p.rgb[i + 2];
+    if (std::find(seen.begin(), seen.end(), c) == seen.end())
+      seen.push_back(c);
+  }
+  return seen.size();
+}
+
+// A capture with no display set draws off-screen through EGL, with the same
+// software rasterizer as the virtual X server: the frames are the same,
+// byte for byte in their pixels.
+TEST(DemoRun, CaptureWithoutADisplayDrawsTheSameFramesOffScreen) {
+  if (!HaveDisplay())
+    GTEST_SKIP() << "needs an X display to compare with";
+  const std::vector<std::string> args = {"-v",    "-capture", "frames", "-from",
+                                         "7400",  "-to",      "7700",   "-fps",
+                                         "10",    "-size",    "320x180"};
+  DemoDir onScreen, offScreen;
+  offScreen.env = {{"DISPLAY", ""}};
+  ASSERT_EQ(onScreen.Run(args), 0) << onScreen.Stderr();
+  ASSERT_EQ(offScreen.Run(args), 0) << offScreen.Stderr();
+  EXPECT_NE(offScreen.Log().find("drawing off-screen"), std::string::npos);
+  EXPECT_EQ(onScreen.Log().find("drawing off-screen"), std::string::npos);
+  int compared = 0;
+  for (const char *frame : {"000000.png", "000001.png", "000002.png"}) {
+    SCOPED_TRACE(frame);
+    const Picture x = ReadPng(onScreen.path() / "frames" / frame);
+    const Picture egl = ReadPng(offScreen.path() / "frames" / frame);
+    ASSERT_EQ(x.width, 320);
+    ASSERT_EQ(egl.width, 320);
+    ASSERT_EQ(egl.height, 180);
+    EXPECT_TRUE(x.rgb == egl.rgb) << "the off-screen frame differs";
+    compared += Colours(x) > 1 ? 1 : 0;
+  }
+  // Pattern 0 ends in its frames: at least one of them shows something.
+  EXPECT_GT(compared, 0) << "every frame is one flat colour";
+}
+
+// Where no off-screen context can be had either (here: EGL finds no driver),
+// the message says that no display is set and what to run instead, after
+// the design's own line; the show itself, which needs a screen, says the same.
+TEST(DemoRun, NoDisplayAndNoEglSaysSoAndNamesXvfbRun) {
+  struct Case {
+    std::vector<std::string> args;
+  } cases[] = {{{"-capture", "frames", "-to", "4000"}}, {{"-default", "-batch"}}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    DemoDir run;
+    run.env = {{"DISPLAY", ""},
+               {"__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/egl_vendor.json"}};
+    EXPECT_EQ(run.Run(c.args, 60), 1);
+    const std::string err = run.Stderr();
+    EXPECT_NE(err.find("WM initialization error.\n"), std::string::npos) << err;
+    EXPECT_NE(err.find("no X display is set"), std::string::npos) << err;
+    EXPECT_NE(err.find("xvfb-run"), std::string::npos) << err;
+  }
+}
+
+// Ctrl+C (SIGINT) or SIGTERM during a video capture: the encoder is stopped,
+// the incomplete file and the scratch files are removed, the program says so
+// and ends by the signal (a non-zero status).
+TEST(DemoRun, InterruptedVideoCaptureLeavesNoFile) {
+  if (!testcommon::HaveFfmpeg())
+    GTEST_SKIP() << "needs ffmpeg";
+  for (int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    DemoDir run;
+    fs::create_directory(run.path() / "tmp");
+    run.env = {{"DISPLAY", ""}, {"TMPDIR", (run.path() / "tmp").string()}};
+    run.Start({"-capture", "show.mp4", "-fps", "30", "-size", "320x180"});
+    // Frames are flowing once the encoder has made its file.
+    bool started = false;
+    for (int i = 0; i < 60 * 50 && !started; ++i) {
+      started = fs::exists(run.path() / "show.mp4");
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(started) << run.Stderr();
+    run.Signal(sig);
+    int status = 0;
+    ASSERT_TRUE(run.WaitStatus(30, &status)) << "the program did not end";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_FALSE(fs::exists(run.path() / "show.mp4"));
+    EXPECT_NE(run.Stderr().find("interrupted; the incomplete"), std::string::npos)
+        << run.Stderr();
+    EXPECT_TRUE(fs::is_empty(run.path() / "tmp")) << "scratch files were left";
+  }
+}
+
+// A video file that exists is replaced, and the program says so first; one
+// that cannot be made stops the capture before anything is drawn.
+TEST(DemoRun, VideoTargetIsCheckedAndAReplacedFileIsNamed) {
+  if (!testcommon::HaveFfmpeg())
+    GTEST_SKIP() << "needs ffmpeg";
+  DemoDir run;
+  run.env = {{"DISPLAY", ""}};
+  std::ofstream(run.path() / "show.mp4") << "an older capture";
+  ASSERT_EQ(run.Run({"-v", "-capture", "show.mp4", "-from", "7500", "-to", "7600",
+                     "-fps", "10", "-size", "160x90"}),
+            0)
+      << run.Stderr();
+  EXPECT_NE(run.Stderr().find("show.mp4 exists; the capture replaces it"),
+            std::string::npos)
+      << run.Stderr();
+  EXPECT_GT(fs::file_size(run.path() / "show.mp4"), 100u);
+
+  DemoDir refused;
+  refused.env = {{"DISPLAY", ""}};
+  EXPECT_EQ(refused.Run({"-v", "-capture", "/proc/show.mp4", "-to", "4000"}, 30), 2);
+  EXPECT_NE(refused.Stderr().find("cannot write /proc/show.mp4"), std::string::npos)
+      << refused.Stderr();
+  EXPECT_FALSE(fs::exists(refused.path() / "debug.log")); // nothing started
 }

@@ -150,6 +150,21 @@ struct User {
         XDestroyImage(image);
         return best;
     }
+    // Pixels of a rectangle of the window in the start button's orange
+    // (F26A1B, give or take what blending leaves).
+    int Orange(Window w, const Rect& r) {
+        XImage* image = XGetImage(dpy, w, r.x, r.y, r.w, r.h, AllPlanes, ZPixmap);
+        if (!image) return -1;
+        int count = 0;
+        for (int y = 0; y < r.h; ++y)
+            for (int x = 0; x < r.w; ++x) {
+                const unsigned long p = XGetPixel(image, x, y);
+                const int red = p >> 16 & 255, green = p >> 8 & 255, blue = p & 255;
+                count += red > 200 && green > 70 && green < 150 && blue < 70 ? 1 : 0;
+            }
+        XDestroyImage(image);
+        return count;
+    }
     // Writes the window as VARLINGS_SHOT_DIR/name.png when that is set, for
     // a person to look at.
     void Save(Window w, const std::string& name) {
@@ -381,9 +396,72 @@ TEST_F(SetupInProcess, NoModesLeavesEveryResolutionDisabled) {
             u.Click(dialog, file.of(1000).cx(), file.of(1000).cy());
         },
         &w, &h, &full);
-    EXPECT_EQ(w, 800);
-    EXPECT_EQ(h, 600);
+    // None can be chosen: the show takes the screen as it is (the virtual
+    // screen's 1920 x 1080), never a mode the display did not offer.
+    EXPECT_EQ(w, (int)wmOptions(nullptr, WMOPT_DESKTOP_WIDTH, 0));
+    EXPECT_EQ(h, (int)wmOptions(nullptr, WMOPT_DESKTOP_HEIGHT, 0));
+    EXPECT_GT(w, 0);
     EXPECT_NE(Log().find("[cfg] ! no available video modes?\n"), std::string::npos);
+}
+
+// The dialog opens on a resolution it can start. Here the display offers one
+// mode, the desktop's own (as a virtual screen does): it is chosen, framed
+// in orange from the start, and Enter alone starts it full screen.
+TEST_F(SetupInProcess, TheOnlyOfferedModeIsPreselectedAndEnterStartsIt) {
+    s_modes = {{1920, 1080, 32, 60}};
+    int chosenFrame = -1, otherFrame = -1, ticked = -1, unticked = -1, w, h, full;
+    Run(
+        [&](User& u, Window dialog) {
+            u.Save(dialog, "setup-dialog-one-mode");
+            chosenFrame = u.Orange(dialog, file.of(109));
+            otherFrame = u.Orange(dialog, file.of(101));
+            ticked = u.Orange(dialog, file.of(121));   // vertical sync, ticked
+            unticked = u.Orange(dialog, file.of(120)); // no sound
+            u.Tap(XK_Return);
+        },
+        &w, &h, &full);
+    EXPECT_GT(chosenFrame, 20) << "1920 x 1080 is not marked as chosen";
+    EXPECT_EQ(otherFrame, 0) << "800 x 600 is marked though it cannot be chosen";
+    // A tick stands out in the accent colour.
+    EXPECT_GT(ticked, unticked + 15) << "the tick does not show";
+    EXPECT_EQ(w, 1920);
+    EXPECT_EQ(h, 1080);
+    EXPECT_EQ(full, -1);
+    EXPECT_NE(Log().find("[cfg] width: 1920\n"), std::string::npos);
+}
+
+// Without 800 x 600 the desktop's own mode (1920 x 1080 on the virtual
+// screen) comes before a larger one.
+TEST_F(SetupInProcess, WithoutTheDefaultTheDesktopModeIsPreselected) {
+    s_modes = {{1280, 720, 32, 60}, {1920, 1200, 32, 60}, {1920, 1080, 32, 60}};
+    int w, h, full;
+    Run([&](User& u, Window) { u.Tap(XK_Return); }, &w, &h, &full);
+    EXPECT_EQ(w, 1920);
+    EXPECT_EQ(h, 1080);
+}
+
+// Neither 800 x 600 nor the desktop's mode: the largest offered one; a
+// click on another moves the orange frame with the choice.
+TEST_F(SetupInProcess, OtherwiseTheLargestOfferedModeIsPreselected) {
+    s_modes = {{1024, 768, 32, 60}, {1280, 720, 32, 60}};
+    int largest = -1, before = -1, after = -1, w, h, full;
+    Run(
+        [&](User& u, Window dialog) {
+            largest = u.Orange(dialog, file.of(103));
+            before = u.Orange(dialog, file.of(102));
+            u.Click(dialog, file.of(102).cx(), file.of(102).cy());
+            for (int i = 0; i < 100 && after <= 20; ++i) {
+                after = u.Orange(dialog, file.of(102));
+                usleep(20000);
+            }
+            u.Tap(XK_Return);
+        },
+        &w, &h, &full);
+    EXPECT_GT(largest, 20) << "1280 x 720 is not marked as chosen";
+    EXPECT_EQ(before, 0);
+    EXPECT_GT(after, 20);
+    EXPECT_EQ(w, 1024);
+    EXPECT_EQ(h, 768);
 }
 
 // ---- The whole program -------------------------------------------------------------
@@ -507,13 +585,14 @@ TEST_F(SetupProgram, HoldingEnterWaitsReleasingItStarts) {
     EXPECT_NE(Dialog(), 0u);
     user.Key(XK_Return, false);
     ASSERT_TRUE(run.WaitForLog("[cfg] texture quality", 20));
-    // The file's choices: full screen 800 x 600 (refused by the virtual
-    // screen, so a borderless window of that size).
+    // What the dialog opened on: the virtual screen offers only its own
+    // 1920 x 1080, so that is chosen (never the greyed-out 800 x 600), full
+    // screen.
     const std::string log = run.Log();
     for (const char* line :
-         {"[cfg] width: 800\n", "[cfg] height: 600\n", "[cfg] windowed: false\n"})
+         {"[cfg] width: 1920\n", "[cfg] height: 1080\n", "[cfg] windowed: false\n"})
         EXPECT_NE(log.find(line), std::string::npos) << line;
-    EXPECT_NE(DemoWindowOf(800, 600), 0u);
+    EXPECT_NE(DemoWindowOf(1920, 1080), 0u);
     ASSERT_TRUE(run.WaitForLog("main loop: start", 60));
     user.Tap(XK_Escape);
     EXPECT_EQ(run.Wait(30), 0) << run.Stderr();
@@ -539,9 +618,10 @@ TEST_F(SetupProgram, KeyboardAloneStartsAWindowedShow) {
     Window dialog = Dialog();
     ASSERT_NE(dialog, 0u);
     Sleep(500);
-    // Focus order on this screen: 1920 x 1080 (the only resolution), the
-    // quality group (one stop), no sound, vertical sync, windowed, quit, start.
-    for (int i = 0; i < 5; ++i)
+    // Focus order on this screen: 1920 x 1080 (the only resolution, which
+    // holds the focus from the start), the quality group (one stop), no
+    // sound, vertical sync, windowed, quit, start.
+    for (int i = 0; i < 4; ++i)
         user.Tap(XK_Tab);
     user.Tap(XK_space); // windowed
     user.Tap(XK_Tab);

@@ -384,7 +384,8 @@ TEST_F(DemoWindowTest, MissingPiecesEndThroughTheErrorBox) {
             unsetenv("DISPLAY");
             DemoRunInits();
         },
-        ::testing::ExitedWithCode(1), "^WM initialization error\\.\n$");
+        ::testing::ExitedWithCode(1),
+        "^WM initialization error\\.\nno X display is set; a window needs one: .*xvfb-run .*\n$");
     EXPECT_EQ(wmtest::LogLines("[exit] call : Uninit GL unit ...", mark).size(), 1u);
     // A display nobody serves refuses the connection: the same message, no wait.
     EXPECT_EXIT(
@@ -392,7 +393,8 @@ TEST_F(DemoWindowTest, MissingPiecesEndThroughTheErrorBox) {
             setenv("DISPLAY", ":1999", 1);
             DemoWmInit();
         },
-        ::testing::ExitedWithCode(1), "^WM initialization error\\.\n$");
+        ::testing::ExitedWithCode(1),
+        "^WM initialization error\\.\nthe X display \":1999\" cannot be opened .*xvfb-run .*\n$");
     EXPECT_EQ(wmtest::LogLines("[exit] call : Uninit window manager ...", mark).size(), 1u);
 
     // The others on a machine with a display, in a run that must not wait.
@@ -402,7 +404,9 @@ TEST_F(DemoWindowTest, MissingPiecesEndThroughTheErrorBox) {
             GL_SetLibraryNames("libGL-not-there.so.1", nullptr);
             DemoWmInit();
         },
-        ::testing::ExitedWithCode(1), "^WM initialization error\\.\n$");
+        ::testing::ExitedWithCode(1),
+        "^WM initialization error\\.\nlibGL-not-there\\.so\\.1 cannot be loaded: no OpenGL driver "
+        "is installed\n$");
     EXPECT_EXIT(
         {
             DemoSetBatch(1);

@@ -196,14 +196,16 @@ TEST_F(SceneValues, TextureThatCannotBeLoadedNamesTheSceneTheMaterialAndWhy) {
         LoadSceneTextures(&scene, folder.c_str());
     };
     EXPECT_EXIT(load(""), ::testing::ExitedWithCode(1),
-                Escaped("Error occoured ! Texture Loader Error. ( " + folder + "/ )\n" + folder +
-                        "/: the file cannot be read (a directory, or cut short); asked for by "
+                Escaped("Error occoured ! Texture Loader Error. ( " + folder + "/ )\n" +
+                        "the file cannot be read to its end (a directory, or cut short); asked "
+                        "for by "
                         "material 0 'steel' (texturename, "
                         "which is empty), scene file " +
                         file + "."));
     EXPECT_EXIT(load("gone.png"), ::testing::ExitedWithCode(1),
                 Escaped(folder +
-                        "/gone.png: the file is not there; asked for by material 0 'steel' "
+                        "/gone.png )\nthe file is not there (neither loose nor in the pack); "
+                        "asked for by material 0 'steel' "
                         "(texturename), scene file " +
                         file + "."));
 }

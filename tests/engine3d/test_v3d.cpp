@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <climits>
 #include <functional>
 #include <iterator>
@@ -292,6 +295,85 @@ TEST_F(V3d, ExitCodes) {
         EXPECT_EQ(r.code, c.code) << r.output;
         EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
     }
+}
+
+// Where a first try goes wrong, v3d says what is wrong before it draws
+// anything, and no file is left behind.
+TEST_F(V3d, MistakesAreNamedBeforeAnythingIsDrawn) {
+    testcommon::WriteFile(dir / "picture.png",
+                          std::string("\x89PNG\r\n\x1a\n", 8) + std::string(11184, 'x'));
+    testcommon::WriteFile(dir / "empty.3dv", "");
+    struct Case {
+        std::string arguments;
+        const char* message;
+    } cases[] = {
+        {dir / "picture.png" + " -t 1 -o " + (dir / "a.png"),
+         "picture.png is not a scene file: it is a PNG image"},
+        {"info " + (dir / "picture.png"), "picture.png is not a scene file: it is a PNG image"},
+        {"info " + (dir / "empty.3dv"), "empty.3dv is not a scene file: it is empty"},
+        {kShowroom + " -t 1 -o /nonexistent/x.png",
+         "cannot write /nonexistent/x.png (No such file or directory)"},
+        {kReborn + " -capture /proc/x.mp4", "cannot write /proc/x.mp4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const auto start = std::chrono::steady_clock::now();
+        ToolRun r = RunV3d(c.arguments);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.code, 1) << r.output;
+        EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("stray bytes"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("capture "), std::string::npos) << "frames were drawn";
+        EXPECT_LT(seconds, 20.0) << "the mistake was found late";
+    }
+    EXPECT_FALSE(std::ifstream(dir / "a.png").good());
+}
+
+// A frame outside the project still gives its picture, with a warning that
+// says where the project lies; a frame inside it gives no warning.
+TEST_F(V3d, AFrameOutsideTheProjectIsWarnedAbout) {
+    ToolRun late = RunV3d(kReborn + " -t 99999 -o " + (dir / "late.png") + " -size 160x90");
+    EXPECT_EQ(late.code, 0) << late.output;
+    EXPECT_NE(late.output.find("warning: frame 99999 lies outside the project, which runs from "
+                               "frame 0 to 899"),
+              std::string::npos)
+        << late.output;
+    EXPECT_TRUE(std::ifstream(dir / "late.png").good());
+    ToolRun inside = RunV3d(kReborn + " -t 450 -o " + (dir / "in.png") + " -size 160x90");
+    EXPECT_EQ(inside.code, 0) << inside.output;
+    EXPECT_EQ(inside.output.find("warning"), std::string::npos) << inside.output;
+}
+
+// Without an X display: info needs none at all (not even an off-screen
+// context), and a frame is drawn off-screen with the same pixels as on the
+// virtual X server.
+TEST_F(V3d, WithoutADisplayInfoAndFramesStillWork) {
+    const std::string noDisplay = "env -u DISPLAY ";
+    const std::string noEgl = "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/vendor.json ";
+    for (const std::string& file : {kShowroom, kReborn}) {
+        SCOPED_TRACE(file);
+        const std::string log = dir / "info.out";
+        const int status = std::system(
+            (noDisplay + noEgl + V3D_PATH + " info " + file + " >" + log + " 2>&1").c_str());
+        const std::string out = testcommon::ReadFile(log);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+        EXPECT_NE(out.find("frames: 0.."), std::string::npos) << out;
+    }
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "needs an X display to compare with";
+    const std::string args = " -t 200 -size 320x180 -o ";
+    ASSERT_EQ(
+        std::system((noDisplay + V3D_PATH + " " + kReborn + args + (dir / "egl.png")).c_str()), 0);
+    ToolRun onX = RunV3d(kReborn + args + (dir / "x.png"));
+    ASSERT_EQ(onX.code, 0) << onX.output;
+    const Picture egl = Load(dir / "egl.png"), x = Load(dir / "x.png");
+    ASSERT_EQ(egl.width, 320);
+    ASSERT_EQ(x.pixels.size(), egl.pixels.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < x.pixels.size(); ++i)
+        differ += x.pixels[i].r != egl.pixels[i].r || x.pixels[i].g != egl.pixels[i].g ||
+                  x.pixels[i].b != egl.pixels[i].b;
+    EXPECT_EQ(differ, 0u);
 }
 
 // The window plays until Escape; Space, Left and Right on the way do not

@@ -4,7 +4,8 @@
 . "$(dirname "$0")/common.sh"
 build=$1 prefix=$2
 rm -rf "$prefix"
-if ! cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1; then
+# As make install does it: the programs stripped.
+if ! cmake --install "$build" --prefix "$prefix" --strip >"$scratch/install.log" 2>&1; then
   cat "$scratch/install.log" >&2
   fail "cmake --install into $prefix failed"
   finish
@@ -41,6 +42,13 @@ else
 fi
 grep -qx 'Exec=varlings' "$desktop" || fail "the desktop entry does not run varlings"
 grep -qx 'Icon=varlings' "$desktop" || fail "the desktop entry does not name the icon"
+# A desktop ties the window to the entry by the window's class.
+grep -qx 'StartupWMClass=varlings' "$desktop" || fail "the desktop entry names no window class"
+for p in $(installed_programs "$prefix"); do
+  if readelf -S "$prefix/bin/$p" | grep -q '\.debug_info'; then
+    fail "$p is installed with its debugging information (not stripped)"
+  fi
+done
 
 # The icon is a 256 x 256 picture with transparency (read by the installed ztx).
 info=$("$prefix/bin/ztx" info "$prefix/share/icons/hicolor/256x256/apps/varlings.png" 2>&1)

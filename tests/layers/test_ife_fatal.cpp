@@ -176,13 +176,15 @@ TEST_F(IfeFatal, PictureThatCannotBeLoadedNamesTheLayerFileTheLineAndWhy) {
                             "missing.tga\n\n\n1\n0\n" + kKey;
     EXPECT_EXIT(Load(two), ::testing::ExitedWithCode(1),
                 Escaped((dir / "missing.tga") +
-                        ": the file is not there; asked for by layer file " + Name() +
-                        ", line 10."));
+                        " )\nthe file is not there (neither loose nor in the pack); asked for "
+                        "by layer file " +
+                        Name() + ", line 10."));
     const std::string junk = "1\n0\n# a picture\njunk.tga\n\n\n1\n0\n" + std::string(kKey);
     EXPECT_EXIT(Load(junk), ::testing::ExitedWithCode(1),
-                Escaped((dir / "junk.tga") +
-                        ": no image format recognises the file; asked for by layer file " + Name() +
-                        ", line 4."));
+                Escaped((dir / "junk.tga") + " )\nformat not recognised (the loader reads TGA, BMP, "
+                                              "PNG, JPEG, DDS, DDZ, PNM and DICOM); asked for by "
+                                              "layer file " +
+                        Name() + ", line 4."));
 }
 
 TEST_F(IfeFatal, GoodFileLoadsInTheSameSetting) {

@@ -4,6 +4,8 @@
 // and the documented exit code.
 #include <sys/wait.h>
 
+#include <cstring>
+
 #include "tests/layers/layers_test_util.h"
 
 using namespace layerstest;
@@ -15,10 +17,12 @@ struct ToolRun {
     std::string output;
 };
 
-ToolRun RunIfeview(const std::string& arguments) {
+// Runs ifeview with the arguments, after `environment` (words for env).
+ToolRun RunIfeview(const std::string& arguments, const std::string& environment = "") {
     std::string log = "/tmp/varlings-ifeview-" + std::to_string(getpid()) + ".out";
-    int status =
-        std::system((std::string(IFEVIEW_PATH) + " " + arguments + " >" + log + " 2>&1").c_str());
+    const std::string prefix = environment.empty() ? "" : "env " + environment + " ";
+    int status = std::system(
+        (prefix + std::string(IFEVIEW_PATH) + " " + arguments + " >" + log + " 2>&1").c_str());
     ToolRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(log)};
     std::remove(log.c_str());
     return r;
@@ -139,6 +143,8 @@ TEST_F(Ifeview, DamagedPackBesideTheFileIsReported) {
 TEST_F(Ifeview, BadCommandLinesAndFiles) {
     WriteFile(dir / "notex.ife", "1\n0\nnothere.tga\n\n\n1\n0\n0 0 0 0 0 0 0 0 0 0 0\n");
     WriteFile(dir / "badint.ife", "one\n0\n");
+    WriteFile(dir / "junktex.ife", "1\n0\njunk.tga\n\n\n1\n0\n0 0 0 0 0 0 0 0 0 0 0\n");
+    WriteFile(dir / "junk.tga", "not an image at all");
     std::string out = " -o " + (dir / "x.png");
     struct {
         std::string arguments;
@@ -154,7 +160,11 @@ TEST_F(Ifeview, BadCommandLinesAndFiles) {
         {dir / "show.ife" + " -t 0 -size 5000x100" + out, 1, "is larger than the display"},
         {dir / "missing.ife" + " -t 0" + out, 1, "File not found: " + (dir / "missing.ife") + "."},
         {dir / "notex.ife" + " -t 0" + out, 1,
-         "Error occoured ! Texture Loader Error. ( nothere.tga )"},
+         "Error occoured ! Texture Loader Error. ( nothere.tga )\nthe file is not there"},
+        {dir / "junktex.ife" + " -t 0" + out, 1,
+         "Error occoured ! Texture Loader Error. ( junk.tga )\nformat not recognised"},
+        {dir / "show.ife" + " -t 0 -o /nonexistent/x.png", 1,
+         "cannot write /nonexistent/x.png (No such file or directory)"},
         {dir / "badint.ife" + " -t 0" + out, 1,
          dir / "badint.ife" + ", line 1: \"one\" is an invalid integer."},
     };
@@ -164,6 +174,27 @@ TEST_F(Ifeview, BadCommandLinesAndFiles) {
         EXPECT_NE(r.output.find(c.message), std::string::npos) << c.arguments << "\n" << r.output;
     }
     EXPECT_FALSE(std::ifstream(dir / "x.png").good());
+}
+
+// Without an X display the layer file is drawn off-screen, with the same
+// pixels as on the virtual X server.
+TEST_F(Ifeview, DrawsWithoutADisplayTheSamePixels) {
+    const std::string args = dir / "show.ife" + " -t 500 -size 320x180 -bg 204060 -o ";
+    ToolRun offscreen = RunIfeview(args + (dir / "egl.png"), "-u DISPLAY");
+    ASSERT_EQ(offscreen.code, 0) << offscreen.output;
+    txBitmap* egl = txLoad((dir / "egl.png").c_str());
+    ASSERT_NE(egl, nullptr);
+    EXPECT_RGB_NEAR(At(egl, 170, 90), 0, 0, 255, 0) << "picture, left";
+    if (getenv("DISPLAY")) {
+        ToolRun onX = RunIfeview(args + (dir / "x.png"));
+        ASSERT_EQ(onX.code, 0) << onX.output;
+        txBitmap* x = txLoad((dir / "x.png").c_str());
+        ASSERT_NE(x, nullptr);
+        ASSERT_EQ(x->size[0], egl->size[0]);
+        EXPECT_EQ(std::memcmp(x->data[0], egl->data[0], x->size[0]), 0);
+        txFree(&x);
+    }
+    txFree(&egl);
 }
 
 } // namespace

@@ -229,7 +229,13 @@ TEST_F(Textures, DumpWritesTheBannerAndOneLinePerTakenEntry) {
 TEST_F(Textures, FileThatIsNoImageEndsThroughTheErrorBox) {
     std::string junk = Put("junk.tga", "no image here");
     EXPECT_EXIT(LoadTexture(junk.c_str(), TM_FILTER_TRILINEAR), ::testing::ExitedWithCode(1),
-                "Error occoured ! Texture Loader Error\\. \\( .*junk\\.tga \\)");
+                "Error occoured ! Texture Loader Error\\. \\( .*junk\\.tga \\)\n"
+                "format not recognised \\(the loader reads TGA");
+    // A missing file says so on the line after the design's message.
+    EXPECT_EXIT(LoadTexture((junk + ".gone").c_str(), TM_FILTER_TRILINEAR),
+                ::testing::ExitedWithCode(1),
+                "Error occoured ! Texture Loader Error\\. \\( .*junk\\.tga\\.gone \\)\n"
+                "the file is not there");
 }
 
 TEST_F(Textures, FullTableEndsWithAClearMessageInsteadOfSearching) {

@@ -39,13 +39,13 @@ TEST_F(Ztx, InfoReportsTheImage) {
     } cases[] = {
         {"png_rgba.png",
          "format: Portable Network Graphics format (PNG)\nwidth: 64\nheight: 64\nbits: 32\n"
-         "levels: 1\nsubtype: 2\nlayout: RGB with alpha, 8 bits per channel\n"},
+         "levels: 1\nsubtype: colour and alpha\nlayout: RGB with alpha, 8 bits per channel\n"},
         {"tga8_grey.tga",
-         "format: Targa (TGA)\nwidth: 33\nheight: 21\nbits: 8\nlevels: 1\nsubtype: 3\n"
+         "format: Targa (TGA)\nwidth: 33\nheight: 21\nbits: 8\nlevels: 1\nsubtype: luminance\n"
          "layout: grey, 8 bits\n"},
         {"dds_dxt5_mips.dds",
          "format: Windows DirectDrawSurface (DDS)\nwidth: 64\nheight: 64\nbits: 32\nlevels: 7\n"
-         "subtype: 0x83F3\nlayout: DXT5 (S3TC), 7 mipmap levels\n"},
+         "subtype: DXT5 blocks\nlayout: DXT5 (S3TC), 7 mipmap levels\n"},
     };
     for (const auto& c : cases) {
         ToolRun run = ztx("info '" + dataPath(c.file) + "'");
@@ -139,13 +139,14 @@ TEST_F(Ztx, ExitCodes) {
         {"info", 2, "usage:"},
         {"convert a.png", 2, "usage:"},
         {"convert '" + dataPath("png_rgb.png") + "' out.xyz", 2, "use -format"},
-        {"convert '" + dataPath("png_rgb.png") + "' out.tga -format gif", 2, "unknown format"},
+        {"convert '" + dataPath("png_rgb.png") + "' out.tga -format gif", 2,
+         "unknown output format \"gif\"; ztx writes tga, png"},
         {"convert '" + dataPath("png_rgb.png") + "' out.jpg -quality high", 2, "quality"},
         {"convert '" + dataPath("png_rgb.png") + "' out.jpg -quality", 2, "usage:"},
         {"info missing.png", 1, "file not found"},
         {"info junk.tga", 1, "format not recognised"},
         {"convert junk.tga out.png", 1, "format not recognised"},
-        {"convert '" + dataPath("png_rgb.png") + "' out.ddz", 1, "error 1000"},
+        {"convert '" + dataPath("png_rgb.png") + "' out.ddz", 1, "DDZ output needs a DDS input"},
         {"convert '" + dataPath("png_rgb.png") + "' no/such/dir/out.tga", 1, "cannot be created"},
         {"info .", 1, ".: a directory, not an image file"},
         {"info huge.png", 1, "more pixels than the loader's budget of 536870912"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -157,21 +158,78 @@ TEST_F(ZtxConvert, InfoNamesTheLayout) {
         colours.insert({palette.px[i], palette.px[i + 1], palette.px[i + 2]});
     ASSERT_GT(colours.size(), 1u);
     struct Case {
-        std::string file, layout;
+        std::string file, layout, subtype;
     } cases[] = {
-        {"dds_dxt5_mips.dds", "DXT5 (S3TC), 7 mipmap levels"},
-        {"dds_dxt1.dds", "DXT1 (S3TC), 1 mipmap level"},
-        {"png_palette.png", "palette, " + std::to_string(colours.size()) + " colours used"},
-        {"png_rgb16.png", "RGB, 16 bits per channel"},
-        {"png_grey.png", "grey, 8 bits"},
+        {"dds_dxt5_mips.dds", "DXT5 (S3TC), 7 mipmap levels", "DXT5 blocks"},
+        {"dds_dxt1.dds", "DXT1 (S3TC), 1 mipmap level", "DXT1 blocks"},
+        {"png_palette.png", "palette, " + std::to_string(colours.size()) + " colours used",
+         "palette indices"},
+        {"png_rgb16.png", "RGB, 16 bits per channel", "none of the writers' layouts"},
+        {"png_grey.png", "grey, 8 bits", "luminance"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         std::string out;
         ASSERT_EQ(Run({"info", kData + c.file}, &out), 0);
         EXPECT_NE(out.find("layout: " + c.layout + "\n"), std::string::npos) << out;
+        // The subtype in words, never the loader's raw number.
+        EXPECT_NE(out.find("subtype: " + c.subtype + "\n"), std::string::npos) << out;
         // The numbers stay as before the words.
         EXPECT_NE(out.find("width: "), std::string::npos);
         EXPECT_NE(out.find("levels: "), std::string::npos);
     }
+}
+
+// What ztx says where a first try goes wrong: the reason, and what would
+// work instead; standard error, with the exit code of a bad file (1) or a
+// bad command line (2).
+TEST_F(ZtxConvert, MessagesSayWhatIsWrongAndWhatWorks) {
+    testcommon::WriteFile(dir_ + "/anim.gif",
+                          std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 13));
+    testcommon::WriteFile(dir_ + "/photo.webp",
+                          std::string("RIFF\x20\x00\x00\x00WEBPVP8 \x10\x00\x00\x00", 20));
+    const std::string png = kData + "png_rgb.png";
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string says, never;
+    } cases[] = {
+        {{"convert", png, dir_ + "/out.ddz"},
+         1,
+         "DDZ output needs a DDS input with S3TC blocks (DXT1, DXT3 or DXT5); " + png +
+             " is a Portable Network Graphics",
+         "format not recognised"},
+        {{"convert", png, dir_ + "/out.bmp", "-format", "bmp"},
+         2,
+         "unknown output format \"bmp\"; ztx writes tga, png, jpg (jpeg), pnm (ppm, pgm) and "
+         "ddz (ztx)",
+         ""},
+        {{"convert", png, dir_ + "/out.xyz"},
+         2,
+         "use -format or one of the endings of tga, png",
+         ""},
+        {{"info", dir_ + "/anim.gif"},
+         1,
+         "format not recognised (the loader reads TGA, BMP, PNG, JPEG, DDS, DDZ, PNM and DICOM)",
+         "writer"},
+        {{"info", dir_ + "/photo.webp"}, 1, "format not recognised (the loader reads", "writer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        std::string command = ZTX_PATH;
+        for (const std::string& a : c.args)
+            command += " '" + a + "'";
+        int status = -1;
+        const std::string said = testcommon::RunForOutput({"sh", "-c", command + " 2>&1"}, &status);
+        EXPECT_EQ(status, c.code) << said;
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        if (!c.never.empty()) {
+            EXPECT_EQ(said.find(c.never), std::string::npos) << said;
+        }
+    }
+    // Nothing is written for a refused conversion.
+    EXPECT_FALSE(std::ifstream(dir_ + "/out.ddz").good());
+    // A DDS input does make a DDZ file.
+    EXPECT_EQ(Run({"convert", kData + "dds_dxt1.dds", dir_ + "/ok.ddz"}), 0);
+    EXPECT_TRUE(std::ifstream(dir_ + "/ok.ddz").good());
 }

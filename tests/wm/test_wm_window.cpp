@@ -6,7 +6,9 @@
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "gl/gl.h"
 #include "tests/wm/wm_test_util.h"
@@ -67,6 +69,13 @@ TEST_F(WmWindowTest, WindowHasRequestedGeometryAndCurrentContext) {
     EXPECT_EQ(w, 320);
     EXPECT_EQ(h, 240);
     EXPECT_TRUE(user.Viewable(window->hwnd));
+    // The class a desktop matches its entry's StartupWMClass against.
+    XClassHint hint{};
+    ASSERT_TRUE(XGetClassHint(user.dpy, window->hwnd, &hint));
+    EXPECT_STREQ(hint.res_name, "varlings");
+    EXPECT_STREQ(hint.res_class, "varlings");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
     EXPECT_NE(window->gl_context, nullptr);
     EXPECT_NE(window->pixel_format, 0);
 
@@ -473,6 +482,68 @@ TEST(WmKeyTable, KeysymsOfEveryRow) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(wmKeyCode(c.sym), c.code) << "keysym 0x" << std::hex << c.sym;
+}
+
+// DISPLAY set to another value for the life of the record, then put back.
+class DisplayVariable {
+  public:
+    explicit DisplayVariable(const char* value) {
+        if (const char* old = std::getenv("DISPLAY")) saved_ = old, had_ = true;
+        setenv("DISPLAY", value, 1);
+    }
+    ~DisplayVariable() {
+        if (had_)
+            setenv("DISPLAY", saved_.c_str(), 1);
+        else
+            unsetenv("DISPLAY");
+    }
+
+  private:
+    std::string saved_;
+    bool had_ = false;
+};
+
+// Without a display, a program that asked for it gets an off-screen window:
+// a pbuffer whose context draws and reads back like a window's, with nothing
+// to present or pump. One that did not ask is told what is missing and what
+// to run instead.
+TEST(WmOffscreen, WithoutADisplayAWindowIsDrawnOffScreen) {
+    wmtest::StartBase();
+    DisplayVariable none("");
+    wmOptions(nullptr, WMOPT_OFFSCREEN, WM_OFFSCREEN_NEVER);
+    EXPECT_EQ(wmInit(), -1);
+    EXPECT_EQ(errGetLastError(), WM_ERR_CLASS);
+    const std::string problem = wmInitProblem();
+    EXPECT_NE(problem.find("no X display is set"), std::string::npos) << problem;
+    EXPECT_NE(problem.find("xvfb-run"), std::string::npos) << problem;
+    wmDone();
+
+    EXPECT_EQ(wmOptions(nullptr, WMOPT_OFFSCREEN, WM_OFFSCREEN_NO_DISPLAY), WM_OFFSCREEN_NEVER);
+    ASSERT_EQ(wmInit(), 0) << wmInitProblem();
+    EXPECT_STREQ(wmInitProblem(), "");
+    EXPECT_EQ(wmOptions(nullptr, WMOPT_IS_OFFSCREEN, 0), 1);
+    WmWindow* window = wmNewWindow(0, 0, 64, 32);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(wmShowWindow(window), 0) << "error " << errGetLastError();
+    EXPECT_NE(window->hwnd, 0u);
+    EXPECT_NE(window->gl_context, nullptr);
+    ASSERT_EQ(GL_LoadAll(), 0);
+    glClearColor(1.0f, 0.5f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    wmSwapBuffers(window);
+    wmProcessMessages();
+    // An extension entry point comes through the off-screen context too.
+    EXPECT_NE(GL_GetProcAddress("glGenFramebuffers"), nullptr);
+    unsigned char pixel[4] = {0, 0, 0, 0};
+    glReadBuffer(GL_BACK);
+    glReadPixels(63, 31, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    EXPECT_EQ(pixel[0], 255);
+    EXPECT_NEAR(pixel[1], 128, 1);
+    EXPECT_EQ(pixel[2], 0);
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    EXPECT_EQ(wmDeleteWindow(window), 0);
+    wmDone();
+    wmOptions(nullptr, WMOPT_OFFSCREEN, WM_OFFSCREEN_NEVER);
 }
 
 } // namespace

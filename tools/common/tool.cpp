@@ -1,6 +1,8 @@
 // Shared pieces of the drawing tools; see tool.h.
 #include "tools/common/tool.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -115,13 +117,30 @@ std::string ToolAbsolute(const std::string& path) {
     return result;
 }
 
+void ToolCheckOutput(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) ToolFail("cannot write " + path + " (a directory)");
+        if (access(path.c_str(), W_OK) != 0)
+            ToolFail("cannot write " + path + " (" + std::strerror(errno) + ")");
+        return;
+    }
+    // The directory may look writable and still refuse the file (/proc, a
+    // read-only mount): make it to be sure.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) ToolFail("cannot write " + path + " (" + std::strerror(errno) + ")");
+    close(fd);
+    unlink(path.c_str());
+}
+
 std::string ToolDirectoryOf(const std::string& path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-WmWindow* ToolOpenWindow(const char* title, int width, int height, int stencilBits) {
-    if (wmInit() != 0) ToolFail("no display to draw on");
+WmWindow* ToolOpenWindow(const char* title, int width, int height, int stencilBits, int offscreen) {
+    wmOptions(nullptr, WMOPT_OFFSCREEN, offscreen);
+    if (wmInit() != 0) ToolFail(wmInitProblem());
     const int desktopWidth = (int)wmOptions(nullptr, WMOPT_DESKTOP_WIDTH, 0);
     const int desktopHeight = (int)wmOptions(nullptr, WMOPT_DESKTOP_HEIGHT, 0);
     if (desktopWidth > 0 && desktopHeight > 0 && (width > desktopWidth || height > desktopHeight))
@@ -134,6 +153,23 @@ WmWindow* ToolOpenWindow(const char* title, int width, int height, int stencilBi
     wmOptions(window, WMOPT_TITLE, (intptr_t)title);
     if (GL_LoadAll() != 0) ToolFail("no OpenGL");
     return window;
+}
+
+WmWindow* ToolOpenQuietWindow(const char* title, int width, int height, int stencilBits) {
+    wmOptions(nullptr, WMOPT_OFFSCREEN, WM_OFFSCREEN_ALWAYS);
+    if (wmInit() == 0) {
+        wmOptions(nullptr, WMOPT_STENCIL_BITS, stencilBits);
+        WmWindow* window = wmNewWindow(0, 0, width, height);
+        if (window && wmShowWindow(window) == 0 && GL_LoadAll() == 0) {
+            wmOptions(window, WMOPT_TITLE, (intptr_t)title);
+            return window;
+        }
+        if (window) wmDeleteWindow(window);
+        wmDone();
+    }
+    errClear();
+    GL_StubAll();
+    return nullptr;
 }
 
 void ToolSaveFrame(const std::string& path, int width, int height) {

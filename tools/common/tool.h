@@ -48,14 +48,26 @@ bool ToolParseColour(const char* text, unsigned char rgb[3]);
 
 // The path made absolute against the current directory (empty stays empty).
 std::string ToolAbsolute(const std::string& path);
+// Fails the run ("cannot write PATH (reason)") unless a file can be written
+// at the path: checked before anything is loaded or drawn, so a bad output
+// name costs nothing and is never reported as a missing input.
+void ToolCheckOutput(const std::string& path);
 // The directory part of a path ("." for a bare name).
 std::string ToolDirectoryOf(const std::string& path);
 
 // Starts the window manager and opens a shown window of the size at the top
 // left of the display with every GL table loaded; the size must fit the
-// display. `stencilBits` are asked of its pixel format. Fails the run with a
-// message when any of it cannot be done.
-WmWindow* ToolOpenWindow(const char* title, int width, int height, int stencilBits = 0);
+// display. `stencilBits` are asked of its pixel format; `offscreen`
+// (WM_OFFSCREEN_*) says whether a tool that only writes files may draw
+// without a display. Fails the run with a message when any of it cannot be
+// done (without a display: what to do instead).
+WmWindow* ToolOpenWindow(const char* title, int width, int height, int stencilBits = 0,
+                         int offscreen = WM_OFFSCREEN_NEVER);
+
+// For what reads files and draws nothing (listing, exporting): an
+// off-screen window when one can be had, else none, with every GL function
+// answering nothing, so no display is ever needed. Null in the second case.
+WmWindow* ToolOpenQuietWindow(const char* title, int width, int height, int stencilBits = 0);
 
 // Writes the back buffer's lower-left width x height pixels to a PNG, top
 // row first; fails the run when it cannot.

@@ -51,6 +51,7 @@ const char kUsage[] =
     "-bg RRGGBB  background colour (default 000000)\n"
     "-v, -c      write debug.log into the starting directory (-c: echo it)\n"
     "\n"
+    "Without an X display the picture is drawn off-screen (EGL).\n"
     "Exit codes: 0 written, 1 bad file or no display, 2 bad usage.\n";
 
 struct Options {
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
     Options o = ParseCommandLine(argc, argv);
     const std::string file = ToolAbsolute(o.file), out = ToolAbsolute(o.out);
     const std::string dir = ToolDirectoryOf(file);
+    ToolCheckOutput(out);
 
     SYS_CPU_t* cpu = nullptr;
     SYS_BaseInit(nullptr, argc, argv, &cpu);
@@ -129,7 +131,8 @@ int main(int argc, char** argv) {
     MountPack(dir + "/data.dat");
     errClear();
 
-    WmWindow* window = ToolOpenWindow("ifeview", o.picture.width, o.picture.height);
+    WmWindow* window =
+        ToolOpenWindow("ifeview", o.picture.width, o.picture.height, 0, WM_OFFSCREEN_NO_DISPLAY);
     InitTextures();
 
     // A name that is no file on disk is taken from a pack that holds its bare

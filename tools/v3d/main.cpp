@@ -75,9 +75,9 @@ const char kUsage[] =
     "-o OUT.png       the picture to write\n"
     "-capture OUT     a video file (.mp4, .mkv, .webm; needs ffmpeg), or a\n"
     "                 directory of frames 000000.png, 000001.png, ...\n"
-    "-from FRAME      first time of a capture (default the first frame)\n"
-    "-to FRAME        a capture stops before this time (default after the last)\n"
-    "-fps N[/D]       frames a second of a capture (default 30)\n"
+    "-from FRAME      first frame of a capture, in frames (default the first)\n"
+    "-to FRAME        a capture stops before this frame (default after the last)\n"
+    "-fps N[/D]       frames per second of a capture (default 30: every frame once)\n"
     "--watch          reload when the file or one it names changes on disk\n"
     "-config FILE     a scene config file applied to the scene before its textures load\n"
     "-size WxH        window and picture size (default 1280x720)\n"
@@ -91,6 +91,8 @@ const char kUsage[] =
     "Without -t the file plays in a window at 30 frames per second: Escape\n"
     "quits, Space pauses, Left and Right step one frame (a project: seek one\n"
     "second), Page Up and Page Down seek ten seconds.\n"
+    "Without an X display, info and -export need none, and -t, -capture and\n"
+    "-bench draw off-screen (EGL).\n"
     "Exit codes: 0 done, 1 bad file or no display, 2 bad usage.\n";
 
 constexpr float kFramesPerSecond = 30.0f;
@@ -181,6 +183,32 @@ Options ParseCommandLine(int argc, char** argv) {
     if ((o.noShadows || o.noFlares) && o.bench == 0)
         ToolUsage("-noshadows and -noflares go with -bench");
     return o;
+}
+
+// A scene file begins with a chunk and every chunk with "Z!": anything else
+// is some other file given by mistake, said so before the loader would
+// report a byte deep inside it. A file that cannot be opened is left to the
+// loader's own message.
+void CheckSceneFile(const std::string& file) {
+    unsigned char head[8] = {};
+    FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return;
+    const size_t got = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    if (got >= 2 && head[0] == 'Z' && head[1] == '!') return;
+    static const struct {
+        const char* magic;
+        size_t length;
+        const char* kind;
+    } kKnown[] = {{"\x89PNG", 4, "a PNG image"}, {"\xFF\xD8\xFF", 3, "a JPEG image"},
+                  {"DDS ", 4, "a DDS image"},    {"BM", 2, "a BMP image"},
+                  {"ZTPK", 4, "a pack file"},    {"OggS", 4, "an Ogg file"}};
+    std::string what = got == 0 ? "it is empty" : "it does not begin with a chunk (\"Z!\")";
+    for (const auto& k : kKnown)
+        if (got >= k.length && std::memcmp(head, k.magic, k.length) == 0)
+            what = std::string("it is ") + k.kind;
+    ToolFail(file + " is not a scene file: " + what +
+             " (v3d shows scene files and effect projects, .zex)");
 }
 
 // ---- Window -------------------------------------------------------------------------
@@ -319,7 +347,24 @@ vcapOptions CaptureTarget(const Options& o) {
     std::string error;
     v.to = 1; // a span, for the check of the size
     if (!vcapCheckOptions(v, &error)) ToolUsage(error);
+    bool replaced = false;
+    if (!vcapCheckVideoTarget(v, &replaced, &error)) ToolFail(error);
+    if (replaced)
+        std::fprintf(stderr, "v3d: %s exists; the capture replaces it\n", v.target.c_str());
     return v;
+}
+
+// A frame outside a project's operators shows nothing of it: say so, and
+// where the project lies, instead of writing an empty picture without a word.
+void WarnOutsideProject(const V3dShow& show, float frame) {
+    if (!show.project) return;
+    int first = 0, last = 0;
+    V3dFrameRange(show, &first, &last);
+    if (frame >= (float)first && frame <= (float)last) return;
+    std::fprintf(stderr,
+                 "v3d: warning: frame %g lies outside the project, which runs from frame %d to "
+                 "%d (%.1f s at 30 frames a second); the picture shows only the background\n",
+                 (double)frame, first, last, (last + 1) / 30.0);
 }
 
 // Frame k shows time from + k x 30 x D / N (frames) while that is below
@@ -367,6 +412,8 @@ int main(int argc, char** argv) {
     o.out = ToolAbsolute(o.out);
     o.capture = ToolAbsolute(o.capture);
     o.exportBase = ToolAbsolute(o.exportBase);
+    if (!o.out.empty()) ToolCheckOutput(o.out);
+    if (!show.project) CheckSceneFile(show.file);
 
     SYS_CPU_t* cpu = nullptr;
     SYS_BaseInit(nullptr, argc, argv, &cpu);
@@ -377,7 +424,14 @@ int main(int argc, char** argv) {
     txOptions(TX_OPT_ORDER, 1);
 
     const vcapOptions captureTarget = o.capture.empty() ? vcapOptions{} : CaptureTarget(o);
-    WmWindow* window = ToolOpenWindow("v3d", o.picture.width, o.picture.height, 8);
+    // What only writes files or prints draws off-screen without a display;
+    // what draws nothing (info, export) never needs one.
+    const bool drawsNothing = o.info || !o.exportBase.empty();
+    const bool writesFiles = o.haveTime || !o.capture.empty() || o.bench > 0;
+    WmWindow* window =
+        drawsNothing ? ToolOpenQuietWindow("v3d", o.picture.width, o.picture.height, 8)
+                     : ToolOpenWindow("v3d", o.picture.width, o.picture.height, 8,
+                                      writesFiles ? WM_OFFSCREEN_NO_DISPLAY : WM_OFFSCREEN_NEVER);
     InitTextures();
     glViewport(0, 0, o.picture.width, o.picture.height);
     CreateFrameCopies();
@@ -395,6 +449,7 @@ int main(int argc, char** argv) {
         if (ExportSceneGeometry(&show.scene, o.exportBase.c_str()) != 0)
             ToolFail("cannot write " + o.exportBase + "v and " + o.exportBase + "f");
     } else if (o.haveTime) {
+        WarnOutsideProject(show, o.time);
         V3dDraw(&show, o.picture, o.picture.width, o.picture.height, o.time);
         ToolSaveFrame(o.out, o.picture.width, o.picture.height);
     } else if (!o.capture.empty()) {
@@ -407,8 +462,10 @@ int main(int argc, char** argv) {
     V3dFree(&show);
     FreeFrameCopies();
     ReleaseAllTextures();
-    wmDeleteWindow(window);
-    wmDone();
+    if (window) {
+        wmDeleteWindow(window);
+        wmDone();
+    }
     SYS_BaseDone();
     return 0;
 }

@@ -56,7 +56,18 @@ int usageError(const char* message) {
     return kBadUsage;
 }
 
-const char* errorText(int code) {
+// What the writers write, for a -format or an ending that names none of them.
+const char kWritable[] = "tga, png, jpg (jpeg), pnm (ppm, pgm) and ddz (ztx)";
+
+// The reason for an error code, as the step that failed (reading a file, or
+// writing one) sees it.
+const char* errorText(int code, bool writing) {
+    if (code == TX_ERR_UNKNOWN) {
+        static char text[128];
+        if (!writing) return txLoadErrorText(code);
+        snprintf(text, sizeof text, "no writer for this format (ztx writes %s)", kWritable);
+        return text;
+    }
     switch (code) {
     case SYS_ERR_NOT_FOUND:
         return "file not found";
@@ -76,8 +87,6 @@ const char* errorText(int code) {
         return "damaged image data";
     case SYS_ERR_REPORT:
         return "output file cannot be created";
-    case TX_ERR_UNKNOWN:
-        return "format not recognised, or no writer for it";
     case TX_ERR_SHORT:
         return "file does not hold what its header claims (cut short, or sizes that do not fit)";
     case TX_ERR_DEPTH:
@@ -124,9 +133,32 @@ txBitmap* load(const char* name, bool keepBlocks) {
     txBitmap* image = txLoad(name);
     if (!image) {
         int code = errGetLastError();
-        fprintf(stderr, "ztx: %s: %s (error %d)\n", name, errorText(code), code);
+        fprintf(stderr, "ztx: %s: %s (error %d)\n", name, errorText(code, false), code);
     }
     return image;
+}
+
+// The subtype in words: the channel layout, or the S3TC block format.
+const char* subtypeText(const txBitmap* image) {
+    if (image->type == TX_TYPE_S3TC)
+        return image->subtype == TX_DXT1   ? "DXT1 blocks"
+               : image->subtype == TX_DXT3 ? "DXT3 blocks"
+               : image->subtype == TX_DXT5 ? "DXT5 blocks"
+                                           : "S3TC blocks of an unknown kind";
+    switch (image->subtype) {
+    case 0:
+        return "three channels, B,G,R";
+    case 1:
+        return "three channels, R,G,B";
+    case 2:
+        return "colour and alpha";
+    case 3:
+        return "luminance";
+    case 4:
+        return "palette indices";
+    default:
+        return "none of the writers' layouts";
+    }
 }
 
 int info(const char* name) {
@@ -138,10 +170,7 @@ int info(const char* name) {
     printf("height: %d\n", image->height);
     printf("bits: %d\n", image->bpp);
     printf("levels: %d\n", image->levels);
-    if (image->type == TX_TYPE_S3TC)
-        printf("subtype: 0x%X\n", image->subtype);
-    else
-        printf("subtype: %d\n", image->subtype);
+    printf("subtype: %s\n", subtypeText(image));
     printf("layout: %s\n", DescribeLayout(image, ReadPngHeader(name)).c_str());
     txFree(&image);
     return kOk;
@@ -150,9 +179,21 @@ int info(const char* name) {
 int convert(const char* in, const char* out, int format) {
     txBitmap* image = load(in, format == TX_FORMAT_DDZ);
     if (!image) return kBadFile;
+    // DDZ packs a DDS file's S3TC blocks as they are; there is no encoder.
+    if (format == TX_FORMAT_DDZ &&
+        (image->format != TX_FORMAT_DDS || image->type != TX_TYPE_S3TC)) {
+        const txCodec* codec = txGetCodec(image->format);
+        fprintf(stderr,
+                "ztx: %s: DDZ output needs a DDS input with S3TC blocks (DXT1, DXT3 or DXT5); "
+                "%s is a %s image (%s)\n",
+                out, in, codec ? codec->description : "different",
+                DescribeLayout(image, ReadPngHeader(in)).c_str());
+        txFree(&image);
+        return kBadFile;
+    }
     if (format != TX_FORMAT_DDZ && !MakePlain(image, ReadPngHeader(in))) {
         fprintf(stderr, "ztx: %s: %s (%s) cannot be converted\n", in,
-                DescribeLayout(image, ReadPngHeader(in)).c_str(), errorText(TX_ERR_LAYOUT));
+                DescribeLayout(image, ReadPngHeader(in)).c_str(), errorText(TX_ERR_LAYOUT, true));
         txFree(&image);
         return kBadFile;
     }
@@ -162,7 +203,7 @@ int convert(const char* in, const char* out, int format) {
     int code = errGetLastError();
     txFree(&image);
     if (result != 0) {
-        fprintf(stderr, "ztx: %s: %s (error %d)\n", out, errorText(code), code);
+        fprintf(stderr, "ztx: %s: %s (error %d)\n", out, errorText(code, true), code);
         return kBadFile;
     }
     return kOk;
@@ -191,7 +232,11 @@ int run(int argc, char** argv) {
             const char* value = argv[++i];
             if (word == "-format") {
                 format = formatOf(value);
-                if (format < 0) return usageError("unknown format");
+                if (format < 0) {
+                    const std::string problem = std::string("unknown output format \"") + value +
+                                                "\"; ztx writes " + kWritable;
+                    return usageError(problem.c_str());
+                }
             } else {
                 char* end = nullptr;
                 long quality = strtol(value, &end, 10);
@@ -209,7 +254,12 @@ int run(int argc, char** argv) {
     }
     if (fileCount != 2) return usageError("convert takes an input and an output file");
     if (format < 0) format = formatOfName(files[1]);
-    if (format < 0) return usageError("cannot tell the output format from the name; use -format");
+    if (format < 0) {
+        const std::string problem = std::string("cannot tell the output format from the name ") +
+                                    files[1] + "; use -format or one of the endings of " +
+                                    kWritable;
+        return usageError(problem.c_str());
+    }
     return convert(files[0], files[1], format);
 }
 
