@@ -104,6 +104,9 @@ std::vector<Layer> blurLayers(bool vertical, float spread, int first) {
         float a = 255.0f / (k + first);
         Key k0 = screen(0, 0xFFFFFF, a), k1 = screen(1000, 0xFFFFFF, a);
         (vertical ? k1.y : k1.x) += off;
+        // Grown by twice the shift, so the copy still covers the frame's
+        // edges and the blur leaves no lighter strip along them.
+        (vertical ? k1.h : k1.w) += 2 * std::fabs(off);
         ls.push_back({"BUF0.JPG", "copy " + std::to_string(k), 2, {k0, k1}});
     }
     return ls;
@@ -256,16 +259,20 @@ void emitLogosAndParts(Output& out) {
           {key(0, 190, 660, 256, 64, kWhite, 255), key(200, 1090, 660, 256, 64, kAccent, 255),
            key(300, 1090, 60, 256, 64, kWhite, 255), key(400, 190, 60, 256, 64, kAccent, 255)}}});
 
+    // The two copies grow as they part, each by twice its shift, so both
+    // always cover the whole frame: the picture swells slightly as it splits
+    // instead of uncovering a red strip at one edge and a cyan one at the other.
+    const float shift = 24, grownW = 1280 + 2 * shift, grownH = grownW * 720 / 1280;
     emit(out, "anaglyph.ife", "red and cyan copies of the frame copy moving apart with time",
          {{"white.tga", "black", 0, {screen(0, kBlack, 255)}},
           {"BUF0.JPG",
            "red",
            1,
-           {screen(0, 0xFF0000, 255), key(400, 616, 360, 1280, 720, 0xFF0000, 255)}},
+           {screen(0, 0xFF0000, 255), key(400, 640 - shift, 360, grownW, grownH, 0xFF0000, 255)}},
           {"BUF0.JPG",
            "cyan",
            1,
-           {screen(0, 0x00FFFF, 255), key(400, 664, 360, 1280, 720, 0x00FFFF, 255)}}});
+           {screen(0, 0x00FFFF, 255), key(400, 640 + shift, 360, grownW, grownH, 0x00FFFF, 255)}}});
 
     emit(out, "porg.ife", "one-second loop: the spinning gauge in the corner",
          {{"porg.tga",
@@ -286,10 +293,11 @@ void emitLogosAndParts(Output& out) {
 // The reboot, the blast and the old film of the rewind.
 void emitRebootAndRewind(Output& out) {
     // The reboot's tiles carry the walker's white frame, so they fly over a
-    // mid grey; the blue of the boot screen is only in the tiles' colours
-    // and, at the end, in the picture itself.
-    emit(out, "reboothatter.ife", "backdrop of the reboot: mid grey",
-         {{"white.tga", "backdrop", 0, {screen(0, kSteel, 255)}}});
+    // mid grey room; they land on the dark glass of the machine's monitor,
+    // where the boot picture then lights up. The blue of the boot screen is
+    // only in the tiles' colours and, at the end, in the picture itself.
+    emit(out, "reboothatter.ife", "backdrop of the reboot: a grey room with the monitor off",
+         {{"rebootroom.tga", "room and monitor", 0, {screen(0, kWhite, 255)}}});
 
     emit(out, "reboot.ife",
          "the boot screen comes up (layer 2's texture is switched to linear filtering)",
@@ -304,13 +312,15 @@ void emitRebootAndRewind(Output& out) {
             key(300, 640, 360, 1280, 720, kWhite, 0)}},
           {"crt.tga", "tube", 2, {screen(0, kWhite, 0), screen(600, kWhite, 255)}}});
 
+    // The caption sits on its own dark label above the monitor and pulses
+    // without ever going out, so the tiles flying past it never hide it.
     emit(out, "reboot2.ife", "reboot caption and progress, 0 to 1000 over the pattern",
          {{"reboottxt.tga",
            "caption",
            2,
-           {key(0, 640, 664, 512, 64, kWhite, 255), key(100, 640, 664, 512, 64, kWhite, 40),
-            key(200, 640, 664, 512, 64, kWhite, 255), key(300, 640, 664, 512, 64, kWhite, 40),
-            key(400, 640, 664, 512, 64, kWhite, 255), key(500, 640, 664, 512, 64, kWhite, 40),
+           {key(0, 640, 664, 512, 64, kWhite, 255), key(100, 640, 664, 512, 64, kWhite, 170),
+            key(200, 640, 664, 512, 64, kWhite, 255), key(300, 640, 664, 512, 64, kWhite, 170),
+            key(400, 640, 664, 512, 64, kWhite, 255), key(500, 640, 664, 512, 64, kWhite, 170),
             key(600, 640, 664, 512, 64, kWhite, 255), key(1000, 640, 664, 512, 64, kWhite, 255)}},
           {"white.tga",
            "progress",
