@@ -831,6 +831,31 @@ float roundedCover(float x, float y, float x0, float y0, float x1, float y1, flo
            std::clamp(std::min({x - x0, x1 - x, y - y0, y1 - y}) + 0.5f, 0.0f, 1.0f);
 }
 
+// The stage of the metaballs, drawn behind them and grown with them as the
+// camera closes in: a soft light pool, a measuring ring at 0.62 of the half
+// size with ticks every 10 degrees and an accent mark at the top, so the
+// small dark surface of the opening sits in the middle of an instrument.
+Canvas stage() {
+    const int S = 512;
+    const float c0 = S / 2.0f, ring = 0.62f * c0;
+    Canvas c(S, S, {1, 1, 1, 0});
+    c.shade([&](int x, int y) {
+        float r = std::hypot(x + 0.5f - c0, y + 0.5f - c0) / c0;
+        float pool = std::clamp(1 - r, 0.0f, 1.0f);
+        return Color{1, 1, 1, 0.85f * pool * pool * (3 - 2 * pool)};
+    });
+    c.ring(c0, c0, ring - 1.5f, ring + 1.5f, rgb(kSteel, 0.75f));
+    c.ring(c0, c0, ring * 1.16f - 0.75f, ring * 1.16f + 0.75f, rgb(kSteel, 0.35f));
+    for (int i = 0; i < 36; i++) {
+        float a = i * 2 * kPi / 36, len = i % 9 == 0 ? 18.0f : i % 3 == 0 ? 11.0f : 6.0f;
+        float dx = std::sin(a), dy = -std::cos(a);
+        c.line(c0 + dx * ring, c0 + dy * ring, c0 + dx * (ring + len), c0 + dy * (ring + len),
+               i % 9 == 0 ? 2.5f : 1.5f, rgb(kSteel, 0.75f));
+    }
+    c.polygon({c0 - 7, c0 - ring - 24, c0 + 7, c0 - ring - 24, c0, c0 - ring - 8}, rgb(kAccent));
+    return c;
+}
+
 // The room of the reboot, stretched over the whole frame: a grey studio with
 // the machine's monitor switched off in the middle. The monitor's glass is
 // exactly where the boot picture comes up (1024 x 512 layer units in the
@@ -979,6 +1004,7 @@ void makeImages(Output& out, Review* review) {
     tex("endtext.tga", endText(), true);
     tex("noise.tga", noiseTex(), true);
     tex("hud.tga", hud(), true);
+    tex("stage.tga", stage(), true);
     tex("scanlines.tga", scanlines(), false);
     tex("retrotag.tga", textStrip(256, 64, kMonoBold, 34, "> PLAY 85", grey(1), 2), true);
     tex("porg.tga", gauge(), true);

@@ -138,8 +138,20 @@ void emitScreens(Output& out) {
     // light grey room of the metaballs: opaque, because the frame behind it
     // is the black the surface was lit on. Dark reflections read on it, and
     // the additive burst still brightens it.
-    emit(out, "white_fadein.ife", "the show fades in from white to the grey room, 0 to 1000",
-         {{"white.tga", "room", 2, {screen(0, kWhite, 255, 2), screen(1000, kMist, 255)}}});
+    // The stage in the middle of the room grows as the camera closes in on
+    // the surface (its distance falls from 53 to 1 units between layer
+    // times 0 and 7520), keeping its ring about twice the surface's size.
+    auto stageKey = [](int t, float size, float a) {
+        return key(t, 640, 360, size, size, kWhite, a);
+    };
+    emit(out, "white_fadein.ife",
+         "the show fades in from white to the grey room and its stage, 0 to 1000",
+         {{"white.tga", "room", 2, {screen(0, kWhite, 255, 2), screen(1000, kMist, 255)}},
+          {"stage.tga",
+           "stage",
+           2,
+           {stageKey(0, 273, 0), stageKey(1000, 314, 255), stageKey(2261, 387, 255),
+            stageKey(3348, 484, 255), stageKey(4797, 726, 255), stageKey(6246, 1452, 200)}}});
 
     emit(out, "endscreen.ife", "end screen, layer time = ms since the end began (0 to 15000)",
          {{"white.tga", "backdrop", 0, {screen(0, kWhite, 255)}},
@@ -211,14 +223,16 @@ void emitOverlays(Output& out) {
 void emitCardsAndFades(Output& out) {
     // Card template: key 0 at the card's place, key 1 holding there, key 2 in
     // the centre (the scene rewrites centres, angles, key 1's alpha and key
-    // 2's size). 1000 units are 3.45 seconds.
+    // 2's size). 1000 units are 3.45 seconds. The cards stay small beside
+    // the surface on its stage: a held card is 250 units, so at its place
+    // (256 to 384 or 896 to 1024 across) it keeps clear of the middle.
     // The layer names a real picture: a layer named "white.tga" is drawn
     // untextured whatever texture the scene puts into it.
     emit(out, "fact.ife", "fact card template: flies in, holds, shrinks into the centre",
          {{"f8.tga",
            "card (texture set per card)",
            2,
-           {key(0, 640, 360, 760, 760, kWhite, 0, 1), key(280, 640, 360, 340, 340, kWhite, 192, 2),
+           {key(0, 640, 360, 520, 520, kWhite, 0, 1), key(280, 640, 360, 250, 250, kWhite, 192, 2),
             key(1000, 640, 360, 0, 0, kWhite, 0)}}});
 
     emit(out, "blackfadeout.ife", "fade to black over the frame, 0 to 1000",
