@@ -687,10 +687,13 @@ Canvas photoCard(int k) {
     return c;
 }
 
+// A face of a letter cube. The dark rim outlines every cube, so rows of
+// cubes stay apart where pages overlap: the scene shades the pages behind
+// down to a third, and light rims there merged into one grey mass.
 Canvas letterFace(char ch) {
     Canvas c(128, 128, rgb(0xE6E8EB));
-    c.frame(0, 0, 128, 128, 6, rgb(0xB9BEC5));
-    c.frame(6, 6, 122, 122, 2, grey(1));
+    c.frame(0, 0, 128, 128, 7, rgb(0x3A3F47));
+    c.frame(7, 7, 121, 121, 2, grey(1));
     if (ch == ' ') {
         c.disc(64, 64, 8, rgb(kSteel));
     } else {
