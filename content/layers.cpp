@@ -155,7 +155,7 @@ void emitScreens(Output& out) {
           {"stage.tga",
            "stage",
            2,
-           {stageKey(0, 273, 0), stageKey(1000, 314, 255), stageKey(2261, 387, 255),
+           {stageKey(0, 273, 160), stageKey(1000, 314, 255), stageKey(2261, 387, 255),
             stageKey(3348, 484, 255), stageKey(4797, 726, 255), stageKey(6246, 1452, 200)}}});
 
     emit(out, "endscreen.ife", "end screen, layer time = ms since the end began (0 to 15000)",
