@@ -88,11 +88,11 @@ void emit(Output& out, const std::string& name, const std::string& comment,
 
 // Title card of a scene: an accent bar and the word, bottom left, static.
 // Over a scene that fills the whole frame (the greetings' rows of cubes reach
-// the corner) the card stands on a paper band, so the word never runs into
+// the corner) the card stands on a white band, so the word never runs into
 // what is behind it.
 void titleCard(Output& out, const std::string& word, bool band = false) {
     std::vector<Layer> ls;
-    if (band) ls.push_back({"white.tga", "band", 2, {key(0, 276, 92, 488, 112, kPaper, 235)}});
+    if (band) ls.push_back({"white.tga", "band", 2, {key(0, 276, 92, 488, 112, 0xFFFFFF, 235)}});
     ls.push_back({"white.tga", "accent bar", 2, {key(0, 66, 92, 10, 84, kAccent, 255)}});
     ls.push_back({word + ".tga", "title", 2, {key(0, 338, 92, 512, 128, 0xFFFFFF, 255)}});
     emit(out, word + ".ife", "title card " + word + ", drawn at time 0 over its scene", ls);
