@@ -993,8 +993,11 @@ void makeImages(Output& out, Review* review) {
     tex("robbanas.tga", blast(), false);
     for (int n = 1; n <= 13; n++)
         tex(std::to_string(n) + ".tga", numberCard(n), false);
-    for (int k = 0; k < 13; k++)
-        tex("f" + std::to_string(k + 1) + ".tga", photoCard(k), false);
+    // The show loads "f8.tga" as its first photo card and "f1.tga" as its
+    // eighth, so those two files swap pictures: the cards then come up
+    // numbered 01 to 13 in the order they are shown, beside the number cards.
+    for (int n = 1; n <= 13; n++)
+        tex("f" + std::to_string(n) + ".tga", photoCard(n == 8 ? 0 : n == 1 ? 7 : n - 1), false);
     for (char ch = 'a'; ch <= 'z'; ch++)
         tex(std::string(1, ch) + ".tga", letterFace((char)std::toupper(ch)), false);
     tex("space.tga", letterFace(' '), false);
