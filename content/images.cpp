@@ -687,10 +687,13 @@ Canvas photoCard(int k) {
     return c;
 }
 
+// A face of a letter cube. The dark rim outlines every cube, so rows of
+// cubes stay apart where pages overlap: the scene shades the pages behind
+// down to a third, and light rims there merged into one grey mass.
 Canvas letterFace(char ch) {
     Canvas c(128, 128, rgb(0xE6E8EB));
-    c.frame(0, 0, 128, 128, 6, rgb(0xB9BEC5));
-    c.frame(6, 6, 122, 122, 2, grey(1));
+    c.frame(0, 0, 128, 128, 7, rgb(0x3A3F47));
+    c.frame(7, 7, 121, 121, 2, grey(1));
     if (ch == ' ') {
         c.disc(64, 64, 8, rgb(kSteel));
     } else {
@@ -822,6 +825,106 @@ Canvas filmFrame() {
     return c;
 }
 
+// Coverage of a rounded rectangle (corner radius r) at pixel (x, y), with a
+// one-pixel soft edge.
+float roundedCover(float x, float y, float x0, float y0, float x1, float y1, float r) {
+    float dx = std::max({x0 + r - x, 0.0f, x - (x1 - r)}),
+          dy = std::max({y0 + r - y, 0.0f, y - (y1 - r)});
+    return std::clamp(r - std::hypot(dx, dy) + 0.5f, 0.0f, 1.0f) *
+           std::clamp(std::min({x - x0, x1 - x, y - y0, y1 - y}) + 0.5f, 0.0f, 1.0f);
+}
+
+// The stage of the metaballs, drawn behind them and grown with them as the
+// camera closes in: a soft light pool, a measuring ring at 0.62 of the half
+// size with ticks every 10 degrees and an accent mark at the top, so the
+// small dark surface of the opening sits in the middle of an instrument.
+Canvas stage() {
+    const int S = 512;
+    const float c0 = S / 2.0f, ring = 0.62f * c0;
+    Canvas c(S, S, {1, 1, 1, 0});
+    c.shade([&](int x, int y) {
+        float r = std::hypot(x + 0.5f - c0, y + 0.5f - c0) / c0;
+        float pool = std::clamp(1 - r, 0.0f, 1.0f);
+        return Color{1, 1, 1, 0.85f * pool * pool * (3 - 2 * pool)};
+    });
+    c.ring(c0, c0, ring - 1.5f, ring + 1.5f, rgb(kSteel, 0.75f));
+    c.ring(c0, c0, ring * 1.16f - 0.75f, ring * 1.16f + 0.75f, rgb(kSteel, 0.35f));
+    for (int i = 0; i < 36; i++) {
+        float a = i * 2 * kPi / 36, len = i % 9 == 0 ? 18.0f : i % 3 == 0 ? 11.0f : 6.0f;
+        float dx = std::sin(a), dy = -std::cos(a);
+        c.line(c0 + dx * ring, c0 + dy * ring, c0 + dx * (ring + len), c0 + dy * (ring + len),
+               i % 9 == 0 ? 2.5f : 1.5f, rgb(kSteel, 0.75f));
+    }
+    c.polygon({c0 - 7, c0 - ring - 24, c0 + 7, c0 - ring - 24, c0, c0 - ring - 8}, rgb(kAccent));
+    return c;
+}
+
+// The room of the reboot, stretched over the whole frame: a grey studio with
+// the machine's monitor switched off in the middle. The monitor's glass is
+// exactly where the boot picture comes up (1024 x 512 layer units in the
+// centre), so the flying tiles cross a room and land on a dark screen that
+// then lights up. Layer space maps onto the picture at 0.8 across and 0.711
+// down.
+Canvas rebootRoom() {
+    Canvas c(1024, 512, rgb(kSteel));
+    c.vgradient(rgb(0x8C929A), rgb(0x5A6068));
+    // The walker's lattice, faint, so the room is the same place.
+    for (int j = 0; j < 12; j++)
+        for (int i = 0; i < 26; i++) {
+            float x = 12 + i * 40.0f + (j % 2) * 20, y = 14 + j * 44.0f;
+            c.line(x - 4, y, x + 4, y, 1, grey(1, 0.22f));
+            c.line(x, y - 4, x, y + 4, 1, grey(1, 0.22f));
+        }
+    // Floor line under the monitor.
+    c.rect(0, 470, 1024, 512, rgb(0x4E545C, 0.6f));
+    c.rect(0, 469, 1024, 471, grey(1, 0.25f));
+    // The monitor: a casing a little larger than the glass, and a stand.
+    const float gx0 = 102.4f, gy0 = 74, gx1 = 921.6f, gy1 = 438;
+    c.rect(472, 448, 552, 472, rgb(0x3A3F47));
+    c.rect(420, 466, 604, 474, rgb(0x3A3F47));
+    c.shade([&](int x, int y) {
+        float cov = roundedCover(x + 0.5f, y + 0.5f, gx0 - 18, gy0 - 16, gx1 + 18, gy1 + 22, 14);
+        return Color{0.22f, 0.235f, 0.26f, cov};
+    });
+    c.shade([&](int x, int y) {
+        float cov = roundedCover(x + 0.5f, y + 0.5f, gx0 - 17, gy0 - 15, gx1 + 17, gy1 + 21, 13);
+        float rim = roundedCover(x + 0.5f, y + 0.5f, gx0 - 15, gy0 - 13, gx1 + 15, gy1 + 19, 11);
+        return Color{0.42f, 0.44f, 0.47f, cov - rim}; // a light edge on the casing
+    });
+    // The glass: dark, a little lighter in the middle, with scan lines.
+    c.shade([&](int x, int y) {
+        float cov = roundedCover(x + 0.5f, y + 0.5f, gx0, gy0, gx1, gy1, 8);
+        if (cov <= 0) return Color{0, 0, 0, 0};
+        float dx = (x - 512) / 410.0f, dy = (y - 256) / 182.0f;
+        float v = 0.16f - 0.05f * (dx * dx + dy * dy) - ((y % 3) == 0 ? 0.012f : 0.0f);
+        return Color{v, v + 0.006f, v + 0.018f, cov};
+    });
+    // A reflection across the glass.
+    c.polygon({gx0 + 40, gy0, gx0 + 250, gy0, gx0 + 90, gy1, gx0 - 120, gy1}, grey(1, 0.035f));
+    // Standby: the emblem, dim, with its accent dot glowing.
+    // The emblem is drawn square and squeezed by the stretch's ratio, so it
+    // comes out round on the screen.
+    Canvas standby(256, 256, {0.16f, 0.17f, 0.19f, 0});
+    emblem(standby, 128, 132, 100, rgb(0x3E434B), rgb(kAccent, 0.85f));
+    c.draw(standby, 512 - 112, 250 - 100, 224, 199);
+    drawTextCentred(c, kMonoBold, 20, "STANDBY", 512, 424, rgb(0x4A5058), 8);
+    // The power lamp on the casing.
+    c.disc(gx1 - 10, gy1 + 11, 4, rgb(kAccent));
+    drawText(c, kMono, 12, "VRL-85", gx0 + 2, gy1 + 16, rgb(0x6E747C), 2);
+    return c;
+}
+
+// The reboot's caption on a dark label, drawn over the flying tiles.
+Canvas rebootCaption() {
+    Canvas c(512, 64, {0.14f, 0.15f, 0.17f, 0});
+    c.shade([](int x, int y) {
+        return Color{0.14f, 0.15f, 0.17f,
+                     0.88f * roundedCover(x + 0.5f, y + 0.5f, 8, 6, 504, 58, 10)};
+    });
+    drawTextCentred(c, kMonoBold, 36, "SYSTEM REBOOT", 256, 32 + 36 * 0.36f, rgb(kAccent), 4);
+    return c;
+}
+
 Canvas textStrip(int w, int h, const std::string& font, int size, const std::string& text,
                  Color col, int spacing = 0) {
     Canvas c(w, h, {1, 1, 1, 0});
@@ -890,8 +993,11 @@ void makeImages(Output& out, Review* review) {
     tex("robbanas.tga", blast(), false);
     for (int n = 1; n <= 13; n++)
         tex(std::to_string(n) + ".tga", numberCard(n), false);
-    for (int k = 0; k < 13; k++)
-        tex("f" + std::to_string(k + 1) + ".tga", photoCard(k), false);
+    // The show loads "f8.tga" as its first photo card and "f1.tga" as its
+    // eighth, so those two files swap pictures: the cards then come up
+    // numbered 01 to 13 in the order they are shown, beside the number cards.
+    for (int n = 1; n <= 13; n++)
+        tex("f" + std::to_string(n) + ".tga", photoCard(n == 8 ? 0 : n == 1 ? 7 : n - 1), false);
     for (char ch = 'a'; ch <= 'z'; ch++)
         tex(std::string(1, ch) + ".tga", letterFace((char)std::toupper(ch)), false);
     tex("space.tga", letterFace(' '), false);
@@ -904,13 +1010,15 @@ void makeImages(Output& out, Review* review) {
     tex("endtext.tga", endText(), true);
     tex("noise.tga", noiseTex(), true);
     tex("hud.tga", hud(), true);
+    tex("stage.tga", stage(), true);
     tex("scanlines.tga", scanlines(), false);
     tex("retrotag.tga", textStrip(256, 64, kMonoBold, 34, "> PLAY 85", grey(1), 2), true);
     tex("porg.tga", gauge(), true);
     for (const char* w : {"research", "redesign", "recycle", "restart", "respect", "ready"})
         tex(std::string(w) + ".tga", titleWord(w), true);
     tex("crt.tga", crt(), true);
-    tex("reboottxt.tga", textStrip(512, 64, kMonoBold, 36, "SYSTEM REBOOT", rgb(kAccent), 4), true);
+    tex("reboottxt.tga", rebootCaption(), true);
+    tex("rebootroom.tga", rebootRoom(), false);
     tex("grain.tga", grainTex(), false);
     tex("filmframe.tga", filmFrame(), true);
 }

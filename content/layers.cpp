@@ -87,10 +87,15 @@ void emit(Output& out, const std::string& name, const std::string& comment,
 }
 
 // Title card of a scene: an accent bar and the word, bottom left, static.
-void titleCard(Output& out, const std::string& word) {
-    emit(out, word + ".ife", "title card " + word + ", drawn at time 0 over its scene",
-         {{"white.tga", "accent bar", 2, {key(0, 66, 92, 10, 84, kAccent, 255)}},
-          {word + ".tga", "title", 2, {key(0, 338, 92, 512, 128, 0xFFFFFF, 255)}}});
+// Over a scene that fills the whole frame (the greetings' rows of cubes reach
+// the corner) the card stands on a white band, so the word never runs into
+// what is behind it.
+void titleCard(Output& out, const std::string& word, bool band = false) {
+    std::vector<Layer> ls;
+    if (band) ls.push_back({"white.tga", "band", 2, {key(0, 276, 92, 488, 112, 0xFFFFFF, 235)}});
+    ls.push_back({"white.tga", "accent bar", 2, {key(0, 66, 92, 10, 84, kAccent, 255)}});
+    ls.push_back({word + ".tga", "title", 2, {key(0, 338, 92, 512, 128, 0xFFFFFF, 255)}});
+    emit(out, word + ".ife", "title card " + word + ", drawn at time 0 over its scene", ls);
 }
 
 // Several shifted, semi-transparent copies of the frame copy. The shift grows
@@ -104,6 +109,9 @@ std::vector<Layer> blurLayers(bool vertical, float spread, int first) {
         float a = 255.0f / (k + first);
         Key k0 = screen(0, 0xFFFFFF, a), k1 = screen(1000, 0xFFFFFF, a);
         (vertical ? k1.y : k1.x) += off;
+        // Grown by twice the shift, so the copy still covers the frame's
+        // edges and the blur leaves no lighter strip along them.
+        (vertical ? k1.h : k1.w) += 2 * std::fabs(off);
         ls.push_back({"BUF0.JPG", "copy " + std::to_string(k), 2, {k0, k1}});
     }
     return ls;
@@ -135,8 +143,20 @@ void emitScreens(Output& out) {
     // light grey room of the metaballs: opaque, because the frame behind it
     // is the black the surface was lit on. Dark reflections read on it, and
     // the additive burst still brightens it.
-    emit(out, "white_fadein.ife", "the show fades in from white to the grey room, 0 to 1000",
-         {{"white.tga", "room", 2, {screen(0, kWhite, 255, 2), screen(1000, kMist, 255)}}});
+    // The stage in the middle of the room grows as the camera closes in on
+    // the surface (its distance falls from 53 to 1 units between layer
+    // times 0 and 7520), keeping its ring about twice the surface's size.
+    auto stageKey = [](int t, float size, float a) {
+        return key(t, 640, 360, size, size, kWhite, a);
+    };
+    emit(out, "white_fadein.ife",
+         "the show fades in from white to the grey room and its stage, 0 to 1000",
+         {{"white.tga", "room", 2, {screen(0, kWhite, 255, 2), screen(1000, kMist, 255)}},
+          {"stage.tga",
+           "stage",
+           2,
+           {stageKey(0, 273, 160), stageKey(1000, 314, 255), stageKey(2261, 387, 255),
+            stageKey(3348, 484, 255), stageKey(4797, 726, 255), stageKey(6246, 1452, 200)}}});
 
     emit(out, "endscreen.ife", "end screen, layer time = ms since the end began (0 to 15000)",
          {{"white.tga", "backdrop", 0, {screen(0, kWhite, 255)}},
@@ -208,14 +228,16 @@ void emitOverlays(Output& out) {
 void emitCardsAndFades(Output& out) {
     // Card template: key 0 at the card's place, key 1 holding there, key 2 in
     // the centre (the scene rewrites centres, angles, key 1's alpha and key
-    // 2's size). 1000 units are 3.45 seconds.
+    // 2's size). 1000 units are 3.45 seconds. The cards stay small beside
+    // the surface on its stage: a held card is 250 units, so at its place
+    // (256 to 384 or 896 to 1024 across) it keeps clear of the middle.
     // The layer names a real picture: a layer named "white.tga" is drawn
     // untextured whatever texture the scene puts into it.
     emit(out, "fact.ife", "fact card template: flies in, holds, shrinks into the centre",
          {{"f8.tga",
            "card (texture set per card)",
            2,
-           {key(0, 640, 360, 760, 760, kWhite, 0, 1), key(280, 640, 360, 340, 340, kWhite, 192, 2),
+           {key(0, 640, 360, 520, 520, kWhite, 0, 1), key(280, 640, 360, 250, 250, kWhite, 192, 2),
             key(1000, 640, 360, 0, 0, kWhite, 0)}}});
 
     emit(out, "blackfadeout.ife", "fade to black over the frame, 0 to 1000",
@@ -256,16 +278,20 @@ void emitLogosAndParts(Output& out) {
           {key(0, 190, 660, 256, 64, kWhite, 255), key(200, 1090, 660, 256, 64, kAccent, 255),
            key(300, 1090, 60, 256, 64, kWhite, 255), key(400, 190, 60, 256, 64, kAccent, 255)}}});
 
+    // The two copies grow as they part, each by twice its shift, so both
+    // always cover the whole frame: the picture swells slightly as it splits
+    // instead of uncovering a red strip at one edge and a cyan one at the other.
+    const float shift = 24, grownW = 1280 + 2 * shift, grownH = grownW * 720 / 1280;
     emit(out, "anaglyph.ife", "red and cyan copies of the frame copy moving apart with time",
          {{"white.tga", "black", 0, {screen(0, kBlack, 255)}},
           {"BUF0.JPG",
            "red",
            1,
-           {screen(0, 0xFF0000, 255), key(400, 616, 360, 1280, 720, 0xFF0000, 255)}},
+           {screen(0, 0xFF0000, 255), key(400, 640 - shift, 360, grownW, grownH, 0xFF0000, 255)}},
           {"BUF0.JPG",
            "cyan",
            1,
-           {screen(0, 0x00FFFF, 255), key(400, 664, 360, 1280, 720, 0x00FFFF, 255)}}});
+           {screen(0, 0x00FFFF, 255), key(400, 640 + shift, 360, grownW, grownH, 0x00FFFF, 255)}}});
 
     emit(out, "porg.ife", "one-second loop: the spinning gauge in the corner",
          {{"porg.tga",
@@ -280,16 +306,17 @@ void emitLogosAndParts(Output& out) {
             key(1000, 1196, 84, 8, 8, kAccent, 255)}}});
 
     for (const char* w : {"research", "redesign", "recycle", "restart", "respect", "ready"})
-        titleCard(out, w);
+        titleCard(out, w, std::string(w) == "respect");
 }
 
 // The reboot, the blast and the old film of the rewind.
 void emitRebootAndRewind(Output& out) {
     // The reboot's tiles carry the walker's white frame, so they fly over a
-    // mid grey; the blue of the boot screen is only in the tiles' colours
-    // and, at the end, in the picture itself.
-    emit(out, "reboothatter.ife", "backdrop of the reboot: mid grey",
-         {{"white.tga", "backdrop", 0, {screen(0, kSteel, 255)}}});
+    // mid grey room; they land on the dark glass of the machine's monitor,
+    // where the boot picture then lights up. The blue of the boot screen is
+    // only in the tiles' colours and, at the end, in the picture itself.
+    emit(out, "reboothatter.ife", "backdrop of the reboot: a grey room with the monitor off",
+         {{"rebootroom.tga", "room and monitor", 0, {screen(0, kWhite, 255)}}});
 
     emit(out, "reboot.ife",
          "the boot screen comes up (layer 2's texture is switched to linear filtering)",
@@ -304,13 +331,15 @@ void emitRebootAndRewind(Output& out) {
             key(300, 640, 360, 1280, 720, kWhite, 0)}},
           {"crt.tga", "tube", 2, {screen(0, kWhite, 0), screen(600, kWhite, 255)}}});
 
+    // The caption sits on its own dark label above the monitor and pulses
+    // without ever going out, so the tiles flying past it never hide it.
     emit(out, "reboot2.ife", "reboot caption and progress, 0 to 1000 over the pattern",
          {{"reboottxt.tga",
            "caption",
            2,
-           {key(0, 640, 664, 512, 64, kWhite, 255), key(100, 640, 664, 512, 64, kWhite, 40),
-            key(200, 640, 664, 512, 64, kWhite, 255), key(300, 640, 664, 512, 64, kWhite, 40),
-            key(400, 640, 664, 512, 64, kWhite, 255), key(500, 640, 664, 512, 64, kWhite, 40),
+           {key(0, 640, 664, 512, 64, kWhite, 255), key(100, 640, 664, 512, 64, kWhite, 170),
+            key(200, 640, 664, 512, 64, kWhite, 255), key(300, 640, 664, 512, 64, kWhite, 170),
+            key(400, 640, 664, 512, 64, kWhite, 255), key(500, 640, 664, 512, 64, kWhite, 170),
             key(600, 640, 664, 512, 64, kWhite, 255), key(1000, 640, 664, 512, 64, kWhite, 255)}},
           {"white.tga",
            "progress",

@@ -530,15 +530,32 @@ Mesh chainShape(int k) {
 
 // The chain is seen along +y with z up: the flat objects (gear, knot, star)
 // are turned a quarter about x so that they show their faces, not their
-// edges.
+// edges. Every object then gets a gimbal: a thin ring of radius 5.6 tilted
+// towards the camera, with three beads on it, so each one is held like a
+// specimen instead of floating alone on the white. The ring clears every
+// shape (none reaches 5.3 from its centre) and, at 7 units, the next object
+// of the chain, which sits up and to the right.
 Mesh chainObject(int k) {
     Mesh m = chainShape(k);
     const bool flat = k == 6 || k == 8 || k == 9;
     auto turn = [flat](V3 p) { return flat ? V3{p.x, -p.z, p.y} : p; };
     for (V3& v : m.v)
-        v = turn(v) * 1.6f;
+        v = turn(v);
     for (V3& n : m.n)
         n = turn(n);
+    // The ring turns a little further round from one object to the next.
+    const float spin = k * 0.7f;
+    const V3 axis = unit({0.35f * std::cos(spin), 1.0f, 0.35f * std::sin(spin) + 0.45f});
+    const float R = 5.6f;
+    torus(m, {0, 0, 0}, axis, R, 0.12f, 96, 8);
+    V3 a, b;
+    basis(axis, a, b);
+    for (int i = 0; i < 3; i++) {
+        float t = spin + i * 2 * kPi / 3;
+        sphere(m, (a * std::cos(t) + b * std::sin(t)) * R, 0.38f, 16);
+    }
+    for (V3& v : m.v)
+        v = v * 1.6f;
     return m;
 }
 

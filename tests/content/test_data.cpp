@@ -480,6 +480,54 @@ TEST_F(Data, BlurAndAnaglyphFilesWorkOnTheFrameCopy) {
               std::fabs(at(copies[0], 400) - at(copies[1], 400)));
 }
 
+// A layer's value at time t the way the renderer finds it: the keys around t,
+// the curve of the earlier one, the first or last key outside their span.
+double valueAt(const LLayer& l, int field, double t) {
+    const LKey *prev = &l.keys.front(), *next = &l.keys.back();
+    for (const LKey& k : l.keys)
+        if (k.f[T] <= t) prev = &k;
+    for (const LKey& k : l.keys)
+        if (k.f[T] >= t) {
+            next = &k;
+            break;
+        }
+    double span = next->f[T] - prev->f[T];
+    double a = span > 0 ? (t - prev->f[T]) / span : 0;
+    double p = prev->f[field], q = next->f[field];
+    switch ((int)prev->f[CURVE]) {
+    case 1:
+        return p + (q - p) * std::sin(a * M_PI / 2);
+    case 2:
+        return p + (1 - std::sin(a * M_PI / 2 + M_PI / 2)) * (q - p);
+    default:
+        return p + a * (q - p);
+    }
+}
+
+// The blur and anaglyph copies of the frame move while they are drawn; a copy
+// that leaves an edge of the frame uncovered shows there as a strip of the
+// other copies' colour (red and cyan bars at the sides of the anaglyph).
+TEST_F(Data, FrameCopiesCoverTheWholeFrameAtEveryTime) {
+    for (const char* f : {"v_blur.ife", "h_blur.ife", "anaglyph.ife"}) {
+        int copies = 0;
+        for (const LLayer& l : layersOf(f)) {
+            if (l.tex != "BUF0.JPG") continue;
+            ++copies;
+            for (const LKey& k : l.keys)
+                EXPECT_EQ(k.f[4], 0) << f << ": a turned copy"; // angle
+            for (int t = 0; t <= 1000; t += 25) {
+                double x = valueAt(l, X, t), y = valueAt(l, Y, t);
+                double w = valueAt(l, W, t), h = valueAt(l, H, t);
+                EXPECT_LE(x - w / 2, 0.01) << f << " at " << t;
+                EXPECT_GE(x + w / 2, 1279.99) << f << " at " << t;
+                EXPECT_LE(y - h / 2, 0.01) << f << " at " << t;
+                EXPECT_GE(y + h / 2, 719.99) << f << " at " << t;
+            }
+        }
+        EXPECT_GE(copies, 2) << f;
+    }
+}
+
 TEST_F(Data, LoadingScreenIsAuthoredForZeroToAThousand) {
     double lo = 1e9, hi = -1e9;
     for (const LLayer& l : layersOf("loading.ife"))
