@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
   xvfb xauth xdotool x11-xserver-utils
   ffmpeg desktop-file-utils
+  libassimp-dev assimp-utils assimp-testmodels libtomlplusplus-dev
   python3-minimal
   clang libclang-rt-dev
 )
