@@ -184,6 +184,7 @@ struct Walk {
     std::set<std::string> objectNames, textureNames;
     std::map<std::string, std::string> textureBySource; // source -> name given
     std::set<std::string> warned;
+    std::vector<std::string> turning; // nodes that turn or scale in the animation
 
     void Warn(const std::string& text) {
         if (warned.insert(text).second) report->warnings.push_back(text);
@@ -194,11 +195,11 @@ struct Walk {
     _3DV_VECTOR Point(const aiVector3D& p) const {
         const aiVector3D s = p * options.scale;
         if (options.upZ) return {s.x, s.y, s.z};
-        return {s.x, -s.z, s.y};
+        return {s.x, 0.0f - s.z, s.y}; // no negative zero
     }
     _3DV_VECTOR Direction(const aiVector3D& d) const {
         if (options.upZ) return {d.x, d.y, d.z};
-        return {d.x, -d.z, d.y};
+        return {d.x, 0.0f - d.z, d.y};
     }
 
     // ---- Transforms -----------------------------------------------------------------
@@ -594,9 +595,7 @@ struct Walk {
                     turns = true;
                 TakeFrame(frame);
             }
-            if (turns)
-                Warn("node \"" + nodeName +
-                     "\": turns or scales in the animation; the scene plays its movement only");
+            if (turns) turning.push_back(nodeName);
             o.positionkeycount = (int32_t)d.positions.size();
             o.rotationkeycount = (int32_t)d.rotations.size();
         }
@@ -808,6 +807,16 @@ struct Walk {
                 Object(node, node->mMeshes[i], moves);
         }
         if (out.objects.empty()) Refuse("the model holds no triangles");
+        if (!turning.empty()) {
+            // One line for all of them, naming the first few.
+            std::string names;
+            for (size_t i = 0; i < turning.size() && i < 6; ++i)
+                names += (i ? ", \"" : "\"") + turning[i] + "\"";
+            if (turning.size() > 6) names += " and " + std::to_string(turning.size() - 6) + " more";
+            Warn((turning.size() == 1 ? "node " : "nodes ") + names +
+                 (turning.size() == 1 ? ": turns or scales" : ": turn or scale") +
+                 " in the animation; the scene plays movement only");
+        }
 
         _3DV_VECTOR lo = out.data.front().v.front(), hi = lo;
         for (const ObjectData& d : out.data)
