@@ -165,13 +165,15 @@ int main(int argc, char** argv) {
     makeLayers(out, sheet.empty() ? nullptr : &layerFiles);
     makeImages(out, sheet.empty() ? nullptr : &review);
     makeMeshes(out, sheet.empty() ? nullptr : &review);
-    makeMusic(out);
+    std::vector<uint8_t> song;
+    makeMusic(out, scenesDir.empty() ? nullptr : &song);
     Output scenes;
     scenes.dir = scenesDir;
     if (!scenesDir.empty() && out.ok()) {
-        if (makeDir(scenesDir, error))
+        if (makeDir(scenesDir, error)) {
             makeScenes3D(out, scenes);
-        else
+            makeTutorial(scenes, song);
+        } else
             out.fail(error);
         if (!scenes.ok()) out.fail(scenes.error);
     }
