@@ -37,6 +37,7 @@ max_len() {
     pack | txload | codec_*) echo 65536 ;;
     font | scene) echo 1048576 ;;
     zblock | mesh | effect) echo 16384 ;;
+    model) echo 65536 ;;
     *) echo 8192 ;;
   esac
 }

@@ -8,7 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cmath>
+#include <cstring>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -139,6 +144,83 @@ TEST_F(V3dMusic, FramesGetTheSpanAudioSampleForSample) {
     // The span starts at frame 45 (1.5 s); the tone at 2 s, 0.5 s into it.
     const long heard = FirstLoudSample(stereo);
     EXPECT_NEAR(heard, kRate / 2, 441) << "more than 10 ms away";
+}
+
+// The window plays the song through the sound system from frame 0 on: with
+// OpenAL's wave-file output in place of a sound device, the tone is heard
+// two seconds (the marker's time) after the output starts.
+TEST_F(V3dMusic, WindowPlaysTheMusicFromTheFirstFrame) {
+    const std::string wav = dir / "heard.wav";
+    ASSERT_TRUE(
+        testcommon::WriteFile(dir / ".alsoftrc", "drivers = wave\n[wave]\nfile = " + wav + "\n"));
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("HOME", dir.path.c_str(), 1);
+        const std::string command = "exec " + std::string(V3D_PATH) + " " + (dir / "flash.zex") +
+                                    " -music " + (dir / "song.ogg") + " -size 64x36 >" +
+                                    (dir / "window.log") + " 2>&1";
+        execl("/bin/sh", "sh", "-c", command.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    const bool running = waitpid(pid, nullptr, WNOHANG) == 0;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    ASSERT_TRUE(running) << testcommon::ReadFile(dir / "window.log");
+    // RIFF header: the format chunk says how the samples are stored; the
+    // data runs to the end of the file (the program was stopped while
+    // writing, so the chunk's own size may not be filled in).
+    const std::string bytes = testcommon::ReadFile(wav);
+    ASSERT_GT(bytes.size(), 44u) << testcommon::ReadFile(dir / "window.log");
+    auto u16 = [&](size_t at) {
+        return (int)(uint8_t)bytes[at] | (int)(uint8_t)bytes[at + 1] << 8;
+    };
+    auto u32 = [&](size_t at) { return (uint32_t)u16(at) | (uint32_t)u16(at + 2) << 16; };
+    int format = 0, channels = 0, bits = 0;
+    uint32_t rate = 0;
+    size_t data = 0;
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const std::string id = bytes.substr(at, 4);
+        const uint32_t size = u32(at + 4);
+        if (id == "fmt ") {
+            format = u16(at + 8);
+            channels = u16(at + 10);
+            rate = u32(at + 12);
+            bits = u16(at + 22);
+            // An extensible format names the real one in its sub-format.
+            if (format == 0xFFFE && size >= 40) format = u16(at + 8 + 24);
+        }
+        if (id == "data") {
+            data = at + 8;
+            break;
+        }
+        at += 8 + size;
+    }
+    ASSERT_GT(data, 0u);
+    ASSERT_GT(channels, 0);
+    ASSERT_GT(rate, 0u);
+    const size_t frame = (size_t)channels * bits / 8;
+    long onset = -1;
+    for (size_t i = 0; data + (i + 1) * frame <= bytes.size() && onset < 0; ++i) {
+        const size_t at = data + i * frame;
+        double v = 0;
+        if (format == 3 && bits == 32) {
+            float f;
+            std::memcpy(&f, bytes.data() + at, 4);
+            v = f;
+        } else if (bits == 16) {
+            v = (int16_t)u16(at) / 32768.0;
+        } else if (bits == 8) {
+            v = ((uint8_t)bytes[at] - 128) / 128.0;
+        }
+        if (std::fabs(v) > 0.25) onset = (long)i;
+    }
+    ASSERT_GE(onset, 0) << "the tone was never heard";
+    const double seconds = (double)onset / rate;
+    std::printf("window: tone heard %.3f s after the output started (the marker is at 2 s)\n",
+                seconds);
+    EXPECT_GT(seconds, 1.8);
+    EXPECT_LT(seconds, 2.5);
 }
 
 TEST_F(V3dMusic, BadMusicIsRefused) {
