@@ -30,9 +30,16 @@
 // is turned over.
 #include "engine3d/scene_import.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -58,10 +65,11 @@ namespace {
 
 constexpr float kFramesPerSecond = 30.0f;
 constexpr float kPi = 3.14159265358979f;
-constexpr int kMaxDepth = 1000;     // node tree depth
-constexpr int kMaxNodes = 1000000;  // nodes of the tree
-constexpr int kMeshLimit = 500000;  // vertices and faces of one mesh after splitting
-constexpr double kMaxFrame = 1.0e8; // key times beyond this many frames are refused
+constexpr int kMaxDepth = 1000;                   // node tree depth
+constexpr int kMaxNodes = 1000000;                // nodes of the tree
+constexpr int kMeshLimit = 500000;                // vertices and faces of one mesh after splitting
+constexpr double kMaxFrame = 1.0e8;               // key times beyond this many frames are refused
+constexpr rlim_t kImportMemory = (rlim_t)8 << 30; // address space of the reading process
 
 // ---- What the scene is built from -------------------------------------------------
 
@@ -867,6 +875,124 @@ bool WriteWhole(const std::string& path, const std::string& bytes) {
     return SceneWriteWhole(path.c_str(), bytes) == 0;
 }
 
+// ---- Reading in a child process ----------------------------------------------------------
+
+// What the reading process hands back through its pipe: a status, the
+// message, the report, the scene's bytes and the pictures, each length
+// prefixed.
+struct Wire {
+    std::string bytes;
+    void U64(uint64_t v) {
+        for (int i = 0; i < 8; ++i)
+            bytes += (char)(v >> (8 * i));
+    }
+    void Str(const std::string& s) {
+        U64(s.size());
+        bytes += s;
+    }
+};
+
+struct Unwire {
+    const std::string& bytes;
+    size_t at = 0;
+    bool ok = true;
+    uint64_t U64() {
+        if (bytes.size() - std::min(at, bytes.size()) < 8) {
+            ok = false;
+            return 0;
+        }
+        uint64_t v = 0;
+        for (int i = 0; i < 8; ++i)
+            v |= (uint64_t)(uint8_t)bytes[at + i] << (8 * i);
+        at += 8;
+        return v;
+    }
+    std::string Str() {
+        const uint64_t n = U64();
+        if (!ok || n > bytes.size() - at) {
+            ok = false;
+            return "";
+        }
+        std::string s = bytes.substr(at, n);
+        at += n;
+        return s;
+    }
+};
+
+// Reads and builds in this process: 0 with the scene's bytes and pictures,
+// or -1 with the message.
+int ReadModel(const std::string& name, const SceneImportOptions& options, SceneImportReport* report,
+              std::string* sceneBytes, std::vector<TextureOut>* textures, std::string* error) {
+    Assimp::Importer importer;
+    Configure(importer);
+    const aiScene* scene = importer.ReadFile(name, kSteps);
+    if (!scene) {
+        *error = name + ": the model cannot be read (" + importer.GetErrorString() + ")";
+        return -1;
+    }
+    Walk walk;
+    walk.scene = scene;
+    walk.options = options;
+    walk.report = report;
+    walk.model = name;
+    walk.modelDir = DirectoryOf(name);
+    if (Build(walk, error) != 0) return -1;
+    *sceneBytes = SceneFileBytes(&walk.out.Finish());
+    *textures = std::move(walk.out.textures);
+    return 0;
+}
+
+void SendResult(int fd, int status, const std::string& error, const SceneImportReport& r,
+                const std::string& scene, const std::vector<TextureOut>& textures) {
+    Wire w;
+    w.U64((uint64_t)status);
+    w.Str(error);
+    for (int v : {r.objects, r.faces, r.vertices, r.materials, r.textures, r.cameras, r.lights,
+                  (int)r.cameraAdded, (int)r.lightAdded, r.firstFrame, r.lastFrame})
+        w.U64((uint64_t)(int64_t)v);
+    w.U64(r.warnings.size());
+    for (const std::string& text : r.warnings)
+        w.Str(text);
+    w.Str(scene);
+    w.U64(textures.size());
+    for (const TextureOut& t : textures) {
+        w.Str(t.name);
+        w.Str(t.bytes);
+    }
+    for (size_t done = 0; done < w.bytes.size();) {
+        const ssize_t n = write(fd, w.bytes.data() + done, w.bytes.size() - done);
+        if (n <= 0 && errno != EINTR) return;
+        if (n > 0) done += (size_t)n;
+    }
+}
+
+bool TakeResult(const std::string& bytes, int* status, std::string* error, SceneImportReport* r,
+                std::string* scene, std::vector<TextureOut>* textures) {
+    Unwire u{bytes};
+    *status = (int)u.U64();
+    *error = u.Str();
+    int* fields[] = {&r->objects,  &r->faces,   &r->vertices, &r->materials,
+                     &r->textures, &r->cameras, &r->lights};
+    for (int* f : fields)
+        *f = (int)(int64_t)u.U64();
+    r->cameraAdded = u.U64() != 0;
+    r->lightAdded = u.U64() != 0;
+    r->firstFrame = (int)(int64_t)u.U64();
+    r->lastFrame = (int)(int64_t)u.U64();
+    const uint64_t warnings = u.U64();
+    for (uint64_t i = 0; u.ok && i < warnings; ++i)
+        r->warnings.push_back(u.Str());
+    *scene = u.Str();
+    const uint64_t count = u.U64();
+    for (uint64_t i = 0; u.ok && i < count; ++i) {
+        TextureOut t;
+        t.name = u.Str();
+        t.bytes = u.Str();
+        textures->push_back(std::move(t));
+    }
+    return u.ok && u.at == bytes.size();
+}
+
 } // namespace
 
 int ImportScene(const char* model, const char* outFile, const SceneImportOptions& options,
@@ -882,24 +1008,93 @@ int ImportScene(const char* model, const char* outFile, const SceneImportOptions
         *error = name + ": not a file";
         return -1;
     }
-    Assimp::Importer importer;
-    Configure(importer);
-    const aiScene* scene = importer.ReadFile(name, kSteps);
-    if (!scene) {
-        *error = name + ": the model cannot be read (" + importer.GetErrorString() + ")";
+    // The library reads the model in a child process: a file that makes it
+    // crash, loop or eat all memory ends that process, not this one, and is
+    // reported by name.
+    int ends[2];
+    if (pipe(ends) != 0) {
+        *error = name + ": cannot start reading (" + std::strerror(errno) + ")";
         return -1;
     }
-    Walk walk;
-    walk.scene = scene;
-    walk.options = options;
-    walk.report = report;
-    walk.model = name;
-    walk.modelDir = DirectoryOf(name);
-    if (Build(walk, error) != 0) return -1;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) {
+        close(ends[0]);
+        close(ends[1]);
+        *error = name + ": cannot start reading (" + std::strerror(errno) + ")";
+        return -1;
+    }
+    if (child == 0) {
+        close(ends[0]);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        const struct rlimit memory = {kImportMemory, kImportMemory};
+        setrlimit(RLIMIT_AS, &memory);
+#endif
+        SceneImportReport r;
+        std::string scene, why;
+        std::vector<TextureOut> textures;
+        int status = -1;
+        try {
+            status = ReadModel(name, options, &r, &scene, &textures, &why);
+        } catch (const std::bad_alloc&) {
+            why = name + ": reading it takes more memory than an import may use";
+        } catch (const std::exception& e) {
+            why = name + ": the model cannot be read (" + e.what() + ")";
+        }
+        SendResult(ends[1], status, why, r, scene, textures);
+        _exit(0);
+    }
+    close(ends[1]);
+    std::string bytes;
+    bool late = false;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(std::max(1, options.readSeconds));
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
+        if (left <= 0) {
+            late = true;
+            break;
+        }
+        struct pollfd p = {ends[0], POLLIN, 0};
+        const int ready = poll(&p, 1, (int)std::min<long long>(left, 1000));
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) continue;
+        char buffer[65536];
+        const ssize_t n = read(ends[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        bytes.append(buffer, (size_t)n);
+    }
+    close(ends[0]);
+    if (late) kill(child, SIGKILL);
+    int wstatus = 0;
+    while (waitpid(child, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    if (late) {
+        *error = name + ": the import library did not finish reading it in " +
+                 std::to_string(std::max(1, options.readSeconds)) +
+                 " seconds; the file is damaged or not a model";
+        return -1;
+    }
+    int status = -1;
+    std::string scene;
+    std::vector<TextureOut> textures;
+    if (!WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0 ||
+        !TakeResult(bytes, &status, error, report, &scene, &textures)) {
+        *report = SceneImportReport{};
+        *error = name + ": the import library failed while reading it" +
+                 (WIFSIGNALED(wstatus) ? " (signal " + std::to_string(WTERMSIG(wstatus)) + ")"
+                                       : std::string()) +
+                 "; the file is damaged or not a model";
+        return -1;
+    }
+    if (status != 0) return -1;
 
     // Pictures first, the scene last; on a failure everything written goes.
     std::vector<std::string> written;
-    for (const TextureOut& t : walk.out.textures) {
+    for (const TextureOut& t : textures) {
         const std::string path = options.textureDir + "/" + t.name;
         if (!WriteWhole(path, t.bytes)) {
             for (const std::string& w : written)
@@ -909,7 +1104,7 @@ int ImportScene(const char* model, const char* outFile, const SceneImportOptions
         }
         written.push_back(path);
     }
-    if (SceneWriteWhole(outFile, SceneFileBytes(&walk.out.Finish())) != 0) {
+    if (SceneWriteWhole(outFile, scene) != 0) {
         for (const std::string& w : written)
             std::remove(w.c_str());
         *error = std::string("cannot write ") + outFile;

@@ -25,9 +25,13 @@
 // or faces of an object, keys of a track, lights) is refused with a
 // message naming the mesh or node; it is never cut.
 //
-// Models are outside data. What the library hands over is checked before
-// it is used: indices inside their mesh, finite numbers, a node tree of
-// bounded depth, counts inside the limits.
+// Models are outside data, and the library has a history of faults on
+// hostile files (some make it loop for ever). It reads the model in a child
+// process with a time limit and a bound on its memory, so a crash, a hang
+// or a runaway allocation there ends that process and is reported by the
+// model's name. What the library hands over is checked before it is used:
+// indices inside their mesh, finite numbers, a node tree of bounded depth,
+// counts inside the limits.
 #pragma once
 
 #include <string>
@@ -42,6 +46,9 @@ struct SceneImportOptions {
     // file's stem); the textures go into `textureDir`.
     std::string sceneName = "model";
     std::string textureDir = ".";
+    // The library reads the model in a process of its own; one that takes
+    // longer than this is stopped and the model refused.
+    int readSeconds = 120;
 };
 
 struct SceneImportReport {

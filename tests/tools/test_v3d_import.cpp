@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <regex>
 #include <sstream>
@@ -255,6 +256,28 @@ TEST_F(V3dImport, BadModelsAreRefusedAndNothingIsWritten) {
     EXPECT_EQ(r.code, 1) << r.output;
     EXPECT_NE(r.output.find("cannot write"), std::string::npos) << r.output;
     EXPECT_EQ(RunV3d("import -o x.3dv").code, 2);
+    EXPECT_EQ(RunV3d("import " + dir.path + "/tri.obj -timeout 0 -o x.3dv").code, 2);
+}
+
+// A PLY file on which the library loops for ever (found by fuzzing): the
+// reading process is stopped at the time limit and the model refused.
+TEST_F(V3dImport, ModelThatMakesTheLibraryLoopIsStopped) {
+    const std::string ply("ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\npropert\0"
+                          "v 0 y float y\npropert0 0\nv 1 0 0 f\ny float z\nelement face 1 2 90\n"
+                          "property list \n",
+                          143);
+    ASSERT_TRUE(testcommon::WriteFile(dir / "loop.ply", ply));
+    const auto start = std::chrono::steady_clock::now();
+    const ToolRun r =
+        RunV3d("import " + (dir / "loop.ply") + " -o " + (dir / "loop.3dv") + " -timeout 2");
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_NE(r.output.find("loop.ply: the import library did not finish reading it in 2 seconds"),
+              std::string::npos)
+        << r.output;
+    EXPECT_LT(seconds, 10);
+    EXPECT_EQ(access((dir / "loop.3dv").c_str(), F_OK), -1);
     EXPECT_EQ(RunV3d("import " + dir.path + "/tri.obj -up x -o x.3dv").code, 2);
 }
 

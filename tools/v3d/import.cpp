@@ -5,6 +5,7 @@
 #include <sys/time.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -43,6 +44,12 @@ int V3dImport(int argc, char** argv) {
             const std::string v = ToolValue(argc, argv, &i);
             if (v != "y" && v != "z") ToolUsage("-up takes y or z, not \"" + v + "\"");
             options.upZ = v == "z";
+        } else if (word == "-timeout") {
+            const char* v = ToolValue(argc, argv, &i);
+            float seconds = 0;
+            if (!ToolParseFloat(v, &seconds) || seconds < 1 || seconds > 86400)
+                ToolUsage(std::string("\"") + v + "\" is not a number of seconds from 1 to 86400");
+            options.readSeconds = (int)seconds;
         } else if (word == "-time") {
             timing = true;
         } else if (word == "--help" || word == "-h") {
@@ -83,8 +90,11 @@ int V3dImport(int argc, char** argv) {
                     report.lastFrame);
     std::printf("warnings: %zu\n", report.warnings.size());
     if (timing) {
-        struct rusage use;
+        // The model is read in a child process: the larger of the two.
+        struct rusage use, child;
         getrusage(RUSAGE_SELF, &use);
+        getrusage(RUSAGE_CHILDREN, &child);
+        use.ru_maxrss = std::max(use.ru_maxrss, child.ru_maxrss);
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now() - start)
                             .count();

@@ -70,7 +70,7 @@ namespace {
 
 const char kUsage[] =
     "usage: v3d info FILE\n"
-    "       v3d import MODEL -o SCENE.3dv [-scale S] [-up y|z] [-time]\n"
+    "       v3d import MODEL -o SCENE.3dv [-scale S] [-up y|z] [-timeout S] [-time]\n"
     "       v3d FILE [--watch] [-music FILE.ogg] [-config FILE.cfg] [-size WxH] [-bg RRGGBB]\n"
     "                [-v | -c]\n"
     "       v3d FILE -t FRAME -o OUT.png [-config FILE.cfg] [-size WxH] [-bg RRGGBB]\n"
@@ -85,7 +85,8 @@ const char kUsage[] =
     "import MODEL     a model (OBJ, glTF, GLB, FBX, COLLADA, 3DS, PLY, STL and more)\n"
     "                 into a scene file with its textures beside it; -scale S\n"
     "                 multiplies positions, -up names the model's up axis (y),\n"
-    "                 -time adds the time and peak memory taken\n"
+    "                 -timeout S stops the reading of a model after S seconds\n"
+    "                 (120), -time adds the time and peak memory taken\n"
     "-t FRAME         the frame to draw (time in frames, 30 a second)\n"
     "-o OUT.png       the picture to write\n"
     "-capture OUT     a video file (.mp4, .mkv, .webm; needs ffmpeg), or a\n"
