@@ -5,7 +5,18 @@
 
 #include <string>
 
-#include "app/capture.h"
+#include "app/timeline.h"
+#include "vcap/vcap.h"
+
+// The demo's capture: the whole show (3750 to 210000 ms of demo time) at 60
+// frames per second and 1280x720 unless the switches say otherwise (read by
+// ParseCaptureOptions, capture/capture.h).
+struct CaptureOptions : vcapOptions {
+    CaptureOptions() {
+        from = DEMO_START;
+        to = DEMO_END;
+    }
+};
 
 struct DemoSettings {
     int width = 800; // window, as the create-window procedure chose it

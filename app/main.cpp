@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "app/capture.h"
+#include "app/capture/capture.h"
 #include "app/demo.h"
 #include "app/demo_window.h"
 #include "app/dialog.h"
@@ -31,12 +31,13 @@
 #include "app/loading.h"
 #include "app/mainloop.h"
 #include "app/registry.h"
-#include "vcap/vcap_pipe.h"
+#include "app/scenes/scenes.h"
 #include "base/sys.h"
 #include "base/version.h"
 #include "gl/gl.h"
 #include "texcache/texcache.h"
 #include "tl/tl.h"
+#include "vcap/vcap_pipe.h"
 #include "wm/wm.h"
 #include "zss/zss.h"
 
@@ -225,6 +226,7 @@ int main(int argc, char** argv) {
     InitTextures();
 
     LoadAssets();
+    PrepareScenes();
     StartMusic();
     if (g_demo.capture.enabled) vcapClockInstall();
     SYS_TimerReset();

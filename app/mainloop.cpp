@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "app/capture.h"
-#include "app/capture_run.h"
+#include "app/capture/capture.h"
+#include "app/debug_font.h"
 #include "app/demo.h"
 #include "app/demo_window.h"
-#include "app/helpers.h"
+#include "app/frame_copy.h"
 #include "app/loading.h"
 #include "app/registry.h"
-#include "app/scenes.h"
+#include "app/scenes/scenes.h"
 #include "app/timeline.h"
 #include "base/sys.h"
 #include "gl/gl.h"

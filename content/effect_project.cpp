@@ -400,7 +400,9 @@ enum Interface {
     kReady = 6
 };
 
-// Scene operator parameters: p9 particles, p10 shadows, p12 flares.
+// Scene operator parameters: p9 particles, p10 shadows; p12 marks the draws
+// the design meant to carry flares (the player draws flares by its own
+// setting, for every scene draw).
 std::vector<uint8_t> sceneDraw(bool particles, bool shadows, bool flares) {
     return {0, (uint8_t)particles, (uint8_t)shadows, 0, (uint8_t)flares};
 }
@@ -443,7 +445,7 @@ std::vector<Op> operators() {
                    {clock(A, B - 1, 0), clock(D, kEnd, 550)},
                    "forge"});
     // The reboot: the empty sky with the forge's camera, stars, then the
-    // forge without flares (their measuring pass would clear the stars).
+    // forge over them.
     ops.push_back({1001, kSky, sceneDraw(false, false, false), {clock(C, D - 1, 310)}, "sky"});
     ops.push_back({4005, 0, {}, {hold(C, D - 1, 1000)}, "stars"});
     ops.push_back({1002, kFade, {}, {hold(C, D - 1, 600)}, "stars dimmed"});

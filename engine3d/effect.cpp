@@ -522,16 +522,24 @@ void Run(ZEX_Project* p, const ZEX_Operator& op, int32_t v) {
         break;
     }
     case 1001: {
+        // Flares are the player's setting, not the operator's: they are
+        // measured against the depth of the scene draw, so the frame keeps
+        // what earlier operators drew. The scene's camera is set first, as
+        // the measuring pass used to leave it: the shadowed draw places its
+        // lights before its own camera, under these matrices.
         _3DV_SCENE* s = &p->scenes[op.target];
-        const bool flares = effectflares && op.params[4] == 1;
+        const bool flares = effectflares;
         if (flares) {
-            MeasureFlares(s, (float)v);
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            HideFlares(s);
+            FlareCamera(s, (float)v);
         }
-        if (effectshadows && op.params[2] == 1)
-            RenderSceneShadowed(s, SceneLightPosition(s, 0, (float)v), (float)v);
-        else
+        if (effectshadows && op.params[2] == 1) {
+            RenderSceneShadowed(s, SceneLightPosition(s, 0, (float)v), (float)v,
+                                flares ? MeasureFlaresInDepth : nullptr);
+        } else {
             RenderScene(s, (float)v);
+            if (flares) MeasureFlaresInDepth(s, (float)v);
+        }
         if (op.params[1] == 1) {
             glMatrixMode(GL_TEXTURE);
             glLoadIdentity();

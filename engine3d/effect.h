@@ -100,8 +100,10 @@ std::string EffectProjectBytes(const std::string& name, const std::string* scene
 // Frames of the time window of an operator: first start and last end of its
 // keys (0, -1 when it has none).
 void EffectOperatorWindow(const ZEX_Operator& op, int32_t* first, int32_t* last);
-// Switches of the scene operator's shadow and flare passes (both on); off,
-// the scene is drawn plainly. For measuring what the passes cost.
+// Switches of the player (both on). effectshadows lets scene operators that
+// ask for shadows (p10) draw them; off, the scene is drawn plainly.
+// effectflares draws every scene's flare objects as lens flares, whatever
+// the operator's parameters; off, the player leaves them to the scene draw.
 extern bool effectshadows, effectflares;
 // Buffer texture names (0 before InitEffectPlayer).
 extern uint32_t effectbuffers[EFFECT_BUFFERS];

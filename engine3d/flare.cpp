@@ -1,10 +1,13 @@
-// The flare measuring pass, the black occluder draw and the flare sprites.
+// The flare measuring pass, the player's measure in the depth buffer, the
+// black occluder draw and the flare sprites.
 //
 // Measuring sets up the scene's camera itself (perspective from the
 // viewport, then `scenescale`) so it can run before any scene draw of the
 // frame. The read-back is one 3 x 3 glReadPixels per flare; a flare whose
 // raster position is invalid (behind the camera or clipped away) is not
 // read and measures black, so nothing from outside the window is ever read.
+// The depth measure reads the same 3 x 3 pixels of the depth buffer, cut to
+// the viewport, and draws nothing.
 #include "engine3d/flare.h"
 
 #include <algorithm>
@@ -138,6 +141,61 @@ void MeasureFlares(_3DV_SCENE* s, float t) {
     glDisable(GL_POINT_SMOOTH);
     glDisable(GL_ALPHA_TEST);
     glDepthMask(GL_TRUE);
+}
+
+void HideFlares(_3DV_SCENE* s) {
+    for (int i = 0; s->objects && i < s->objectcount; ++i)
+        if (FlareSize(s, s->objects[i]) > 0) s->objects[i].visible = 0;
+}
+
+void FlareCamera(_3DV_SCENE* s, float t) {
+    if (s->campositioncount > 0 && s->camtargetcount > 0 && s->campositions && s->camtargets)
+        CameraSetUp(s, t);
+}
+
+void MeasureFlaresInDepth(_3DV_SCENE* s, float t) {
+    bool any = false;
+    for (int i = 0; s->objects && i < s->objectcount; ++i)
+        any = any || FlareSize(s, s->objects[i]) > 0;
+    // A scene without a camera was not drawn; its draw already said so.
+    if (!any || s->campositioncount <= 0 || s->camtargetcount <= 0 || !s->campositions ||
+        !s->camtargets)
+        return;
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    CameraSetUp(s, t);
+    GLint vp[4];
+    glGetIntegerv(GL_VIEWPORT, vp);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    for (int i = 0; i < s->objectcount; ++i) {
+        _3DV_OBJECT& o = s->objects[i];
+        if (FlareSize(s, o) <= 0) continue;
+        o.flarecolor = {0, 0, 0};
+        const _3DV_VECTOR q = SceneObjectPlace(o, t);
+        glRasterPos3f(q.x, q.y, q.z);
+        GLint valid = 0;
+        glGetIntegerv(GL_CURRENT_RASTER_POSITION_VALID, &valid);
+        if (!valid) continue;
+        GLfloat w[4];
+        glGetFloatv(GL_CURRENT_RASTER_POSITION, w);
+        // The 3 x 3 pixels around the flare, cut to the viewport.
+        const int x = (int)std::lround(w[0]), y = (int)std::lround(w[1]);
+        const int x0 = std::max(x - 1, vp[0]), x1 = std::min(x + 1, vp[0] + vp[2] - 1);
+        const int y0 = std::max(y - 1, vp[1]), y1 = std::min(y + 1, vp[1] + vp[3] - 1);
+        if (x0 > x1 || y0 > y1) continue;
+        GLfloat depth[9] = {};
+        glReadPixels(x0, y0, x1 - x0 + 1, y1 - y0 + 1, GL_DEPTH_COMPONENT, GL_FLOAT, depth);
+        bool seen = false;
+        for (int k = 0; k < (x1 - x0 + 1) * (y1 - y0 + 1); ++k)
+            seen = seen || w[2] <= depth[k];
+        if (seen) o.flarecolor = Material(s, o)->ambient;
+    }
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
 }
 
 void DrawFlares(_3DV_SCENE* s, float t) {

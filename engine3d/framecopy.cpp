@@ -4,10 +4,15 @@
 // copies that follow (glCopyTexImage2D) replace it in place. Frame copies
 // filter linearly and clamp to the edge; the glow texture filters linearly
 // and keeps the default wrap. Indices outside 0..7 are ignored.
+//
+// Layer files name frame copy 0 "RT" and the glow texture "GLOW"; each is
+// handed to the layer loader as soon as it is made (and taken back when it
+// is freed), so a layer file loaded afterwards draws it.
 #include "engine3d/framecopy.h"
 
 #include "base/mem.h"
 #include "gl/gl.h"
+#include "layers/ife.h"
 
 int32_t framecopies[SCENE_FRAME_COPIES];
 int32_t framecopywidth, framecopyheight;
@@ -57,6 +62,7 @@ void CreateFrameCopies() {
     for (int32_t& copy : framecopies)
         copy = NewTexture(framecopywidth, framecopyheight, true,
                           " temporary texture data for framebuffer ");
+    ife_render_target_texture = framecopies[0];
 }
 
 void CopyFrame(int i) {
@@ -72,6 +78,7 @@ void CopyDepth(int i) {
 void CreateGlowTexture() {
     if (glowsize < 1) glowsize = 1;
     glowtexture = NewTexture(glowsize, glowsize, false, " temporary texture data for glow ");
+    ife_glow_texture = glowtexture;
 }
 
 void CopyGlow() {
@@ -83,5 +90,6 @@ void FreeFrameCopies() {
     for (int32_t& copy : framecopies)
         Delete(&copy);
     Delete(&glowtexture);
+    ife_render_target_texture = ife_glow_texture = 0;
     framecopywidth = framecopyheight = 0;
 }

@@ -23,15 +23,18 @@ extern int32_t glowtexture;
 // Edge of the glow texture in pixels (8); set it before CreateGlowTexture.
 extern int32_t glowsize;
 
-// Creates the 8 frame-copy textures at the current viewport's size.
+// Creates the 8 frame-copy textures at the current viewport's size; copy 0
+// becomes the layer files' "RT" (ife_render_target_texture).
 void CreateFrameCopies();
 // Copies the lower-left frame-copy-sized area of the colour buffer into copy i.
 void CopyFrame(int i);
 // Copies the same area of the depth buffer into copy i as a depth texture.
 void CopyDepth(int i);
-// Creates the glow texture of glowsize x glowsize.
+// Creates the glow texture of glowsize x glowsize; it becomes the layer
+// files' "GLOW" (ife_glow_texture).
 void CreateGlowTexture();
 // Copies the glowsize x glowsize lower-left area of the colour buffer into it.
 void CopyGlow();
-// Deletes every texture made here and puts the names back to 0.
+// Deletes every texture made here and puts the names back to 0, the layer
+// files' "RT" and "GLOW" too.
 void FreeFrameCopies();

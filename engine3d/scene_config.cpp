@@ -17,6 +17,11 @@
 // integer that does not parse reads as 0; an object integer that does not
 // parse stops the read with an error, leaving what came before applied.
 //
+// A line that is ignored, or applied in a way its writer may not have meant
+// (a value that does not read as its kind, a name no element has, a cut
+// line), gives a warning naming the file, the line number and what is
+// wrong, in the log and to the caller that asks for them.
+//
 // One table per section names each field, its kind and where it lives, and
 // serves both the reader and the writer. The writer puts reals in fixed
 // notation with 4 decimals, documents the codes in comment lines, and
@@ -101,8 +106,9 @@ template <size_t N> const Field* FindField(const Field (&table)[N], const std::s
 
 // ---- Values ---------------------------------------------------------------------
 
-// A decimal number in the usual notation, or 0.
-float ParseReal(const std::string& text) {
+// A decimal number in the usual notation; false (and 0) for anything else.
+bool ParseRealChecked(const std::string& text, float* value) {
+    *value = 0.0f;
     const char* p = text.c_str();
     const char* q = p;
     if (*q == '+' || *q == '-') ++q;
@@ -123,20 +129,31 @@ float ParseReal(const std::string& text) {
             q = e;
         }
     }
-    if (!digits || *q) return 0.0f;
-    return std::strtof(p, nullptr);
+    if (!digits || *q) return false;
+    *value = std::strtof(p, nullptr);
+    return true;
 }
 
-_3DV_VECTOR ParseTriple(const std::string& text) {
+// Three reals split at ","; `whole` false when a part is missing, extra
+// or not a number (such a part reads as 0).
+_3DV_VECTOR ParseTriple(const std::string& text, bool* whole) {
     float v[3] = {0, 0, 0};
     size_t start = 0;
+    bool ok = true;
     for (int i = 0; i < 3; ++i) {
         size_t comma = text.find(',', start);
-        v[i] = ParseReal(
-            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos) break;
+        ok = ParseRealChecked(
+                 text.substr(start, comma == std::string::npos ? std::string::npos : comma - start),
+                 &v[i]) &&
+             ok;
+        if (comma == std::string::npos) {
+            ok = ok && i == 2;
+            break;
+        }
+        if (i == 2) ok = false; // a fourth part
         start = comma + 1;
     }
+    *whole = ok;
     return {v[0], v[1], v[2]};
 }
 
@@ -153,42 +170,63 @@ bool ParseInteger(const std::string& text, int32_t* value) {
     return true;
 }
 
-// Stores one value into a field; false when an integer must parse and
-// does not.
-bool Apply(uint8_t* record, const Field& f, const std::string& value, bool strictIntegers) {
+// What became of one value.
+enum Applied { kStored, kDoubtful, kRefused };
+
+// Stores one value into a field. kDoubtful: the value did not read as its
+// kind and the field took the stand-in (0, false); kRefused: an integer
+// that must parse did not, and nothing was stored.
+Applied Apply(uint8_t* record, const Field& f, const std::string& value, bool strictIntegers) {
     uint8_t* at = record + f.offset;
     switch (f.kind) {
     case kReal: {
-        const float v = ParseReal(value);
+        float v;
+        const bool ok = ParseRealChecked(value, &v);
         std::memcpy(at, &v, sizeof v);
-        return true;
+        return ok ? kStored : kDoubtful;
     }
     case kTriple: {
-        const _3DV_VECTOR v = ParseTriple(value);
+        bool ok;
+        const _3DV_VECTOR v = ParseTriple(value, &ok);
         std::memcpy(at, &v, sizeof v);
-        return true;
+        return ok ? kStored : kDoubtful;
     }
     case kFlag:
         *at = value == "1" ? 1 : 0;
-        return true;
+        return value == "0" || value == "1" ? kStored : kDoubtful;
     case kText:
         SetSceneString((_3DV_STRING*)at, value);
-        return true;
+        return kStored;
     case kInt:
     case kByte: {
         int32_t v = 0;
-        if (!ParseInteger(value, &v)) {
-            if (strictIntegers) return false;
+        const bool ok = ParseInteger(value, &v);
+        if (!ok) {
+            if (strictIntegers) return kRefused;
             v = 0;
         }
         if (f.kind == kByte)
             *at = (uint8_t)(v & 255);
         else
             std::memcpy(at, &v, sizeof v);
-        return true;
+        return ok ? kStored : kDoubtful;
     }
     }
-    return true;
+    return kStored;
+}
+
+// What a value of this kind should look like, for a warning.
+const char* KindWords(Kind kind) {
+    switch (kind) {
+    case kReal:
+        return "a number; 0 is used";
+    case kTriple:
+        return "three numbers split by \",\"; a missing or bad part is 0";
+    case kFlag:
+        return "0 or 1; false is used";
+    default:
+        return "a decimal integer; 0 is used";
+    }
 }
 
 std::string Real(float v) {
@@ -228,12 +266,15 @@ std::string Format(const uint8_t* record, const Field& f) {
 
 // ---- Reading ----------------------------------------------------------------------
 
-// Index of the last element named `name`, 0 when none is (count > 0).
-template <typename T> int FindNamed(const T* table, int count, const std::string& name) {
-    int found = 0;
+// Index of the last element named `name`, 0 when none is (count > 0);
+// `found` says whether one was.
+template <typename T>
+int FindNamed(const T* table, int count, const std::string& name, bool* found) {
+    int at = 0;
+    *found = false;
     for (int i = 0; i < count; ++i)
-        if (SceneString(table[i].name) == name) found = i;
-    return found;
+        if (SceneString(table[i].name) == name) at = i, *found = true;
+    return at;
 }
 
 std::string Between(const std::string& line, char open, char close) {
@@ -244,40 +285,82 @@ std::string Between(const std::string& line, char open, char close) {
     return line.substr(a + 1, b - a - 1);
 }
 
-// Applies one line; false when it stops the read.
-bool ApplyLine(_3DV_SCENE* s, const std::string& line) {
+std::string Q(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+// Applies one line; false when it stops the read. What is wrong with a
+// line that is ignored, or applied in a way its writer may not have meant,
+// is added to `problems` (the line still does what the format says).
+bool ApplyLine(_3DV_SCENE* s, const std::string& line, std::vector<std::string>* problems) {
     if (line.empty() || line[0] == '#') return true;
+    if (line.find_first_not_of(" \t") == std::string::npos) return true;
     const size_t eq = line.find('=');
-    if (eq == std::string::npos) return true;
     const std::string key = line.substr(0, line.find_first_of("=(."));
+    if (eq == std::string::npos) {
+        problems->push_back("no \"=\" in the line; it is ignored");
+        return true;
+    }
     const std::string value = line.substr(eq + 1);
     if (key == "camerafov" || key == "cameranear" || key == "camerafar") {
-        const float v = ParseReal(value);
+        float v;
+        if (!ParseRealChecked(value, &v))
+            problems->push_back(key + " value " + Q(value) + " is not " + KindWords(kReal));
         (key == "camerafov"    ? s->camerafov
          : key == "cameranear" ? s->cameranear
                                : s->camerafar) = v;
         return true;
     }
     const std::string name = Between(line, '(', ')'), field = Between(line, '.', '=');
-    if (key == "material" && s->materialcount > 0 && s->materials) {
-        const Field* f = FindField(kMaterialFields, field);
-        int i = FindNamed(s->materials, s->materialcount, name);
-        if (f) Apply((uint8_t*)&s->materials[i], *f, value, false);
-    } else if (key == "object" && s->objectcount > 0 && s->objects) {
-        const Field* f = FindField(kObjectFields, field);
-        int i = FindNamed(s->objects, s->objectcount, name);
-        if (f && !Apply((uint8_t*)&s->objects[i], *f, value, true)) return false;
+    const Field* f = nullptr;
+    uint8_t* record = nullptr;
+    bool found = false;
+    if (key == "material") {
+        f = FindField(kMaterialFields, field);
+        if (s->materialcount <= 0 || !s->materials) {
+            problems->push_back("the scene has no materials; the line is ignored");
+            return true;
+        }
+        const int i = FindNamed(s->materials, s->materialcount, name, &found);
+        record = (uint8_t*)&s->materials[i];
+    } else if (key == "object") {
+        f = FindField(kObjectFields, field);
+        if (s->objectcount <= 0 || !s->objects) {
+            problems->push_back("the scene has no objects; the line is ignored");
+            return true;
+        }
+        const int i = FindNamed(s->objects, s->objectcount, name, &found);
+        record = (uint8_t*)&s->objects[i];
     } else if (key == "light") {
-        const Field* f = FindField(kLightFields, field);
-        int i = FindNamed(s->lights, SCENE_LIGHTS, name);
-        if (f) Apply((uint8_t*)&s->lights[i], *f, value, false);
+        f = FindField(kLightFields, field);
+        const int i = FindNamed(s->lights, SCENE_LIGHTS, name, &found);
+        record = (uint8_t*)&s->lights[i];
+    } else {
+        problems->push_back("unknown key " + Q(key) + "; the line is ignored");
+        return true;
+    }
+    if (!f) {
+        problems->push_back(key + " has no field " + Q(field) + "; the line is ignored");
+        return true;
+    }
+    if (!found)
+        problems->push_back("no " + key + " is named " + Q(name) + "; " + key +
+                            " 0 takes the line");
+    switch (Apply(record, *f, value, key == "object")) {
+    case kStored:
+        return true;
+    case kDoubtful:
+        problems->push_back(field + " value " + Q(value) + " is not " + KindWords(f->kind));
+        return true;
+    case kRefused:
+        return false;
     }
     return true;
 }
 
 } // namespace
 
-int ReadSceneConfig(_3DV_SCENE* scene, const char* file) {
+int ReadSceneConfig(_3DV_SCENE* scene, const char* file, std::vector<std::string>* warnings) {
     errClear();
     FILE* f = file ? std::fopen(file, "rb") : nullptr;
     if (!f) {
@@ -290,15 +373,30 @@ int ReadSceneConfig(_3DV_SCENE* scene, const char* file) {
     int c;
     int lineNumber = 0;
     bool more = true;
+    std::vector<std::string> problems;
     while (more) {
         line.clear();
-        while ((c = std::fgetc(f)) != EOF && c != '\n')
-            if (line.size() < 255) line += (char)c;
+        bool cut = false;
+        while ((c = std::fgetc(f)) != EOF && c != '\n') {
+            if (line.size() < 255)
+                line += (char)c;
+            else if (c != '\r')
+                cut = true;
+        }
         more = c != EOF;
         if (!more && line.empty()) break;
         ++lineNumber;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!ApplyLine(scene, line)) {
+        problems.clear();
+        if (cut) problems.push_back("the line is longer than 255 characters and is cut there");
+        const bool go = ApplyLine(scene, line, &problems);
+        for (const std::string& problem : problems) {
+            const std::string warning =
+                std::string(file) + ": line " + std::to_string(lineNumber) + ": " + problem;
+            SYS_DbgMessage(SYS_DBG_LEVEL_WARNING, "[3dv] %s\n", warning.c_str());
+            if (warnings) warnings->push_back(warning);
+        }
+        if (!go) {
             const std::string message = std::string("config file ") + file + ": line " +
                                         std::to_string(lineNumber) + ": \"" + line +
                                         "\" does not hold a decimal integer";

@@ -3,6 +3,9 @@
 // The line format is described at the top of scene_config.cpp.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "engine3d/scene.h"
 
 // Applies the file to a scene that LoadScene filled, then sets `maxpassno`
@@ -10,7 +13,11 @@
 // file cannot be opened ("Config file (NAME) not found." is logged), or -1
 // with error 6 when an object integer field is not a decimal integer (the
 // lines before it stay applied).
-int ReadSceneConfig(_3DV_SCENE* scene, const char* file);
+// Lines that cannot be read as written are applied as the format says and
+// warned about ("FILE: line N: what is wrong"), in the log and, when
+// `warnings` is given, appended to it.
+int ReadSceneConfig(_3DV_SCENE* scene, const char* file,
+                    std::vector<std::string>* warnings = nullptr);
 // Writes the scene's settings with the comment lines that document the
 // codes; creates or truncates the file. 0, or -1 with error 2.
 int WriteSceneConfig(const _3DV_SCENE* scene, const char* file);

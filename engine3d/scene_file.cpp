@@ -18,12 +18,16 @@
 // and the writer both work from it, so a field cannot be read one way and
 // written another.
 //
-// Bytes between chunks are skipped four at a time; ids without a field (0,
-// 85, 100..255) are read and dropped. Everything else in a file is untrusted
-// and checked before it is used: a chunk is refused when its size is not
-// count x element size, when it claims a packed payload, when its payload
-// runs past the end of the file, when a scalar's payload is not exactly its
-// field, when a material or object chunk comes before its count chunk or
+// Bytes between chunks are skipped four at a time. The header's size says
+// where a chunk ends: a chunk whose id has no field (0, 85, 100..255) is
+// skipped by it whatever its element type, and a chunk whose size is not
+// count x element size logs "Chunk size corruption !" and is read on with
+// that size (a table takes size / element size entries, a field at most its
+// own size, a shorter payload filling its first bytes). Everything else in a
+// file is untrusted and checked before it is used: a chunk is refused when
+// its payload runs past the end of the file, when its size is negative,
+// when a chunk with a field has an unknown element type or claims a packed
+// payload, when a material or object chunk comes before its count chunk or
 // names an index at or beyond the count, when a light index is outside
 // 0..7, or when a count is above the static bounds of the model. After the
 // last chunk every table must hold exactly the entries its count field
@@ -356,16 +360,21 @@ bool ApplyChunk(Reader& r, const ChunkDef& d, int32_t index, const uint8_t* payl
     if (!CheckIndex(r, d, index)) return false;
     const int elementSize = kElementSize[d.type];
     if (d.kind != kArray) {
-        if (size != elementSize)
-            return r.Fail("payload of " + std::to_string(size) + " bytes for a field of " +
-                          std::to_string(elementSize));
-        if (d.kind == kTable) return ApplyTableCount(r, d, ReadI32(payload));
-        std::memcpy(Target(r.scene, d, index), payload, (size_t)size);
+        // A field takes at most its own size; a shorter payload fills its
+        // first bytes and leaves the rest as it was.
+        const size_t bytes = (size_t)std::min(size, elementSize);
+        uint8_t* field = Target(r.scene, d, index);
+        if (d.kind == kTable) {
+            uint8_t count[4];
+            std::memcpy(count, field, 4);
+            std::memcpy(count, payload, bytes);
+            return ApplyTableCount(r, d, ReadI32(count));
+        }
+        std::memcpy(field, payload, bytes);
         return true;
     }
-    if (size % elementSize != 0)
-        return r.Fail("payload of " + std::to_string(size) + " bytes is not a whole number of " +
-                      std::to_string(elementSize) + "-byte entries");
+    // A table holds the whole entries of the payload; bytes of a last,
+    // partial entry are kept in the block but never counted.
     const int64_t count = size / elementSize;
     if (count > SCENE_MAX_TABLE)
         return r.Fail(std::to_string(count) + " entries are more than " +
@@ -399,25 +408,22 @@ bool ReadChunks(Reader& r) {
         const int type = h[2];
         const int32_t count = ReadI32(h + 4), size = ReadI32(h + 8), packed = ReadI32(h + 12),
                       index = ReadI32(h + 16);
-        if (type >= SCENE_ELEM_TYPES)
-            return r.Fail("element type " + std::to_string(type) + " is unknown");
-        if (count < 0 || size < 0)
-            return r.Fail("negative count " + std::to_string(count) + " or size " +
-                          std::to_string(size));
-        if ((int64_t)count * kElementSize[type] != size) {
-            LogLine("Chunk size corruption !");
-            return r.Fail("payload size " + std::to_string(size) + " is not " +
-                          std::to_string(count) + " x " + std::to_string(kElementSize[type]) +
-                          " bytes");
-        }
-        if (packed != 0)
-            return r.Fail("packed payload (packed size " + std::to_string(packed) +
-                          ") cannot be read");
+        // The header's size is what the chunk occupies; whatever else the
+        // header says, nothing is read past it or past the file.
+        if (size < 0) return r.Fail("negative payload size " + std::to_string(size));
         if ((size_t)size > left - SCENE_CHUNK_HEADER)
             return r.Fail("the payload of " + std::to_string(size) + " bytes runs past the end (" +
                           std::to_string(left - SCENE_CHUNK_HEADER) + " bytes left)");
         const ChunkDef* d = FindChunk(r.chunkId);
-        if (d && !ApplyChunk(r, *d, index, h + SCENE_CHUNK_HEADER, size)) return false;
+        if (d) {
+            if (type >= SCENE_ELEM_TYPES)
+                return r.Fail("element type " + std::to_string(type) + " is unknown");
+            if ((int64_t)count * kElementSize[type] != size) LogLine("Chunk size corruption !");
+            if (packed != 0)
+                return r.Fail("packed payload (packed size " + std::to_string(packed) +
+                              ") cannot be read");
+            if (!ApplyChunk(r, *d, index, h + SCENE_CHUNK_HEADER, size)) return false;
+        }
         r.pos += SCENE_CHUNK_HEADER + (size_t)size;
     }
     r.chunkId = -1;
@@ -803,8 +809,21 @@ std::string SceneFileBytes(const _3DV_SCENE* scene) {
             w.Field(id, i);
     for (int i = 0; scene->objects && i < scene->objectcount; ++i) {
         const _3DV_OBJECT& o = scene->objects[i];
-        for (uint8_t id : kObjectIds)
-            w.Field(id, i, ObjectArrayCount(o, id));
+        // The edge table goes with every object: one made in memory without
+        // it gets it computed from its faces, so the shadow pass has it
+        // when the file is read back.
+        std::vector<_3DV_TRIPLE> neighbours;
+        const _3DV_FACE* faces = o.origfaces ? o.origfaces : o.faces;
+        if (!o.neighbours && faces && o.facecount > 0) {
+            neighbours.resize((size_t)o.facecount);
+            SceneComputeNeighbours(faces, o.facecount, neighbours.data());
+        }
+        for (uint8_t id : kObjectIds) {
+            if (id == 86 && !neighbours.empty())
+                w.Chunk(SCENE_ELEM_FACE, 86, o.facecount, i, neighbours.data());
+            else
+                w.Field(id, i, ObjectArrayCount(o, id));
+        }
         const bool more[] = {o.hascolors != 0,       o.hasuv != 0,           o.hasnormals != 0,
                              o.positionkeycount > 0, o.rotationkeycount > 0, o.scalekeycount > 0};
         for (int k = 0; k < 6; ++k)

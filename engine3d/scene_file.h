@@ -38,6 +38,8 @@ int SceneElementSize(int type);
 // with a message naming the file and the chunk for a malformed one).
 int LoadScene(_3DV_SCENE* scene, const char* file);
 // Writes the scene as chunks (version 1.2); creates or truncates the file.
+// Every object's edge table (chunk 86) holds `facecount` entries: an object
+// without `neighbours` gets them computed from its faces for the file.
 // 0, or -1 with error 2 when the file cannot be written.
 int SaveScene(const _3DV_SCENE* scene, const char* file);
 // The bytes SaveScene writes.

@@ -134,12 +134,15 @@ bool ShadowStencilAvailable() {
     return false;
 }
 
-void RenderSceneShadowed(_3DV_SCENE* s, _3DV_VECTOR light, float t) {
+void RenderSceneShadowed(_3DV_SCENE* s, _3DV_VECTOR light, float t,
+                         void (*whileDepthHolds)(_3DV_SCENE*, float)) {
     if (!ShadowStencilAvailable()) {
         RenderScene(s, t);
+        if (whileDepthHolds) whileDepthHolds(s, t);
         return;
     }
     RenderSceneColored(s, t);
+    if (whileDepthHolds) whileDepthHolds(s, t);
     RenderShadowVolumes(s, light, t);
     glClear(GL_DEPTH_BUFFER_BIT);
     glStencilFunc(GL_EQUAL, 0, ~0u);

@@ -35,8 +35,11 @@ bool ShadowStencilAvailable();
 // The shadowed scene draw: RenderSceneColored, the volumes of `light`, a
 // depth clear, and RenderScene again only where the stencil count is 0;
 // the stencil test is off afterwards. Without stencil bits it is a plain
-// RenderScene (see ShadowStencilAvailable).
-void RenderSceneShadowed(_3DV_SCENE* scene, _3DV_VECTOR light, float t);
+// RenderScene (see ShadowStencilAvailable). `whileDepthHolds`, when given,
+// runs while the depth buffer holds the whole scene (before the depth
+// clear), with the camera matrices of its draw.
+void RenderSceneShadowed(_3DV_SCENE* scene, _3DV_VECTOR light, float t,
+                         void (*whileDepthHolds)(_3DV_SCENE*, float) = nullptr);
 // Position of light i of the scene at time t: its track when it has keys,
 // else `pos`.
 _3DV_VECTOR SceneLightPosition(const _3DV_SCENE* scene, int i, float t);

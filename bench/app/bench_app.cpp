@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/marching.h"
+#include "app/scenes/marching.h"
 #include "app/paths.h"
 #include "app/random.h"
 #include "app/tables.h"

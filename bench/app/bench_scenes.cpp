@@ -27,7 +27,7 @@
 #include "app/demo.h"
 #include "app/loading.h"
 #include "app/registry.h"
-#include "app/scenes.h"
+#include "app/scenes/scenes.h"
 #include "texcache/texcache.h"
 #include "app/timeline.h"
 #include "base/file.h"
@@ -65,6 +65,7 @@ bool Start() {
     LoadingSetQuiet(true);
     InitTextures();
     LoadAssets();
+    PrepareScenes();
     return true;
 }
 

@@ -1,10 +1,10 @@
 // Rows of the scene benchmark for the eye, objects, machine, retro,
 // greetings, object row and end: the probe of a scene with computing of its
 // own is its draw half, fed by its update half in the untimed prepare step
-// (app/scene_steps.h); the machine, the retro sequence and the object row
+// (app/scenes/scene_steps.h); the machine, the retro sequence and the object row
 // compute nothing ahead of their draws, so their probe is the scene itself.
-#include "app/scene_steps.h"
-#include "app/scenes.h"
+#include "app/scenes/scene_steps.h"
+#include "app/scenes/scenes.h"
 #include "app/timeline.h"
 #include "bench/app/bench_scenes.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/capture_audio.h"
+#include "app/capture/capture_audio.h"
 #include "base/sys.h"
 #include "tests/common/ogg_encode.h"
 #include "tests/common/scratch.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/capture.h"
+#include "app/capture/capture.h"
 
 namespace {
 struct Parsed {

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/marching.h"
+#include "app/scenes/marching.h"
 
 namespace {
 struct P3 {

@@ -8,6 +8,7 @@
 // drawn as the program draws it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <set>
@@ -16,12 +17,15 @@
 
 #include "app/demo.h"
 #include "app/loading.h"
-#include "app/marching.h"
+#include "app/scenes/marching.h"
 #include "app/random.h"
-#include "app/scene_util.h"
+#include "app/scenes/scene_util.h"
 #include "app/tables.h"
 #include "texcache/texcache.h"
 #include "app/timeline.h"
+#include "app/mesh.h"
+#include "app/scenes/scene_steps.h"
+#include "app/scenes/scenes.h"
 #include "base/file.h"
 #include "tests/layers/layers_test_util.h"
 
@@ -43,8 +47,17 @@ void APIENTRY WatchDrawArrays(GLenum mode, GLint first, GLsizei count) {
     g_draws.push_back({mode, count});
     g_realDrawArrays(mode, first, count);
 }
+// Texturing as it stands at each draw of `g_textureWatch` vertices:
+// enabled, and the bound texture.
+int g_textureWatch = -1;
+std::vector<std::pair<bool, GLint>> g_textureAtDraw;
 void APIENTRY WatchDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
     g_draws.push_back({mode, count});
+    if (count == g_textureWatch) {
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        g_textureAtDraw.push_back({glIsEnabled(GL_TEXTURE_2D) == GL_TRUE, bound});
+    }
     g_realDrawElements(mode, count, type, indices);
 }
 
@@ -55,12 +68,32 @@ bool AfterBody() {
     const int body = 3 * Assets().meshes[MESH_WALKER_BODY].triangleCount;
     return !g_draws.empty() && g_draws.back().mode == GL_TRIANGLES && g_draws.back().count == body;
 }
+// The walker's read-outs turn upright (90 degrees about x) after the world
+// turn about z: their origin in the turned world, from the modelview after
+// the last turn about z and the one after they stand up.
+GLfloat g_turned[16];
+std::vector<std::array<float, 3>> g_readouts;
+std::array<float, 3> InTurnedWorld(const GLfloat* m) {
+    // The turn is rigid: its inverse is the transposed rotation after
+    // taking the translation off.
+    const float p[3] = {m[12] - g_turned[12], m[13] - g_turned[13], m[14] - g_turned[14]};
+    std::array<float, 3> out{};
+    for (int i = 0; i < 3; ++i)
+        out[i] = g_turned[4 * i] * p[0] + g_turned[4 * i + 1] * p[1] + g_turned[4 * i + 2] * p[2];
+    return out;
+}
 void APIENTRY WatchRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
     if (x == 1 && y == 0 && z == 0 && AfterBody() && g_hips.size() < g_draws.size()) {
         g_hips.push_back(angle);
         g_draws.push_back({GL_NONE, 0}); // one hip per body
     }
     g_realRotatef(angle, x, y, z);
+    if (x == 0 && y == 0 && z == 1) glGetFloatv(GL_MODELVIEW_MATRIX, g_turned);
+    if (angle == 90 && x == 1 && y == 0 && z == 0) {
+        GLfloat m[16];
+        glGetFloatv(GL_MODELVIEW_MATRIX, m);
+        g_readouts.push_back(InTurnedWorld(m));
+    }
 }
 
 // One 1280 x 720 window, the show's data loaded without the loading
@@ -81,6 +114,7 @@ bool StartShow() {
     LoadingSetQuiet(true);
     InitTextures();
     LoadAssets();
+    PrepareScenes();
     g_realDrawArrays = GL_Application.pglDrawArrays;
     g_realDrawElements = GL_Application.pglDrawElements;
     GL_Application.pglDrawArrays = WatchDrawArrays;
@@ -108,6 +142,8 @@ class Scenes : public ::testing::Test {
         glColor3f(1, 1, 1);
         g_draws.clear();
         g_hips.clear();
+        g_readouts.clear();
+        g_textureAtDraw.clear();
         DrawScenes(now.T, now.pattern, now.row);
         glFinish();
     }
@@ -152,7 +188,7 @@ std::vector<float> ReferenceField(int T, float k) {
 
 int Triangles(const std::vector<float>& field) {
     return PolygoniseTo(
-        field.data(), Assets().corners, [](const float*, const float*, void*) {}, nullptr);
+        field.data(), MetaballCorners(), [](const float*, const float*, void*) {}, nullptr);
 }
 } // namespace
 
@@ -359,6 +395,46 @@ TEST_F(Scenes, PatternEightHasTwentyOneWalkersOutOfStep) {
         EXPECT_GE(angles.size(), c.walkers > 1 ? 15u : 1u);
         for (int w = 0; w < c.walkers; ++w)
             EXPECT_EQ(g_hips[w], g_hips[c.walkers + w]) << "walker " << w;
+    }
+}
+
+// In pattern 6 the floating read-outs stand on the walker: they rise and
+// fall with its bob and rock with its sway, 35 units above its hips.
+TEST_F(Scenes, WalkerReadOutsRiseAndRockWithItsStep) {
+    const float pi = 3.14159265358979f;
+    std::array<float, 3> seen[2];
+    const int times[2] = {45000, 45469};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(times[k]);
+        Frame(times[k]);
+        ASSERT_EQ(g_readouts.size(), 1u);
+        seen[k] = g_readouts[0];
+        const float phase = (times[k] - 45000) / 7.5f * pi / 125;
+        const float bob = std::cos(pi / 4 + 2 * phase), sway = -3 * std::sin(phase) * pi / 180;
+        EXPECT_NEAR(seen[k][0], 35 * std::sin(sway), 2e-3f);
+        EXPECT_NEAR(seen[k][1], 0, 2e-3f);
+        EXPECT_NEAR(seen[k][2], bob + 35 * std::cos(sway), 2e-3f);
+    }
+    // Between the two times they move well over a unit sideways and down.
+    EXPECT_GT(std::fabs(seen[1][0] - seen[0][0]), 1.5f);
+    EXPECT_GT(seen[0][2] - seen[1][2], 1.2f);
+}
+
+// The glass sphere of the objects scene is drawn, in both drawings of the
+// group, with the environment texture still bound from the ring before it.
+TEST_F(Scenes, ObjectsGlassSphereKeepsTheEnvironmentTexture) {
+    const Mesh& glass = Assets().meshes[MESH_SPHERE002];
+    for (int m = 0; m < MESH_COUNT; ++m)
+        if (m != MESH_SPHERE002) {
+            ASSERT_NE(Assets().meshes[m].triangleCount, glass.triangleCount) << kMeshNames[m];
+        }
+    g_textureWatch = 3 * glass.triangleCount;
+    Frame(100000);
+    g_textureWatch = -1;
+    ASSERT_EQ(g_textureAtDraw.size(), 2u);
+    for (const auto& [enabled, bound] : g_textureAtDraw) {
+        EXPECT_TRUE(enabled);
+        EXPECT_EQ(bound, (GLint)Assets().envmap);
     }
 }
 

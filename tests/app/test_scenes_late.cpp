@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "app/demo.h"
-#include "app/helpers.h"
+#include "app/frame_copy.h"
+#include "app/debug_font.h"
+#include "app/mesh.h"
 #include "app/loading.h"
 #include "app/random.h"
-#include "app/scene_steps.h"
-#include "app/scenes.h"
+#include "app/scenes/scene_steps.h"
+#include "app/scenes/scenes.h"
 #include "app/tables.h"
 #include "tests/layers/layers_test_util.h"
 

@@ -529,6 +529,80 @@ TEST_F(Effect, ProceduralEffectsDrawWithTheSceneCamera) {
     }
 }
 
+// A scene whose flare at the origin hides behind a red square at x = 5 and
+// whose second flare at z = 4 is free, seen from (10, 0, 0) with a 90
+// degree view: the origin lands on the window's centre, z = 4 on 24 pixels
+// above it.
+void WriteFlareScene(const std::string& file) {
+    _3DV_SCENE s;
+    NewScene(&s, 2, 3);
+    s.camerafov = 3.14159265f / 2;
+    s.camerafar = 100;
+    SetCamera(&s, {10, 0, 0}, {0, 0, 0});
+    s.materials[0].flaresize = 1;
+    s.materials[0].ambient = {1, 0.5f, 0.25f};
+    s.materials[1].ambient = {1, 0, 0};
+    for (int i = 0; i < 2; ++i) {
+        s.materials[i].constantalpha = 1;
+        s.materials[i].utile = s.materials[i].vtile = 1;
+    }
+    SetMesh(&s.objects[0], Quad());
+    SetMesh(&s.objects[1], {{5, -3, -1, 5, 3, -1, 5, 3, 1, 5, -3, 1}, {0, 1, 2, 2, 3, 0}});
+    SetMesh(&s.objects[2], Quad());
+    s.objects[1].material = 1;
+    s.objects[2].pivot = {0, 0, 4};
+    for (int i = 0; i < 3; ++i)
+        SetSceneString(&s.objects[i].name, "object" + std::to_string(i));
+    ASSERT_EQ(SaveScene(&s, file.c_str()), 0);
+    FreeScene(&s);
+}
+
+// A scene operator draws over what the frame holds, whatever its p12 byte:
+// the blue layer drawn before it stays around the scene. Flares follow the
+// player's setting: measured against the scene's depth, the covered one
+// adds nothing and the free one adds its colour.
+TEST_F(Effect, SceneOperatorKeepsTheFrameAndFlaresAreThePlayersSetting) {
+    WriteFlareScene(path("data/flares.3dv"));
+    testcommon::WriteFile(path("data/blue.ife"), "1\n0\nwhite.tga\n\n\n1\n0\n"
+                                                 "0 640 360 0 0 1280 720 0 0 255 255\n");
+    const RGB blue{0, 0, 255}, red{255, 0, 0};
+    const struct {
+        uint8_t p12;
+        bool flares;
+        RGB free; // where the free flare sits
+    } cases[] = {
+        {1, true, {255, 128, 255}},
+        {0, true, {255, 128, 255}},
+        {1, false, blue},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "p12 " << (int)c.p12 << ", flares " << c.flares);
+        FreeEffectProject(&project);
+        FreeEffectScenes();
+        effectflares = c.flares;
+        ASSERT_EQ(Load(ProjectFile({"flares.3dv"}, {"blue.ife"},
+                                   {{1000, 0, {0, 0, 0, 1, 1}, {{0, 10, 0, 1000, 1000, 1000}}},
+                                    {1002, 0, {}, {{0, 10, 0, 0, 0, 0}}},
+                                    {1001, 0, {0, 0, 0, 0, c.p12}, {{0, 10, 0, 0, 0, 0}}}})),
+                  0)
+            << LastReport().text;
+        PlayEffectProject(&project, 5);
+        EXPECT_EQ(Pixel(5, 5), blue);
+        EXPECT_EQ(Pixel(kWidth - 5, kHeight - 5), blue);
+        EXPECT_EQ(Pixel(kWidth / 2, kHeight / 2), red);
+        const RGB free = Pixel(kWidth / 2, kHeight / 2 + 24);
+        EXPECT_NEAR(free.r, c.free.r, 2);
+        EXPECT_NEAR(free.g, c.free.g, 2);
+        EXPECT_NEAR(free.b, c.free.b, 2);
+        if (c.flares) {
+            const _3DV_SCENE& s = project.scenes[0];
+            EXPECT_EQ(s.objects[0].flarecolor.r, 0) << "the covered flare";
+            EXPECT_NEAR(s.objects[2].flarecolor.g, 0.5f, 0.01f) << "the free flare";
+        }
+    }
+    effectflares = true;
+}
+
 TEST_F(Effect, SparksAndTheObject99Switch) {
     WriteViewScene(path("data/big.3dv"), 115);
     WriteViewScene(path("data/small.3dv"), 10);

@@ -6,6 +6,7 @@
 // 90 degree field of view, so the plane y = 0 shows x to the right and z
 // upwards, 10 units spanning half the window's height.
 #include "engine3d/framecopy.h"
+#include "layers/ife.h"
 #include "texcache/texcache.h"
 #include "engine3d_test_util.h"
 
@@ -371,6 +372,51 @@ int References(int glname) {
         if (n && !n->isfree && n->glname == glname) return n->refs;
     }
     return 0;
+}
+
+// Layer files loaded after the frame copies and the glow texture exist draw
+// them: "RT" shows what frame copy 0 took, "GLOW" what the glow texture took.
+TEST_F(Render, LayerFilesDrawTheFrameCopyAndTheGlow) {
+    glViewport(0, 0, kWidth, kHeight);
+    CreateFrameCopies();
+    glowsize = 8;
+    CreateGlowTexture();
+    // Red left half, blue right half into copy 0; green into the glow.
+    glEnable(GL_SCISSOR_TEST);
+    for (int half = 0; half < 2; ++half) {
+        glScissor(half * kWidth / 2, 0, kWidth / 2, kHeight);
+        glClearColor(half ? 0.0f : 1.0f, 0, half ? 1.0f : 0.0f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    CopyFrame(0);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    CopyGlow();
+    struct Case {
+        const char* name;
+        RGB left, right;
+    } cases[] = {{"RT", kRed, {0, 0, 255}}, {"GLOW", kGreen, kGreen}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // One opaque layer over the whole of layer space.
+        testcommon::WriteFile(path("layer.ife"), std::string("1\n0\n") + c.name +
+                                                     "\n\n\n1\n0\n"
+                                                     "0 640 360 0 0 1280 720 255 255 255 255\n");
+        ife_interface ife{};
+        ife_Load(&ife, path("layer.ife").c_str(), dir.c_str());
+        ASSERT_EQ(ife.layer_count, 1);
+        EXPECT_NE(ife.layers[0].texture, 0);
+        ClearScreen();
+        ife_Draw(&ife, 0);
+        glDisable(GL_BLEND);
+        EXPECT_EQ(Pixel(kWidth / 4, kHeight / 2), c.left);
+        EXPECT_EQ(Pixel(3 * kWidth / 4, kHeight / 2), c.right);
+        ife_Free(&ife);
+    }
+    FreeFrameCopies();
+    EXPECT_EQ(ife_render_target_texture, 0);
+    EXPECT_EQ(ife_glow_texture, 0);
 }
 
 TEST_F(Render, SceneTexturesComeFromTheCache) {

@@ -115,6 +115,54 @@ TEST_F(SceneConfig, LongLinesAreCutAndCarriageReturnsDropped) {
     EXPECT_EQ(scene.cameranear, 3);
 }
 
+// Every line that is ignored, or applied in a way its writer may not have
+// meant, is warned about with the file, its line number and what is wrong;
+// lines that read as written give no warning.
+TEST_F(SceneConfig, LinesThatCannotBeReadAreWarnedAbout) {
+    const struct {
+        const char* line;
+        const char* warning; // nullptr: none
+    } cases[] = {
+        {"camerafov=0.7854", nullptr},
+        {"# a comment", nullptr},
+        {"", nullptr},
+        {"material(glass).ambient=1,0.5,0", nullptr},
+        {"light(key).enabled=0", nullptr},
+        {"object(box).passno=3", nullptr},
+        {"nonsense line", "no \"=\" in the line; it is ignored"},
+        {"camera=2", "unknown key \"camera\"; the line is ignored"},
+        {"material(glass).colour=1", "material has no field \"colour\"; the line is ignored"},
+        {"object(nosuch).visible=0", "no object is named \"nosuch\"; object 0 takes the line"},
+        {"camerafar=12abc", "camerafar value \"12abc\" is not a number; 0 is used"},
+        {"material(glass).shine=x", "shine value \"x\" is not a decimal integer; 0 is used"},
+        {"light(fill).pos=1,2", "pos value \"1,2\" is not three numbers"},
+        {"light(fill).pos=1,2,3,4", "pos value \"1,2,3,4\" is not three numbers"},
+        {"object(lid).visible=yes", "visible value \"yes\" is not 0 or 1; false is used"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const size_t mark = LogMark();
+        std::vector<std::string> warnings;
+        EXPECT_TRUE(testcommon::WriteFile(path("s.cfg"), std::string("#\n") + c.line + "\n"));
+        EXPECT_EQ(ReadSceneConfig(&scene, path("s.cfg").c_str(), &warnings), 0);
+        if (!c.warning) {
+            EXPECT_TRUE(warnings.empty()) << warnings[0];
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u);
+        const std::string expected = path("s.cfg") + ": line 2: " + c.warning;
+        EXPECT_EQ(warnings[0].substr(0, expected.size()), expected);
+        EXPECT_NE(LogSince(mark).find("[wrn]"), std::string::npos);
+        EXPECT_NE(LogSince(mark).find(expected), std::string::npos);
+    }
+    std::vector<std::string> warnings;
+    ASSERT_EQ(Apply("cameranear=" + std::string(300, '1') + "\n"), 0);
+    EXPECT_EQ(ReadSceneConfig(&scene, path("s.cfg").c_str(), &warnings), 0);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("line 1: the line is longer than 255 characters"),
+              std::string::npos);
+}
+
 TEST_F(SceneConfig, ObjectIntegerThatDoesNotParseStopsTheRead) {
     EXPECT_EQ(Apply("object(box).passno=2\nobject(lid).material=one\nobject(lid).passno=5\n"), -1);
     EXPECT_EQ(LastReport().code, 6);

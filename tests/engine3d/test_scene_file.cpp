@@ -421,6 +421,35 @@ TEST_F(SceneFile, WriterOrderAndHeaders) {
     EXPECT_EQ(find(13, 0).payload.substr(0, 9), std::string("\x08tex0.tga"));
 }
 
+// An object made in memory without an edge table gets one in the file:
+// `facecount` entries found from its faces, read back as they were written.
+TEST_F(SceneFile, WriterComputesTheEdgeTableOfAnObjectWithout) {
+    NewScene(&scene, 1, 2);
+    // Faces 0 and 1 share the edge 0-2 (traversed in opposite directions);
+    // face 2 stands alone; object 1 has no faces.
+    SetMesh(&scene.objects[0], {{0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 9, 9, 9, 8, 9, 9, 9, 8, 9},
+                                {0, 1, 2, 0, 2, 3, 4, 5, 6}});
+    SetCamera(&scene, {0, -10, 0}, {0, 0, 0});
+    ASSERT_EQ(scene.objects[0].neighbours, nullptr);
+    const std::string table = Face(-1, -1, 1) + Face(0, -1, -1) + Face(-1, -1, -1);
+    int seen = 0;
+    for (const ParsedChunk& c : ParseChunks(SceneFileBytes(&scene))) {
+        if (c.id != 86) continue;
+        ++seen;
+        if (c.index == 0) {
+            EXPECT_EQ(std::make_tuple(c.type, c.count, c.size), std::make_tuple(9, 3, 36));
+            EXPECT_EQ(c.payload, table);
+        } else {
+            EXPECT_EQ(c.count, 0);
+        }
+    }
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(scene.objects[0].neighbours, nullptr) << "the scene itself is left as it was";
+    Reload(&scene, path("made.3dv"));
+    ASSERT_NE(scene.objects[0].neighbours, nullptr);
+    EXPECT_EQ(std::string((const char*)scene.objects[0].neighbours, 36), table);
+}
+
 TEST_F(SceneFile, RoundTripKeepsEveryField) {
     FullScene(&scene);
     const std::string first = SceneFileBytes(&scene);
@@ -504,16 +533,13 @@ TEST_F(SceneFile, BoundsAreRefusedWithAMessage) {
         {"negative object index", counts + Chunk(4, 61, 1, -1, F32(1)),
          "object index -1 is outside the 1 objects"},
         {"light index 8", Chunk(6, 75, 1, 8, Vec(1, 2, 3)), "light index 8 is outside 0..7"},
-        {"size not count x element", Chunk(3, 4, 2, 0, I32(1) + I32(2) + I32(3), 12),
-         "payload size 12 is not 2 x 4 bytes"},
         {"packed payload", Chunk(3, 4, 1, 0, I32(1), -1, 4), "packed payload"},
         {"unknown element type", Chunk(14, 4, 1, 0, "x", 1), "element type 14 is unknown"},
-        {"scalar with two elements", Chunk(3, 4, 2, 0, I32(1) + I32(2)),
-         "payload of 8 bytes for a field of 4"},
-        {"string chunk too short", Chunk(1, 3, 5, 0, "abcde"),
-         "payload of 5 bytes for a field of 256"},
-        {"payload past the end", Chunk(3, 4, 1000, 0, I32(1)), "runs past the end"},
-        {"negative count", Chunk(3, 4, -1, 0, "", 0), "negative count -1"},
+        {"payload past the end", Chunk(3, 4, 1000, 0, I32(1)),
+         "chunk 1 (id 4 at byte 0): the payload of 4000 bytes runs past the end (4 bytes left)"},
+        {"skipped chunk past the end", EmptySceneChunks() + Chunk(77, 150, 1, 0, "abc", 4000),
+         "chunk 6 (id 150 at byte 366): the payload of 4000 bytes runs past the end (3 bytes "
+         "left)"},
         {"material count above bound", Chunk(3, 5, 1, 0, I32(5002)),
          "material count 5002 is outside 0..5001"},
         {"object count above bound", Chunk(3, 6, 1, 0, I32(8002)),
@@ -558,10 +584,58 @@ TEST_F(SceneFile, BoundsAreRefusedWithAMessage) {
     }
 }
 
-TEST_F(SceneFile, SizeMismatchIsLogged) {
-    const size_t mark = LogMark();
-    EXPECT_EQ(Load(Chunk(3, 4, 2, 0, I32(1) + I32(2) + I32(3), 12)), -1);
-    EXPECT_NE(LogSince(mark).find("Chunk size corruption !"), std::string::npos);
+// A chunk whose size is not count x element size is logged and read on with
+// the size its header gives: a field takes at most its own size, a table
+// the whole entries of the payload, and the next chunk starts where the
+// header's size ends.
+TEST_F(SceneFile, MismatchedChunksAreReadOnWithTheHeadersSize) {
+    const std::string v = Vec(-1, 0, -1) + Vec(1, 0, -1) + Vec(1, 0, 1) + Vec(-1, 0, 1);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool corrupt; // "Chunk size corruption !" logged
+        std::function<void(const _3DV_SCENE&)> check;
+    } cases[] = {
+        {"size above count x element", Chunk(3, 4, 2, 0, I32(1) + I32(2) + I32(3), 12), true,
+         [](const _3DV_SCENE& s) { EXPECT_EQ(s.spare, 1); }},
+        {"negative count", Chunk(3, 4, -1, 0, I32(9), 4), true,
+         [](const _3DV_SCENE& s) { EXPECT_EQ(s.spare, 9); }},
+        {"two elements for one field", Chunk(3, 4, 2, 0, I32(7) + I32(8)), false,
+         [](const _3DV_SCENE& s) { EXPECT_EQ(s.spare, 7); }},
+        {"short field fills its first bytes",
+         Chunk(3, 4, 1, 0, I32(0x01020304)) + Chunk(3, 4, 1, 0, "\xAA\xBB", 2), true,
+         [](const _3DV_SCENE& s) { EXPECT_EQ(s.spare, 0x0102BBAA); }},
+        {"short string", Chunk(1, 3, 5, 0, std::string("\3abc\0", 5)), false,
+         [](const _3DV_SCENE& s) { EXPECT_EQ(SceneString(s.name), "abc"); }},
+        {"short count chunk", Chunk(3, 5, 1, 0, "\2", 1), true,
+         [](const _3DV_SCENE& s) { EXPECT_EQ(s.materialcount, 2); }},
+        {"table whose count disagrees", OneObjectFile(Quad()) + Chunk(6, 51, 99, 0, v, 48), true,
+         [&](const _3DV_SCENE& s) {
+             ASSERT_EQ(s.objects[0].vertexcount, 4);
+             EXPECT_EQ(std::memcmp(s.objects[0].vertices, v.data(), 48), 0);
+         }},
+        {"table with a partial entry", OneObjectFile(Quad()) + Chunk(6, 51, 4, 0, v + "xy", 50),
+         true,
+         [&](const _3DV_SCENE& s) {
+             ASSERT_EQ(s.objects[0].vertexcount, 4);
+             EXPECT_EQ(std::memcmp(s.objects[0].vertices, v.data(), 48), 0);
+         }},
+        {"unknown id of an unknown type", Chunk(200, 150, 3, 0, "abcdefg", 7), false,
+         [](const _3DV_SCENE&) {}},
+        {"unknown id, packed and mismatched", Chunk(14, 85, 1, 0, "abcde", 5, 77), false,
+         [](const _3DV_SCENE&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The chunk after it lands: reading went on at the right byte.
+        const size_t mark = LogMark();
+        ASSERT_EQ(Load(c.bytes + Chunk(4, 9, 1, 0, F32(5)) + Chunk(3, 87, 1, 0, I32(42))), 0)
+            << LastReport().text;
+        EXPECT_EQ(LogSince(mark).find("Chunk size corruption !") != std::string::npos, c.corrupt);
+        EXPECT_EQ(scene.camerafar, 5);
+        EXPECT_EQ(scene.chunkcount, 42);
+        c.check(scene);
+    }
 }
 
 // A second count chunk replaces the table and what its entries owned.

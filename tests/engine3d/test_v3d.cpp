@@ -12,6 +12,7 @@
 #include <climits>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 
 #include "engine3d_test_util.h"
@@ -130,6 +131,46 @@ TEST_F(V3d, InfoTellsWhatTheSceneHolds) {
         EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
 }
 
+// Every object of every sample scene carries its edge table: chunk 86 holds
+// one entry per face, and a shadow caster's faces find neighbours in it.
+TEST_F(V3d, SampleScenesCarryTheirEdgeTables) {
+    for (const char* name : {"forge.3dv", "showroom.3dv", "sky.3dv"}) {
+        SCOPED_TRACE(name);
+        const std::string b = testcommon::ReadFile(kScenes + "/" + name);
+        ASSERT_FALSE(b.empty());
+        auto le32 = [&](size_t at) {
+            int32_t v;
+            std::memcpy(&v, b.data() + at, 4);
+            return v;
+        };
+        std::map<int, int32_t> faces, entries;
+        std::map<int, bool> casts, linked;
+        for (size_t at = 0; at + 20 <= b.size(); at += 20 + (size_t)le32(at + 8)) {
+            ASSERT_EQ(b.substr(at, 2), "Z!") << "at byte " << at;
+            const int id = (uint8_t)b[at + 3], index = le32(at + 16);
+            const size_t payload = at + 20;
+            if (id == 35) faces[index] = le32(payload);
+            if (id == 88) casts[index] = b[payload] != 0;
+            if (id == 86) {
+                entries[index] = le32(at + 4);
+                for (int32_t k = 0; k < 3 * le32(at + 4); ++k)
+                    if (le32(payload + 4 * (size_t)k) != -1) linked[index] = true;
+            }
+        }
+        // The sky is an empty scene that lends its camera; the others hold
+        // objects.
+        EXPECT_EQ(faces.empty(), std::string(name) == "sky.3dv");
+        EXPECT_EQ(entries.size(), faces.size());
+        for (const auto& [index, count] : faces) {
+            EXPECT_EQ(entries.count(index), 1u) << "object " << index;
+            EXPECT_EQ(entries[index], count) << "object " << index;
+            if (casts[index] && count > 1) {
+                EXPECT_TRUE(linked[index]) << "object " << index;
+            }
+        }
+    }
+}
+
 TEST_F(V3d, FramesAreWorthLookingAt) {
     const Picture first = Frame("", 0, "f0.png"), later = Frame("", 150, "f150.png");
     ASSERT_EQ(first.width, 320);
@@ -155,6 +196,62 @@ TEST_F(V3d, ConfigChangesThePicture) {
     EXPECT_GT(styled.warm(130, 40, 190, 130), plain.warm(130, 40, 190, 130) + 500);
 }
 
+// 4 x 4 pixels of one colour, uncompressed 24-bit TGA.
+std::string FlatTga(RGB c) {
+    std::string t(18, '\0');
+    t[2] = 2;
+    t[12] = t[14] = 4;
+    t[16] = 24;
+    t[17] = 0x20;
+    for (int i = 0; i < 16; ++i)
+        t += std::string{(char)c.b, (char)c.g, (char)c.r};
+    return t;
+}
+
+// A config line naming another texture changes the texture the scene is
+// drawn with; lines it cannot read are warned about by file and line.
+TEST_F(V3d, ConfigSwapsATextureAndWarnsAboutLinesItCannotRead) {
+    testcommon::WriteFile(dir / "red.tga", FlatTga({255, 0, 0}));
+    testcommon::WriteFile(dir / "green.tga", FlatTga({0, 255, 0}));
+    // One white unlit textured square filling the view of the camera at
+    // (0, -10, 0).
+    _3DV_SCENE s;
+    NewScene(&s, 1, 1);
+    s.camerafov = 3.14159265f / 2;
+    s.camerafar = 100;
+    SetCamera(&s, {0, -10, 0}, {0, 0, 0});
+    _3DV_MATERIAL& m = s.materials[0];
+    SetSceneString(&m.name, "paint");
+    SetSceneString(&m.texturename, "red.tga");
+    m.textured = 1;
+    m.ambient = {1, 1, 1};
+    m.constantalpha = 1;
+    m.utile = m.vtile = 1;
+    SetMesh(&s.objects[0], {{-30, 0, -30, 30, 0, -30, 30, 0, 30, -30, 0, 30}, {0, 1, 2, 2, 3, 0}});
+    SetSceneString(&s.objects[0].name, "wall");
+    ASSERT_EQ(SaveScene(&s, (dir / "wall.3dv").c_str()), 0);
+    FreeScene(&s);
+    const std::string cfg = dir / "wall.cfg";
+    testcommon::WriteFile(cfg, "material(paint).texturename=green.tga\n"
+                               "material(paint).shine=bright\n"
+                               "object(floor).visible=1\n"
+                               "lights off\n");
+    const std::string frame = " -t 0 -size 160x90 -o ";
+    ToolRun r = RunV3d(dir / "wall.3dv" + frame + (dir / "plain.png"));
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(Load(dir / "plain.png").at(80, 45), (RGB{255, 0, 0}));
+    r = RunV3d(dir / "wall.3dv" + frame + (dir / "swapped.png") + " -config " + cfg);
+    ASSERT_EQ(r.code, 0) << r.output;
+    EXPECT_EQ(Load(dir / "swapped.png").at(80, 45), (RGB{0, 255, 0}));
+    for (const std::string& warning :
+         {cfg + ": line 2: shine value \"bright\" is not a decimal integer",
+          cfg + ": line 3: no object is named \"floor\"; object 0 takes the line",
+          cfg + ": line 4: no \"=\" in the line"})
+        EXPECT_NE(r.output.find("v3d: warning: " + warning), std::string::npos) << warning << "\n"
+                                                                                << r.output;
+    EXPECT_EQ(r.output.find("line 1"), std::string::npos) << r.output;
+}
+
 TEST_F(V3d, BackgroundColour) {
     const Picture p = Frame("-bg 3366cc", 0, "bg.png");
     EXPECT_EQ(p.at(160, 2), (RGB{0x33, 0x66, 0xcc})) << "the sky above the stage";
@@ -171,7 +268,7 @@ TEST_F(V3d, GeometryExport) {
 }
 
 TEST_F(V3d, ExitCodes) {
-    testcommon::WriteFile(dir / "bad.3dv", Chunk(3, 4, 2, 0, I32(1) + I32(2) + I32(3), 12));
+    testcommon::WriteFile(dir / "bad.3dv", Chunk(3, 4, 1000, 0, I32(1)));
     struct Case {
         std::string arguments;
         int code;
@@ -184,7 +281,8 @@ TEST_F(V3d, ExitCodes) {
         {kShowroom + " -size 0x5 -t 1 -o a.png", 2, "is not a size"},
         {"info " + kShowroom + " -config x.cfg", 2, "info takes only the scene file"},
         {"info " + (dir / "none.3dv"), 1, "none.3dv"},
-        {"info " + (dir / "bad.3dv"), 1, "payload size 12 is not 2 x 4 bytes"},
+        {"info " + (dir / "bad.3dv"), 1,
+         "chunk 1 (id 4 at byte 0): the payload of 4000 bytes runs past the end"},
         {kShowroom + " -t 1 -o " + (dir / "x.png") + " -config " + (dir / "none.cfg"), 1,
          "none.cfg"},
     };
@@ -370,9 +468,12 @@ RGB ScreenPixel(int x, int y) {
     return c;
 }
 
-pid_t StartV3d(const std::vector<std::string>& arguments) {
+// The viewer in a child process; its standard error goes to `errors` when
+// one is named.
+pid_t StartV3d(const std::vector<std::string>& arguments, const std::string& errors = "") {
     const pid_t pid = fork();
     if (pid == 0) {
+        if (!errors.empty() && !std::freopen(errors.c_str(), "w", stderr)) _exit(126);
         std::vector<char*> argv = {(char*)V3D_PATH};
         for (const std::string& a : arguments)
             argv.push_back((char*)a.c_str());
@@ -449,7 +550,7 @@ TEST_F(V3d, WatchReloadsTheProjectAndItsFilesKeepingTheTime) {
     };
     layer("0 200 0");
     project(false);
-    const pid_t pid = StartV3d({dir / "p.zex", "--watch", "-size", "160x90"});
+    const pid_t pid = StartV3d({dir / "p.zex", "--watch", "-size", "160x90"}, dir / "errors");
     ASSERT_GT(pid, 0);
     auto right = [] { return ScreenPixel(150, 10); };
     EXPECT_EQ(WaitForPixel([](RGB c) { return c.g == 200; }), (RGB{0, 200, 0}));
@@ -481,6 +582,12 @@ TEST_F(V3d, WatchReloadsTheProjectAndItsFilesKeepingTheTime) {
     ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "v3d ended on a broken file";
     testcommon::TapKey(XK_Escape, 50, 40);
     EXPECT_EQ(testcommon::WaitForChild(pid, 10), 0);
+    // Each reload names the file that changed.
+    const std::string errors = testcommon::ReadFile(dir / "errors");
+    for (const std::string& line : {"v3d: " + (dir / "data/tint.ife") + " changed; reloaded\n",
+                                    "v3d: " + (dir / "p.zex") + " changed; reloaded\n",
+                                    "v3d: " + (dir / "p.zex") + " changed; "})
+        EXPECT_NE(errors.find(line), std::string::npos) << line << "\n" << errors;
 }
 
 } // namespace

@@ -19,8 +19,8 @@
 // Left and Right step one frame, for a project they seek one second; Page
 // Up and Page Down seek ten seconds. With --watch the viewer reloads when
 // the file, a config file, or a scene or layer file of the project changes
-// on disk, and stays at the same time. The window asks for a stencil
-// buffer, as shadowed scenes need one.
+// on disk (saying which file changed), and stays at the same time. The
+// window asks for a stencil buffer, as shadowed scenes need one.
 //
 // A capture draws frame k at time from + k x 30 x D / N while that is below
 // `to`, whatever the drawing costs, so two captures of the same span give
@@ -97,7 +97,7 @@ const char kUsage[] =
     "--watch          reload when the file or one it names changes on disk\n"
     "-music FILE.ogg  music (Ogg Vorbis) that starts at frame 0: played in step\n"
     "                 in the window, muxed into a capture\n"
-    "-config FILE     a scene config file applied after loading\n"
+    "-config FILE     a scene config file applied to the scene before its textures load\n"
     "-size WxH        window and picture size (default 1280x720)\n"
     "-bg RRGGBB       background colour (default 000000)\n"
     "-export BASE     write a scene's geometry to BASEv and BASEf\n"
@@ -309,13 +309,17 @@ void Play(V3dShow* show, const Options& o, WmWindow* window) {
         g_player.seek = 0;
         if (o.watch && now - polled >= 250) {
             polled = now;
-            if (V3dChanged(show)) {
+            std::vector<std::string> changed;
+            if (V3dChanged(show, &changed)) {
+                std::string names;
+                for (const std::string& name : changed)
+                    names += (names.empty() ? "" : ", ") + name;
                 std::string error;
                 if (V3dReload(show, &error))
-                    std::fprintf(stderr, "v3d: %s changed; reloaded\n", show->file.c_str());
+                    std::fprintf(stderr, "v3d: %s changed; reloaded\n", names.c_str());
                 else
-                    std::fprintf(stderr, "v3d: %s; showing nothing until it is fixed\n",
-                                 error.c_str());
+                    std::fprintf(stderr, "v3d: %s changed; %s; showing nothing until it is fixed\n",
+                                 names.c_str(), error.c_str());
                 V3dFrameRange(*show, &first, &last);
             }
         }

@@ -1,9 +1,10 @@
 // The scene or effect project v3d shows; see show.h.
 //
-// A scene file is loaded with the engine's loader, its textures from the
-// scene's own directory and the config file applied; it is drawn with
-// RenderScene. A project's scenes and layer files are read from "data" and
-// their textures from "textures" beside the project file, or from the
+// A scene file is loaded with the engine's loader, the config file applied
+// (before the textures, so the images it names are the ones loaded; what it
+// cannot read is warned about on standard error) and its textures read
+// from the scene's own directory; it is drawn with RenderScene. A project's scenes and layer files
+// are read from "data" and their textures from "textures" beside the project file, or from the
 // project's own directory where those folders do not exist (the layout of
 // the sample project); it is drawn with PlayEffectProject.
 //
@@ -66,8 +67,16 @@ bool TryLoad(V3dShow* show, bool withTextures) {
     if (!show->config.empty()) show->watched.push_back(show->config);
     if (LoadScene(&show->scene, show->file.c_str()) != 0) return false;
     if (!withTextures) return true;
+    // The config comes first: the textures it names are the ones loaded.
+    if (!show->config.empty()) {
+        std::vector<std::string> warnings;
+        const int read = ReadSceneConfig(&show->scene, show->config.c_str(), &warnings);
+        for (const std::string& w : warnings)
+            std::fprintf(stderr, "v3d: warning: %s\n", w.c_str());
+        if (read != 0) return false;
+    }
     LoadSceneTextures(&show->scene, ToolDirectoryOf(show->file).c_str());
-    return show->config.empty() || ReadSceneConfig(&show->scene, show->config.c_str()) == 0;
+    return true;
 }
 
 std::pair<long long, long long> Stamp(const std::string& path) {
@@ -219,12 +228,13 @@ void V3dFree(V3dShow* show) {
     show->loaded = false;
 }
 
-bool V3dChanged(V3dShow* show) {
+bool V3dChanged(V3dShow* show, std::vector<std::string>* which) {
     bool changed = false;
     for (size_t i = 0; i < show->watched.size(); ++i) {
         const std::pair<long long, long long> now = Stamp(show->watched[i]);
         if (i < show->stamps.size() && now == show->stamps[i]) continue;
         changed = true;
+        if (which) which->push_back(show->watched[i]);
     }
     if (changed) TakeStamps(show);
     return changed;

@@ -37,8 +37,9 @@ void V3dLoad(V3dShow* show, bool withTextures = true);
 // Releases everything the show holds.
 void V3dFree(V3dShow* show);
 // True when a watched file changed on disk since the last load (or the
-// last call); the stamps are updated.
-bool V3dChanged(V3dShow* show);
+// last call); the stamps are updated and the changed files, when asked
+// for, appended to *which.
+bool V3dChanged(V3dShow* show, std::vector<std::string>* which = nullptr);
 // Loads the show again after a change. A file that is now broken does not
 // end the run: false with the loader's message in *error, and the show
 // draws nothing until a later reload succeeds.

@@ -1,0 +1,25 @@
+// The scene table: which scene draws which pattern, and the layer files
+// each scene lays over its picture at the times the timeline gives.
+//
+// Every scene is drawn inside the 16:9 band, from a cleared colour and depth
+// buffer, as a pure function of the demo time T (and of the tables made at
+// load time and the random stream). DrawScenes picks the one scene whose
+// pattern range holds the pattern; pattern 25 (the rewind) and 28 (past the
+// end) have none. The overlays are the scene's layer files: the white
+// flashes that mark pattern starts, title cards, the one-second "porg"
+// loop, fades, blur passes over the frame copy and the end screen.
+#pragma once
+
+// Makes what the scenes keep for the run from the loaded assets: the
+// metaball field and its corner table, the walker's meshes, the eye's quads
+// (then "szem.tga" is released) and the digit rain's cells, so that no
+// frame allocates. Draws nothing from the random stream. Call once, after
+// LoadAssets and before the first frame.
+void PrepareScenes();
+
+// Draws the scene of the pattern at demo time T.
+void DrawScenes(int T, int pattern, int row);
+
+// The close of the rewind frame: the dots of "tessival.raw" flying in,
+// driven by the real (not the rewound) time.
+void DrawRewindDots(int realTime);
