@@ -3,7 +3,7 @@
 #   make play   installs, builds, plays the show
 #   make test   installs, builds, runs every test
 #   make release  builds the program and the tools as a Release build
-#   make fuzz / make sanitize: see scripts/fuzz.sh and scripts/sanitize.sh
+#   make fuzz / make sanitize / make soak: see scripts/fuzz.sh, sanitize.sh, soak.sh
 #   make install [PREFIX=/usr/local] [DESTDIR=...]   installs the build
 #   make deb    builds the Debian package into $(BUILD)/package/
 BUILD ?= build
@@ -13,7 +13,7 @@ PREFIX ?= /usr/local
 # Switches for the program that "make play" starts, e.g. ARGS="-windowed -debug".
 ARGS ?=
 
-.PHONY: all deps configure build test release play installable install deb fuzz sanitize clean
+.PHONY: all deps configure build test release play installable install deb fuzz sanitize soak clean
 
 all: build
 
@@ -57,6 +57,12 @@ fuzz: deps
 # The suite and a whole-show capture under ASan/UBSan, the sound under TSan.
 sanitize: deps
 	@./scripts/sanitize.sh
+
+# Long runs kept out of the tests (about 15 minutes): v3d --watch through
+# 500 file changes and the show played three times in one process, with
+# resident memory compared at the end.
+soak: build
+	@./scripts/with-display.sh ./scripts/soak.sh
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-release

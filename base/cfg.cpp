@@ -18,7 +18,10 @@
 #include "base/cfg.h"
 
 #include "base/base_internal.h"
-#include "base/sys.h"
+#include "base/error.h"
+#include "base/file.h"
+#include "base/log.h"
+#include "base/mem.h"
 
 #include <charconv>
 #include <climits>

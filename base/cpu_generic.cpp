@@ -6,8 +6,9 @@
 
 #if !defined(__i386__) && !defined(__x86_64__)
 
+#include "base/error.h"
 #include "base/info.h"
-#include "base/sys.h"
+#include "base/log.h"
 
 #include <sys/utsname.h>
 

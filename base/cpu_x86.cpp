@@ -25,7 +25,10 @@
 
 #include "base/info.h"
 
-#include "base/sys.h"
+#include "base/cfg.h"
+#include "base/error.h"
+#include "base/info.h"
+#include "base/log.h"
 
 #include <cpuid.h>
 #include <time.h>

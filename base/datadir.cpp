@@ -12,7 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "base/sys.h"
+#include "base/mem.h"
+#include "base/path.h"
 #include "varlings_build.h"
 
 namespace {

@@ -8,12 +8,16 @@
 // in the log and on standard error.
 
 #include "base/error.h"
+#include "base/errcontext.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
-#include "base/sys.h"
+#include "base/log.h"
 
 // ---- Module state -------------------------------------------------------------
 
@@ -22,6 +26,7 @@ namespace {
 std::atomic<int> s_lastError{0};
 std::atomic<errCallback_t> s_callback{nullptr};
 std::atomic<errFatal_t> s_fatalHook{nullptr};
+thread_local std::vector<std::string> t_context;
 
 } // namespace
 
@@ -64,7 +69,30 @@ const char* errMessage(int code, const char* text, char* buffer, int size) {
         std::snprintf(buffer, size, "Out of memory while reading %s.", message);
     else
         std::snprintf(buffer, size, "%s", message);
+    const std::string context = errContextText();
+    if (!context.empty() && size > 0) {
+        const size_t used = std::strlen(buffer);
+        std::snprintf(buffer + used, (size_t)size - used, "\n%s.", context.c_str());
+    }
     return buffer;
+}
+
+ErrContext::ErrContext(const std::string& text) {
+    t_context.push_back(text);
+}
+
+ErrContext::~ErrContext() {
+    t_context.pop_back();
+}
+
+std::string errContextText() {
+    std::string text;
+    for (auto it = t_context.rbegin(); it != t_context.rend(); ++it) {
+        if (it->empty()) continue;
+        text += text.empty() ? "asked for by " : ", ";
+        text += *it;
+    }
+    return text;
 }
 
 errFatal_t errSetFatalHook(errFatal_t hook) {

@@ -24,8 +24,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/error.h"
 #include "base/file_handler.h"
-#include "base/sys.h"
+#include "base/log.h"
+#include "base/mem.h"
 
 // ---- Module state ------------------------------------------------------------
 

@@ -21,8 +21,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/error.h"
+#include "base/file.h"
 #include "base/file_handler.h"
-#include "base/sys.h"
+#include "base/glob.h"
+#include "base/log.h"
 
 namespace {
 

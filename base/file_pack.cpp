@@ -38,8 +38,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/error.h"
+#include "base/file.h"
 #include "base/file_handler.h"
-#include "base/sys.h"
+#include "base/log.h"
+#include "base/mem.h"
+#include "base/zlib.h"
 
 // ---- Types -------------------------------------------------------------------
 

@@ -13,7 +13,7 @@
 
 #include "base/iconv.h"
 
-#include "base/sys.h"
+#include "base/error.h"
 
 #include <cstdint>
 #include <cstdio>

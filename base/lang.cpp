@@ -10,7 +10,12 @@
 #include "base/lang.h"
 
 #include "base/base_internal.h"
-#include "base/sys.h"
+#include "base/error.h"
+#include "base/file.h"
+#include "base/list.h"
+#include "base/log.h"
+#include "base/mem.h"
+#include "base/path.h"
 
 #include <cstring>
 #include <zlib.h>

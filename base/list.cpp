@@ -8,7 +8,8 @@
 
 #include "base/list.h"
 
-#include "base/sys.h"
+#include "base/error.h"
+#include "base/mem.h"
 
 namespace {
 

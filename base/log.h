@@ -68,8 +68,13 @@ constexpr const char* SYS_SourceName(const char* path) {
 // A module message: SYS_LOG(level, "[mem]", "dump allocation list to '%s'.\n", path)
 // writes "[mem][mem.cpp:123:SYS_MemInfo()] dump allocation list to '...'.".
 #define SYS_LOG(level, tag, format, ...)                                                           \
+    SYS_LOG_AS(level, tag, SYS_SourceName(__FILE__), __func__, format, ##__VA_ARGS__)
+// The same with the source and function names a module gives itself (the
+// font renderer reports as "FR" and "ttf", the widget kinds as
+// "widget-button" with "widget_init"), whatever the file is called.
+#define SYS_LOG_AS(level, tag, source, function, format, ...)                                      \
     do {                                                                                           \
         if (SYS_DbgGetFlag() & SYS_DBG_ON)                                                         \
-            SYS_DbgMessage((level), tag "[%s:%d:%s()] " format, SYS_SourceName(__FILE__),          \
-                           __LINE__, __func__, ##__VA_ARGS__);                                     \
+            SYS_DbgMessage((level), tag "[%s:%d:%s()] " format, (source), __LINE__, (function),    \
+                           ##__VA_ARGS__);                                                         \
     } while (0)

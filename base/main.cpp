@@ -10,7 +10,17 @@
 #include "base/main.h"
 
 #include "base/base_internal.h"
-#include "base/sys.h"
+#include "base/cfg.h"
+#include "base/dl.h"
+#include "base/error.h"
+#include "base/file.h"
+#include "base/info.h"
+#include "base/log.h"
+#include "base/mem.h"
+#include "base/net.h"
+#include "base/path.h"
+#include "base/thread.h"
+#include "base/time.h"
 
 int SYS_BaseInit(void* module, int argc, char** argv, SYS_CPU_t** cpu) {
     SYS_ThreadInit();

@@ -32,7 +32,10 @@
 
 #include "base/mem.h"
 
-#include "base/sys.h"
+#include "base/cfg.h"
+#include "base/error.h"
+#include "base/log.h"
+#include "base/path.h"
 
 #include <atomic>
 #include <cstdint>

@@ -27,7 +27,24 @@
 
 #include "base/dl.h"
 
-#include "base/sys.h"
+#include "base/cfg.h"
+#include "base/dl.h"
+#include "base/error.h"
+#include "base/file.h"
+#include "base/glob.h"
+#include "base/iconv.h"
+#include "base/info.h"
+#include "base/lang.h"
+#include "base/list.h"
+#include "base/log.h"
+#include "base/mem.h"
+#include "base/net.h"
+#include "base/path.h"
+#include "base/str.h"
+#include "base/thread.h"
+#include "base/time.h"
+#include "base/xml.h"
+#include "base/zlib.h"
 
 #include <dlfcn.h>
 

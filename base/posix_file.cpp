@@ -24,8 +24,10 @@
 #include <cstring>
 #include <string>
 
+#include "base/error.h"
+#include "base/file.h"
 #include "base/file_handler.h"
-#include "base/sys.h"
+#include "base/log.h"
 
 namespace {
 

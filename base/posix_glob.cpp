@@ -24,8 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "base/file_handler.h"
-#include "base/sys.h"
+#include "base/glob.h"
+#include "base/log.h"
+#include "base/mem.h"
 
 namespace {
 

@@ -10,8 +10,10 @@
 // release and version. The processor part (names 3-5) belongs to the
 // processor identification, which runs on first use and is kept.
 
+#include "base/error.h"
 #include "base/info.h"
-#include "base/sys.h"
+#include "base/log.h"
+#include "base/mem.h"
 
 #include <sys/utsname.h>
 

@@ -22,7 +22,10 @@
 
 #include "base/net.h"
 
-#include "base/sys.h"
+#include "base/error.h"
+#include "base/log.h"
+#include "base/mem.h"
+#include "base/net.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>

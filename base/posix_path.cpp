@@ -18,7 +18,10 @@
 
 #include "base/path.h"
 
-#include "base/sys.h"
+#include "base/cfg.h"
+#include "base/error.h"
+#include "base/mem.h"
+#include "base/path.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -19,7 +19,12 @@
 
 #include "base/thread.h"
 
-#include "base/sys.h"
+#include "base/error.h"
+#include "base/list.h"
+#include "base/log.h"
+#include "base/mem.h"
+#include "base/thread.h"
+#include "base/time.h"
 
 #include <cerrno>
 #include <mutex>

@@ -13,7 +13,7 @@
 
 #include "base/time.h"
 
-#include "base/sys.h"
+#include "base/time.h"
 
 #include <atomic>
 #include <cerrno>

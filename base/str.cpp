@@ -8,8 +8,9 @@
 // exist reads as empty. Percent coding keeps ".", letters and digits and
 // writes every other byte as "%" and two upper-case hex digits.
 
+#include "base/error.h"
+#include "base/mem.h"
 #include "base/str.h"
-#include "base/sys.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -18,8 +18,12 @@
 // reader and live until the next tag is decoded (the attributes of the last
 // tag stay with the handle until it is closed).
 
+#include "base/error.h"
+#include "base/file.h"
+#include "base/log.h"
+#include "base/mem.h"
+#include "base/str.h"
 #include "base/xml.h"
-#include "base/sys.h"
 
 #include <cstdint>
 #include <cstring>
@@ -242,6 +246,7 @@ int SYS_XMLParse(SYS_XML_t* xml) {
         memcpy(tag, xml->text + lt, n);
         tag[n] = 0;
         pos = gt + 1;
+        xml->position = lt;
 
         if (tag[1] == '/') {
             if (!xml->end) continue;

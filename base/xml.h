@@ -23,6 +23,7 @@ struct SYS_XML_s {
     char** names;
     char** values;
     void* user;      // callbacks may read and replace it
+    int position;    // byte offset of the "<" of the tag being reported
 };
 
 SYS_XML_t* SYS_XMLOpen(int kind, const char* source);

@@ -26,8 +26,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/error.h"
 #include "base/file_handler.h"
-#include "base/sys.h"
+#include "base/mem.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include <iterator>
 #include <vector>
 
+#include "base/errcontext.h"
 #include "base/sys.h"
 #include "engine3d/flare.h"
 #include "engine3d/particles.h"
@@ -142,9 +143,17 @@ std::string BaseName(const _3DV_STRING& s) {
     return cut == std::string::npos ? text : text.substr(cut + 1);
 }
 
+// "scene entry 2 ('forge.3dv') of effect project FILE", for the messages
+// of whatever the entry leads to.
+std::string EntryOf(const Cursor& c, const char* kind, int i, const std::string& name) {
+    return std::string(kind) + " entry " + std::to_string(i) +
+           (name.empty() ? " (empty)" : " ('" + name + "')") + " of effect project " + c.file;
+}
+
 bool LoadScenes(ZEX_Project* p, const std::vector<std::string>& names, Cursor& c) {
     for (int i = 0; i < p->scenecount; ++i) {
         const std::string path = g_player.datadir + "/" + names[i];
+        const ErrContext entry(EntryOf(c, "scene", i, names[i]));
         auto hit = std::find_if(g_player.cache.begin(), g_player.cache.end(),
                                 [&](const auto& e) { return e.first == path; });
         if (hit != g_player.cache.end()) {
@@ -161,6 +170,7 @@ bool LoadScenes(ZEX_Project* p, const std::vector<std::string>& names, Cursor& c
             SYS_MemFree(&owned);
             return c.Fail("scene " + names[i] + " cannot be loaded");
         }
+        const ErrContext scene("scene file " + path);
         LoadSceneTextures(owned, g_player.texturedir.c_str());
         CreateParticles(owned, 5000);
         g_player.cache.push_back({path, owned});
@@ -173,6 +183,7 @@ bool LoadInterfaces(ZEX_Project* p, const std::vector<std::string>& names, Curso
     for (int i = 0; i < p->interfacecount; ++i) {
         const std::string path = g_player.datadir + "/" + names[i];
         char error[512] = {};
+        const ErrContext entry(EntryOf(c, "layer file", i, names[i]));
         if (ife_TryLoad(&p->interfaces[i], path.c_str(), g_player.texturedir.c_str(), error,
                         sizeof error) != 0)
             return c.Fail("layer file " + names[i] + ": " + error);

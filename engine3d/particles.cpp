@@ -1,12 +1,11 @@
 // The particle pool and its one-step simulation.
 //
-// The pool is a plain table of slots; emission takes the first free slot by
-// a linear scan and, when the pool is full, overwrites the last slot, so a
-// pool that is too small keeps its older particles and loses only the
-// newest. Particles keep the index of their emitter and read its texture,
-// size and initial power when drawn; a particle whose owner lies outside the
-// object table (a scene replaced under a live pool) is released unseen.
-// Drawing is immediate mode, one strip per particle.
+// The pool is a plain table of slots; emission takes the first free slot
+// and, when the pool is full, overwrites the last slot, so a pool that is
+// too small keeps its older particles and loses only the newest. Particles keep the index of their
+// emitter and read its texture, size and initial power when drawn; a particle whose owner lies
+// outside the object table (a scene replaced under a live pool) is released unseen. Drawing is
+// immediate mode, one strip per particle.
 #include "engine3d/particles.h"
 
 #include <cmath>
@@ -98,30 +97,41 @@ float SpreadComponent(float base, float spread) {
     return base + (float)((r - n5) / 10000.0);
 }
 
-int TakeSlot(_3DV_SCENE* s) {
-    for (int i = 0; i < s->particlecount; ++i)
-        if (s->particles[i].free) return i;
-    return s->particlecount - 1;
+// Gives particle p to emitter i at place e.
+void Fill(_3DV_PARTICLE& p, const _3DV_PARTICLEDATA& d, int i, _3DV_VECTOR e) {
+    p.free = 0;
+    p.colorattrib = d.colorattrib;
+    p.power = d.power;
+    p.deltapower = d.deltapower;
+    p.owner = i;
+    p.position = e;
+    p.color = d.color;
+    p.velocity = {SpreadComponent(d.deltavector.x, d.deltavectorspread.x),
+                  SpreadComponent(d.deltavector.y, d.deltavectorspread.y),
+                  SpreadComponent(d.deltavector.z, d.deltavectorspread.z)};
 }
 
+// Every emitter in object order releases its particles, each into the first
+// free slot or, with the pool full, into the last slot. Emission frees no
+// slot, so the first free slot only moves up during a step and one cursor
+// finds them all; once the pool is full, the rest of an emitter's particles
+// would overwrite the last slot one after the other, and only the last of
+// them would stay, so it alone is made. A step costs the pool's size plus
+// the objects, whatever `newparticle` says.
 void Emit(_3DV_SCENE* s, float t) {
+    int cursor = 0;
     for (int i = 0; i < s->objectcount; ++i) {
         const _3DV_OBJECT& o = s->objects[i];
-        if (!o.particle.particleenabled) continue;
+        if (!o.particle.particleenabled || o.particle.newparticle <= 0) continue;
         const _3DV_VECTOR e = SceneObjectPlace(o, t);
-        const _3DV_PARTICLEDATA& d = o.particle;
-        for (int n = 0; n < d.newparticle; ++n) {
-            _3DV_PARTICLE& p = s->particles[TakeSlot(s)];
-            p.free = 0;
-            p.colorattrib = d.colorattrib;
-            p.power = d.power;
-            p.deltapower = d.deltapower;
-            p.owner = i;
-            p.position = e;
-            p.color = d.color;
-            p.velocity = {SpreadComponent(d.deltavector.x, d.deltavectorspread.x),
-                          SpreadComponent(d.deltavector.y, d.deltavectorspread.y),
-                          SpreadComponent(d.deltavector.z, d.deltavectorspread.z)};
+        for (int32_t n = 0; n < o.particle.newparticle; ++n) {
+            while (cursor < s->particlecount && !s->particles[cursor].free)
+                ++cursor;
+            if (cursor == s->particlecount) {
+                Fill(s->particles[s->particlecount - 1], o.particle, i, e);
+                break;
+            }
+            Fill(s->particles[cursor], o.particle, i, e);
         }
     }
 }

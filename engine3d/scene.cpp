@@ -8,6 +8,8 @@
 // segment takes the value of the last key at or before it.
 #include "engine3d/scene.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "base/mem.h"
@@ -45,6 +47,15 @@ int FindSegment(const _3DV_KEYVECTOR* keys, int count, float t, int* fallback) {
     return -1;
 }
 
+// Where t lies between the frames of a and b (a before b), 0..1. The
+// frames span the whole int32 range in a hostile file (-10 to 2147483647),
+// so their distance is taken in 64 bits and the fraction in double.
+float SegmentFraction(const _3DV_KEYVECTOR& a, const _3DV_KEYVECTOR& b, float t) {
+    const double span = (double)((int64_t)b.frame - (int64_t)a.frame);
+    const double s = ((double)t - (double)a.frame) / span;
+    return (float)std::clamp(s, 0.0, 1.0);
+}
+
 } // namespace
 
 _3DV_VECTOR SceneLinearTrack(const _3DV_KEYVECTOR* keys, int count, float t) {
@@ -55,7 +66,7 @@ _3DV_VECTOR SceneLinearTrack(const _3DV_KEYVECTOR* keys, int count, float t) {
     int i = FindSegment(keys, count, t, &fallback);
     if (i < 0) return KeyValue(keys[fallback]);
     const _3DV_KEYVECTOR &a = keys[i], &b = keys[i + 1];
-    const float s = (t - (float)a.frame) / (float)(b.frame - a.frame);
+    const float s = SegmentFraction(a, b, t);
     return {a.x + s * (b.x - a.x), a.y + s * (b.y - a.y), a.z + s * (b.z - a.z)};
 }
 
@@ -81,7 +92,7 @@ _3DV_VECTOR SceneCameraTrack(const _3DV_KEYVECTOR* keys, const _3DV_VECTOR* ease
     int i = FindSegment(keys, count, t, &fallback);
     if (i < 0 || !ease) return KeyValue(keys[i < 0 ? fallback : i]);
     const _3DV_KEYVECTOR &a = keys[i], &b = keys[i + 1];
-    const float u = (t - (float)a.frame) / (float)(b.frame - a.frame), v = 1.0f - u;
+    const float u = SegmentFraction(a, b, t), v = 1.0f - u;
     const float w0 = v * v * v, w1 = 3 * u * v * v, w2 = 3 * u * u * v, w3 = u * u * u;
     const _3DV_VECTOR &ea = ease[i], &eb = ease[i + 1];
     return {w0 * a.x + w1 * (a.x + ea.x) + w2 * (b.x - eb.x) + w3 * b.x,

@@ -12,7 +12,8 @@
 // lines without "=".
 //
 // Values are reals (sign, digits, optional fraction and exponent; anything
-// else reads as 0), triples of reals split at ",", flags (exactly "1" is
+// else reads as 0; one beyond a float's range leaves the field as it was,
+// with a warning naming the file and line), triples of reals split at ",", flags (exactly "1" is
 // true), decimal integers (some kept modulo 256) and texts. A material
 // integer that does not parse reads as 0; an object integer that does not
 // parse stops the read with an error, leaving what came before applied.
@@ -31,6 +32,7 @@
 #include "engine3d/scene_config.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +42,7 @@
 #include "base/error.h"
 #include "base/log.h"
 #include "base/mem.h"
+#include "engine3d/scene_check.h"
 #include "engine3d/scene_file.h"
 
 namespace {
@@ -171,23 +174,26 @@ bool ParseInteger(const std::string& text, int32_t* value) {
 }
 
 // What became of one value.
-enum Applied { kStored, kDoubtful, kRefused };
+enum Applied { kStored, kDoubtful, kRefused, kNotFinite };
 
 // Stores one value into a field. kDoubtful: the value did not read as its
 // kind and the field took the stand-in (0, false); kRefused: an integer
-// that must parse did not, and nothing was stored.
+// that must parse did not, and nothing was stored; kNotFinite: a real beyond
+// the range of a float (1e39) was not stored and the field keeps its value.
 Applied Apply(uint8_t* record, const Field& f, const std::string& value, bool strictIntegers) {
     uint8_t* at = record + f.offset;
     switch (f.kind) {
     case kReal: {
         float v;
         const bool ok = ParseRealChecked(value, &v);
+        if (!std::isfinite(v)) return kNotFinite;
         std::memcpy(at, &v, sizeof v);
         return ok ? kStored : kDoubtful;
     }
     case kTriple: {
         bool ok;
         const _3DV_VECTOR v = ParseTriple(value, &ok);
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z)) return kNotFinite;
         std::memcpy(at, &v, sizeof v);
         return ok ? kStored : kDoubtful;
     }
@@ -306,6 +312,10 @@ bool ApplyLine(_3DV_SCENE* s, const std::string& line, std::vector<std::string>*
         float v;
         if (!ParseRealChecked(value, &v))
             problems->push_back(key + " value " + Q(value) + " is not " + KindWords(kReal));
+        if (!std::isfinite(v)) {
+            problems->push_back(key + " " + Q(value) + " is not a finite number; ignored");
+            return true;
+        }
         (key == "camerafov"    ? s->camerafov
          : key == "cameranear" ? s->cameranear
                                : s->camerafar) = v;
@@ -348,12 +358,30 @@ bool ApplyLine(_3DV_SCENE* s, const std::string& line, std::vector<std::string>*
                             " 0 takes the line");
     switch (Apply(record, *f, value, key == "object")) {
     case kStored:
-        return true;
+        break;
     case kDoubtful:
         problems->push_back(field + " value " + Q(value) + " is not " + KindWords(f->kind));
+        break;
+    case kNotFinite:
+        problems->push_back(field + " " + Q(value) + " is not " +
+                            (f->kind == kTriple ? "three finite numbers" : "a finite number") +
+                            "; ignored");
         return true;
     case kRefused:
         return false;
+    }
+    if (key == "object") {
+        _3DV_OBJECT& o = *(_3DV_OBJECT*)record;
+        const int32_t bounded = SceneBoundNewParticles(o.particle.newparticle);
+        if (bounded != o.particle.newparticle) {
+            problems->push_back("object " + std::to_string((_3DV_OBJECT*)record - s->objects) +
+                                " '" + SceneString(o.name) + "': " +
+                                std::to_string(o.particle.newparticle) +
+                                " new particles a step are outside 0.." +
+                                std::to_string(kSceneMaxNewParticles) + "; " +
+                                std::to_string(bounded) + " are used");
+            o.particle.newparticle = bounded;
+        }
     }
     return true;
 }

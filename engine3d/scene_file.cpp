@@ -56,6 +56,7 @@
 #include "base/error.h"
 #include "base/log.h"
 #include "base/mem.h"
+#include "engine3d/scene_check.h"
 #include "gl/gl.h"
 
 namespace {
@@ -765,8 +766,8 @@ int LoadScene(_3DV_SCENE* scene, const char* file) {
     }
     if (!glGenBuffersARB || !glBindBufferARB || !glBufferDataARB) {
         r.error = "scene file " + r.file + ": no GL vertex-buffer functions to load it into";
-    } else if (ReadChunks(r) && CheckScene(r) && DeriveCameraEase(r) && DeriveFaceTables(r) &&
-               DeriveShadowTables(r)) {
+    } else if (ReadChunks(r) && CheckScene(r) && SceneCheckValues(scene, r.file, &r.error) &&
+               DeriveCameraEase(r) && DeriveFaceTables(r) && DeriveShadowTables(r)) {
         for (int i = 0; i < scene->materialcount; ++i)
             scene->materials[i].bpp = 24;
         DeriveObjectBuffers(scene);

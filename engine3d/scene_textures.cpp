@@ -7,7 +7,10 @@
 // blend and pass lines; "$framebuffer$.jpg" is no file but frame copy 0 and
 // is neither loaded nor released. Environment maps and particle sprites
 // use filter mode 3. A file that cannot be loaded ends the program through
-// the texture cache, like every other missing asset.
+// the texture cache, like every other missing asset; its message names the
+// material (or object) and the field that named the file, after the scene
+// file the caller names around this step.
+#include "base/errcontext.h"
 #include "engine3d/framecopy.h"
 #include "engine3d/scene_file.h"
 #include "texcache/texcache.h"
@@ -28,6 +31,13 @@ std::string PathIn(const char* dir, const _3DV_STRING& name) {
     return std::string(dir ? dir : ".") + "/" + SceneString(name);
 }
 
+// "material 3 'steel' (texturename)"; an empty name says so.
+std::string Asker(const char* kind, int index, const _3DV_STRING& name, const char* field,
+                  const _3DV_STRING& file) {
+    return std::string(kind) + " " + std::to_string(index) + " '" + SceneString(name) + "' (" +
+           field + (file.length == 0 ? ", which is empty" : "") + ")";
+}
+
 } // namespace
 
 void LoadSceneTextures(_3DV_SCENE* scene, const char* dir) {
@@ -37,19 +47,25 @@ void LoadSceneTextures(_3DV_SCENE* scene, const char* dir) {
             if (IsFrameCopy(m)) {
                 m.texture = framecopies[0];
             } else {
+                const ErrContext asked(Asker("material", i, m.name, "texturename", m.texturename));
                 m.texture = LoadTexture(PathIn(dir, m.texturename).c_str(), m.magtype);
                 const int bpp = TextureBpp(m.texture);
                 if (bpp == 24 || bpp == 32) m.bpp = (uint8_t)bpp;
             }
         }
-        if (m.envmap)
+        if (m.envmap) {
+            const ErrContext asked(Asker("material", i, m.name, "envmaptexture", m.envmaptexture));
             m.envtexture = LoadTexture(PathIn(dir, m.envmaptexture).c_str(), kMipmapLinear);
+        }
     }
     for (int i = 0; scene->objects && i < scene->objectcount; ++i) {
         _3DV_OBJECT& o = scene->objects[i];
-        if (HasParticleTexture(o))
+        if (HasParticleTexture(o)) {
+            const ErrContext asked(
+                Asker("object", i, o.name, "particletexture", o.particle.particletexture));
             o.particle.texture =
                 LoadTexture(PathIn(dir, o.particle.particletexture).c_str(), kMipmapLinear);
+        }
     }
 }
 

@@ -31,8 +31,8 @@ void FreeFace(FtFace* face) {
 }
 
 bool ValidEncoding(int encoding) {
-    return encoding == FT_ENC_ISO_8859_1 || encoding == FT_ENC_ISO_8859_2 ||
-           encoding == FT_ENC_UTF8 || encoding == FT_ENC_UCS2;
+    return encoding == FR_ENC_ISO_8859_1 || encoding == FR_ENC_ISO_8859_2 ||
+           encoding == FR_ENC_UTF8 || encoding == FR_ENC_UCS2;
 }
 
 int Fail(int code) {
@@ -52,22 +52,22 @@ int ftInit(void) {
     errClear();
     s_verbose = SYS_CfgGet("debug-fr", 0) ? 1 : 0;
     for (const FtHandler* h = kHandlers; h->name; ++h) {
-        FR_LOG("[fr]", " - initialize: %s\n", h->name);
+        FR_LOG("[fr]", "FR", " - initialize: %s\n", h->name);
         if (h->start() != 0) {
             const int code = errGetLastError();
             ftDone();
             return Fail(code);
         }
     }
-    FR_LOG("[fr]", " ...done.\n");
+    FR_LOG("[fr]", "FR", " ...done.\n");
     return 0;
 }
 
 int ftDone(void) {
     errClear();
     for (const FtHandler* h = kHandlers; h->name; ++h) {
-        FR_LOG("[fr]", " - closing: %s\n", h->name);
-        if (h->stop() != 0) FR_LOG("[fr]", "  - error code: %d\n", errGetLastError());
+        FR_LOG("[fr]", "FR", " - closing: %s\n", h->name);
+        if (h->stop() != 0) FR_LOG("[fr]", "FR", "  - error code: %d\n", errGetLastError());
     }
     for (SYS_List_t* n = s_faces; n; n = n->next)
         FreeFace(static_cast<FtFace*>(n->data));
@@ -86,17 +86,17 @@ FtFace* ftFindFace(const char* name) {
             FtFace* face = static_cast<FtFace*>(n->data);
             if (std::strcmp(face->name, name) == 0) return face;
         }
-    errSetLastError(FT_ERR_NO_FACE);
+    errSetLastError(FR_ERR_NO_FACE);
     return nullptr;
 }
 
 int ftLoadFace(const char* name, unsigned char* data, int size) {
     errClear();
-    if (!name || !data || size <= 0) return Fail(FT_ERR_ARGUMENT);
+    if (!name || !data || size <= 0) return Fail(FR_ERR_ARGUMENT);
     if (ftFindFace(name)) return 0;
     errClear();
     FtFace* face = static_cast<FtFace*>(SYS_MemGet(sizeof(FtFace), "new font face"));
-    if (!face) return Fail(FT_ERR_MEMORY);
+    if (!face) return Fail(FR_ERR_MEMORY);
     face->name = SYS_StrDup(name);
     face->data = data;
     face->size = size;
@@ -110,12 +110,12 @@ int ftLoadFace(const char* name, unsigned char* data, int size) {
     }
     face->data = nullptr; // the caller keeps its data
     FreeFace(face);
-    return Fail(FT_ERR_UNSUPPORTED);
+    return Fail(FR_ERR_UNSUPPORTED);
 }
 
 int ftLoadFaceFile(const char* path) {
     errClear();
-    if (!path) return Fail(FT_ERR_ARGUMENT);
+    if (!path) return Fail(FR_ERR_ARGUMENT);
     if (ftFindFace(path)) return 0;
     errClear();
     SYS_File_t* file = SYS_FileOpen(path, 0);
@@ -123,13 +123,13 @@ int ftLoadFaceFile(const char* path) {
     const int size = file->size;
     if (size <= 0) {
         SYS_FileClose(file);
-        return Fail(FT_ERR_UNSUPPORTED); // an empty file is no font
+        return Fail(FR_ERR_UNSUPPORTED); // an empty file is no font
     }
     unsigned char* data = static_cast<unsigned char*>(SYS_MemGetNoClear(size, "font buffer"));
     const int got = data ? SYS_FileRead(file, data, size) : 0;
     SYS_FileClose(file);
     if (!data || got != size) {
-        const int code = data ? static_cast<int>(SYS_ERR_READ) : static_cast<int>(FT_ERR_MEMORY);
+        const int code = data ? static_cast<int>(SYS_ERR_READ) : static_cast<int>(FR_ERR_MEMORY);
         SYS_MemFree(&data);
         return Fail(code);
     }
@@ -146,12 +146,12 @@ int ftLoadFaceFile(const char* path) {
 FtFont* ftNewFont(int encoding, uint32_t color, int halign, int valign) {
     errClear();
     if (!ValidEncoding(encoding)) {
-        errSetLastError(FT_ERR_ARGUMENT);
+        errSetLastError(FR_ERR_ARGUMENT);
         return nullptr;
     }
     FtFont* font = static_cast<FtFont*>(SYS_MemGet(sizeof(FtFont), "new font"));
     if (!font) {
-        errSetLastError(FT_ERR_MEMORY);
+        errSetLastError(FR_ERR_MEMORY);
         return nullptr;
     }
     font->encoding = encoding;
@@ -164,7 +164,7 @@ FtFont* ftNewFont(int encoding, uint32_t color, int halign, int valign) {
 
 int ftFreeFont(FtFont* font) {
     errClear();
-    if (!font) return Fail(FT_ERR_ARGUMENT);
+    if (!font) return Fail(FR_ERR_ARGUMENT);
     SYS_MemFree(&font->face_name);
     SYS_MemFree(&font);
     return 0;
@@ -172,7 +172,7 @@ int ftFreeFont(FtFont* font) {
 
 int ftSetFont(FtFont* font, const char* name, int size, int weight, int italic) {
     errClear();
-    if (!font || !name) return Fail(FT_ERR_ARGUMENT);
+    if (!font || !name || size < 0 || size > FR_MAX_SIZE) return Fail(FR_ERR_ARGUMENT);
     font->size = size;
     font->weight = weight;
     font->italic = italic;
@@ -180,35 +180,35 @@ int ftSetFont(FtFont* font, const char* name, int size, int weight, int italic) 
     font->face_name = SYS_StrDup(name);
     font->face = ftFindFace(name);
     if (!font->face) return -1;
-    FR_LOG("[fr]", "! set font: %s (handler: %p)\n", font->face->name,
+    FR_LOG("[fr]", "FR", "! set font: %s (handler: %p)\n", font->face->name,
            reinterpret_cast<void*>(font->face->renderer));
     return 0;
 }
 
 int ftSetEncoding(FtFont* font, int encoding) {
     errClear();
-    if (!font || !ValidEncoding(encoding)) return Fail(FT_ERR_ARGUMENT);
+    if (!font || !ValidEncoding(encoding)) return Fail(FR_ERR_ARGUMENT);
     font->encoding = encoding;
     return 0;
 }
 
 int ftSetHAlign(FtFont* font, int align) {
     errClear();
-    if (!font || align < FT_ALIGN_LEFT || align > FT_ALIGN_CENTER) return Fail(FT_ERR_ARGUMENT);
+    if (!font || align < FR_ALIGN_LEFT || align > FR_ALIGN_CENTER) return Fail(FR_ERR_ARGUMENT);
     font->halign = align;
     return 0;
 }
 
 int ftSetVAlign(FtFont* font, int align) {
     errClear();
-    if (!font || align < FT_VALIGN_CENTER || align > FT_VALIGN_BOTTOM) return Fail(FT_ERR_ARGUMENT);
+    if (!font || align < FR_VALIGN_CENTER || align > FR_VALIGN_BOTTOM) return Fail(FR_ERR_ARGUMENT);
     font->valign = align;
     return 0;
 }
 
 int ftSetPosition(FtFont* font, int x, int y) {
     errClear();
-    if (!font) return Fail(FT_ERR_ARGUMENT);
+    if (!font) return Fail(FR_ERR_ARGUMENT);
     font->halign = -1;
     font->valign = -1;
     font->x = x;
@@ -218,29 +218,29 @@ int ftSetPosition(FtFont* font, int x, int y) {
 
 int ftSetColor(FtFont* font, uint32_t color) {
     errClear();
-    if (!font) return Fail(FT_ERR_ARGUMENT);
+    if (!font) return Fail(FR_ERR_ARGUMENT);
     font->color = color;
     return 0;
 }
 
 int ftSetWeight(FtFont* font, int weight) {
     errClear();
-    if (!font) return Fail(FT_ERR_ARGUMENT);
+    if (!font) return Fail(FR_ERR_ARGUMENT);
     font->weight = weight;
     return 0;
 }
 
 int ftSetItalic(FtFont* font, int italic) {
     errClear();
-    if (!font) return Fail(FT_ERR_ARGUMENT);
+    if (!font) return Fail(FR_ERR_ARGUMENT);
     font->italic = italic;
     return 0;
 }
 
 int ftRender(FtFont* font, txBitmap* image, const char* text, int* width, int* height) {
     errClear();
-    if (!font || !image || !text) return Fail(FT_ERR_ARGUMENT);
-    if (!text[0] && (font->encoding != FT_ENC_UCS2 || !text[1])) return 0;
-    if (!font->face || !font->face->renderer) return Fail(FT_ERR_UNSUPPORTED);
+    if (!font || !image || !text) return Fail(FR_ERR_ARGUMENT);
+    if (!text[0] && (font->encoding != FR_ENC_UCS2 || !text[1])) return 0;
+    if (!font->face || !font->face->renderer) return Fail(FR_ERR_UNSUPPORTED);
     return font->face->renderer(font, image, text, width, height) == 0 ? 0 : -1;
 }

@@ -46,22 +46,22 @@ typedef struct FtFace_s {
 } FtFace;
 
 enum {
-    FT_ENC_ISO_8859_1 = 1,
-    FT_ENC_ISO_8859_2 = 2,
-    FT_ENC_UTF8 = 20,
-    FT_ENC_UCS2 = 30,
+    FR_ENC_ISO_8859_1 = 1,
+    FR_ENC_ISO_8859_2 = 2,
+    FR_ENC_UTF8 = 20,
+    FR_ENC_UCS2 = 30,
 };
-enum { FT_ALIGN_LEFT = 0, FT_ALIGN_RIGHT = 1, FT_ALIGN_CENTER = 2 };
-enum { FT_VALIGN_CENTER = 2, FT_VALIGN_TOP = 3, FT_VALIGN_BOTTOM = 4 };
+enum { FR_ALIGN_LEFT = 0, FR_ALIGN_RIGHT = 1, FR_ALIGN_CENTER = 2 };
+enum { FR_VALIGN_CENTER = 2, FR_VALIGN_TOP = 3, FR_VALIGN_BOTTOM = 4 };
 
 // A font object: the face it draws with and how. Made by ftNewFont, released
 // by ftFreeFont; freeing a font never releases its face.
 struct FtFont_s {
     FtFace* face;    // null until ftSetFont found the face
-    int encoding;    // FT_ENC_*
+    int encoding;    // FR_ENC_*
     uint32_t color;  // bits 24-31, 16-23, 8-15: pixel bytes 0, 1, 2; bits 0-7: opacity
-    int halign;      // FT_ALIGN_*, other values: explicit x
-    int valign;      // FT_VALIGN_*, other values: explicit y
+    int halign;      // FR_ALIGN_*, other values: explicit x
+    int valign;      // FR_VALIGN_*, other values: explicit y
     int x, y;        // explicit start position
     char* face_name; // the name given to ftSetFont, owned
     int size;        // character size in pixels (10)
@@ -71,13 +71,17 @@ struct FtFont_s {
 
 // Error codes used by this module (the base library's and the loader's).
 enum {
-    FT_ERR_MEMORY = 5,
-    FT_ERR_ARGUMENT = 10,
-    FT_ERR_UNSUPPORTED = 11,
-    FT_ERR_LIBRARY = 13,
-    FT_ERR_NO_FACE = 14,
-    FT_ERR_LAYOUT = 1005,
+    FR_ERR_MEMORY = 5,
+    FR_ERR_ARGUMENT = 10,
+    FR_ERR_UNSUPPORTED = 11,
+    FR_ERR_LIBRARY = 13,
+    FR_ERR_NO_FACE = 14,
+    FR_ERR_LAYOUT = 1005,
 };
+
+// The largest character size ftSetFont takes, in pixels: a glyph this size
+// is already taller than any text image the widget system makes.
+enum { FR_MAX_SIZE = 1024 };
 
 // ---- Module --------------------------------------------------------------------
 
@@ -105,7 +109,8 @@ FtFont* ftNewFont(int encoding, uint32_t color, int halign, int valign);
 // Releases the font (not its face); 0, or -1 (10) for null.
 int ftFreeFont(FtFont* font);
 // Chooses the face registered under `name` and the size; -1 (14) when there
-// is none, and the font is then without a face.
+// is none, and the font is then without a face. A size outside 0 to
+// FR_MAX_SIZE changes nothing: -1 (10).
 int ftSetFont(FtFont* font, const char* name, int size, int weight, int italic);
 // Setters; 0, or -1 (10) for a null font or a value out of range.
 int ftSetEncoding(FtFont* font, int encoding);
@@ -116,13 +121,21 @@ int ftSetColor(FtFont* font, uint32_t color);
 int ftSetWeight(FtFont* font, int weight);
 int ftSetItalic(FtFont* font, int italic);
 
-// Draws the text into the image (type and subtype at most 3, 8, 24 or 32
-// bits). An empty text draws nothing, reports nothing and returns 0. Glyph
-// pixels that fall outside the image are not drawn. The reported width is
-// the sum of the advances (kerning not counted); a text without any visible
-// glyph reports height 0. 0, or -1 (10 for null arguments, 11 without a
-// face, 1005 for an image layout it cannot draw into).
+// Draws the text into the image (type and subtype at most 3, any whole
+// number of bytes per pixel: the coverage blends into byte 0, with 3 or 4
+// bytes also into bytes 1 and 2, with 4 into the alpha in byte 3). An empty
+// text draws nothing, reports nothing and returns 0. Glyph pixels that fall
+// outside the image are not drawn. The reported width is the sum of the
+// advances (kerning not counted); a text without any visible glyph reports
+// height 0. 0, or -1 (10 for null arguments, 11 without a face, 1005 for an
+// image layout it cannot draw into, 5 for a text whose glyphs would take
+// more than FR_GLYPH_BUDGET bytes).
 int ftRender(FtFont* font, txBitmap* image, const char* text, int* width, int* height);
+
+// Bytes the prepared glyphs of one text may take (their bitmaps and a fixed
+// share for each glyph's record): what bounds the time and memory one call
+// spends, whatever the text and the size.
+enum { FR_GLYPH_BUDGET = 32 << 20 };
 
 // ---- The TTF handler ---------------------------------------------------------------
 

@@ -20,8 +20,10 @@ int fr_Verbose(void);
 int FR_Init(void);
 int FR_Done(void);
 
-// Verbose module messages with the "[fr]" and "[fr][ttf]" tags.
-#define FR_LOG(tag, format, ...)                                                                   \
+// Verbose module messages: "[fr]" from the source "FR", "[fr][ttf]" from
+// "ttf".
+#define FR_LOG(tag, source, format, ...)                                                           \
     do {                                                                                           \
-        if (fr_Verbose()) SYS_LOG(SYS_DBG_LEVEL_INFO, tag, format, ##__VA_ARGS__);                 \
+        if (fr_Verbose())                                                                          \
+            SYS_LOG_AS(SYS_DBG_LEVEL_INFO, tag, source, __func__, format, ##__VA_ARGS__);          \
     } while (0)

@@ -23,7 +23,9 @@
 #include FT_GLYPH_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -33,6 +35,10 @@
 namespace {
 
 FT_Library s_library = nullptr;
+
+// What each prepared glyph costs besides its bitmap (its record here and
+// FreeType's), counted against FR_GLYPH_BUDGET.
+constexpr size_t kGlyphShare = 256;
 
 // One prepared glyph.
 struct Glyph {
@@ -44,10 +50,10 @@ struct Glyph {
     const unsigned char* bits = nullptr;
 };
 
-#define TTF_LOG(format, ...) FR_LOG("[fr][ttf]", format, ##__VA_ARGS__)
+#define TTF_LOG(format, ...) FR_LOG("[fr][ttf]", "ttf", format, ##__VA_ARGS__)
 
 // Pixels per em of the line box for a character size.
-int LineBoxPpem(FT_Face face, int size) {
+int calc_ppem_for_height(FT_Face face, int size) {
     int d = static_cast<int>(size * 0.7654320987654321) + 1;
     if (d == 0) d = 16;
     if (d < 0) return -d;
@@ -71,10 +77,12 @@ int LineBoxPpem(FT_Face face, int size) {
 }
 
 int LineBoxHeight(FT_Face face, int size) {
-    const double ppem = LineBoxPpem(face, size);
+    const double ppem = calc_ppem_for_height(face, size);
     const double em = face->units_per_EM ? face->units_per_EM : 1;
-    return static_cast<int>(face->bbox.yMax / em * ppem + 1) -
-           static_cast<int>(face->bbox.yMin / em * ppem - 1) + 5;
+    // A face's tables are the font file's word: a tiny divisor above can
+    // make these far larger than any image, so they are held to that.
+    auto whole = [](double v) { return static_cast<int>(std::clamp(v, -1e7, 1e7)); };
+    return whole(face->bbox.yMax / em * ppem + 1) - whole(face->bbox.yMin / em * ppem - 1) + 5;
 }
 
 // UTF-8 to code points; a malformed or cut sequence gives U+FFFD and
@@ -107,11 +115,11 @@ void DecodeUtf8(const unsigned char* s, std::vector<uint32_t>* out) {
 // set when the converter fails.
 bool Decode(int encoding, const char* text, std::vector<uint32_t>* out) {
     const unsigned char* s = reinterpret_cast<const unsigned char*>(text);
-    if (encoding == FT_ENC_UTF8) {
+    if (encoding == FR_ENC_UTF8) {
         DecodeUtf8(s, out);
         return true;
     }
-    if (encoding == FT_ENC_UCS2) {
+    if (encoding == FR_ENC_UCS2) {
         for (; s[0] || s[1]; s += 2)
             out->push_back(static_cast<uint32_t>(s[0] << 8 | s[1]));
         return true;
@@ -155,7 +163,9 @@ bool Prepare(FT_Face face, FT_UInt index, Glyph* g) {
 }
 
 // Blends one glyph's coverage into the image at (x, y), skipping pixels
-// outside it. Only 8-bit coverage bitmaps are drawn.
+// outside it. Only 8-bit coverage bitmaps are drawn. Byte 0 of every pixel
+// takes the ink; bytes 1 and 2 only in 3- and 4-byte pixels, the alpha
+// only in 4-byte ones; the bytes of other depths stay as they are.
 void Blend(const Glyph& g, txBitmap* image, int x, int y, uint32_t color) {
     const int bytes = image->bpp / 8;
     const int opacity = color & 0xFF;
@@ -173,7 +183,7 @@ void Blend(const Glyph& g, txBitmap* image, int x, int y, uint32_t color) {
             const int n = coverage * opacity / 255;
             uint8_t* p = data + (static_cast<size_t>(py) * image->width + px) * bytes;
             p[0] = static_cast<uint8_t>((c0 * n + p[0] * (255 - n)) / 255);
-            if (bytes >= 3) {
+            if (bytes == 3 || bytes == 4) {
                 p[1] = static_cast<uint8_t>((c1 * n + p[1] * (255 - n)) / 255);
                 p[2] = static_cast<uint8_t>((c2 * n + p[2] * (255 - n)) / 255);
             }
@@ -188,7 +198,7 @@ int FR_Init(void) {
     if (s_library) return 0;
     if (FT_Init_FreeType(&s_library) != 0) {
         s_library = nullptr;
-        errSetLastError(FT_ERR_LIBRARY);
+        errSetLastError(FR_ERR_LIBRARY);
         return -1;
     }
     return 0;
@@ -203,7 +213,7 @@ int FR_AddFontFace(FtFace* record) {
     FT_Face face = nullptr;
     if (!record || !s_library ||
         FT_New_Memory_Face(s_library, record->data, record->size, 0, &face) != 0) {
-        errSetLastError(FT_ERR_ARGUMENT);
+        errSetLastError(FR_ERR_ARGUMENT);
         return -1;
     }
     record->face = face;
@@ -229,12 +239,17 @@ int FR_AddFontFace(FtFace* record) {
 int FR_Render(FtFont* font, txBitmap* image, const char* text, int* width, int* height) {
     errClear();
     if (!font || !font->face || !font->face->face || !image || !text) {
-        errSetLastError(FT_ERR_ARGUMENT);
+        errSetLastError(FR_ERR_ARGUMENT);
         return -1;
     }
     const int bytes = image->bpp / 8;
-    if (image->type > 3 || image->subtype > 3 || (bytes != 1 && bytes != 3 && bytes != 4)) {
-        errSetLastError(FT_ERR_LAYOUT);
+    const size_t needed = static_cast<size_t>(image->width > 0 ? image->width : 0) *
+                          static_cast<size_t>(image->height > 0 ? image->height : 0) *
+                          static_cast<size_t>(bytes > 0 ? bytes : 0);
+    // Any depth of whole bytes; the pixels must all be there.
+    if (image->type > 3 || image->subtype > 3 || bytes < 1 || image->bpp % 8 != 0 ||
+        (needed && (!image->data[0] || image->size[0] < needed))) {
+        errSetLastError(FR_ERR_LAYOUT);
         return -1;
     }
     TTF_LOG(" - rendering: %s...\n", text);
@@ -250,6 +265,7 @@ int FR_Render(FtFont* font, txBitmap* image, const char* text, int* width, int* 
 
     std::vector<Glyph> glyphs(codes.size());
     int textWidth = 0, maxRows = 0, minTop = INT_MAX;
+    size_t spent = 0; // of FR_GLYPH_BUDGET
     FT_UInt previous = 0;
     for (size_t j = 0; j < codes.size(); ++j) {
         Glyph& g = glyphs[j];
@@ -258,7 +274,15 @@ int FR_Render(FtFont* font, txBitmap* image, const char* text, int* width, int* 
             TTF_LOG(" ! FT_Render_Glyph 0x%04x (char '%c') failed.\n", codes[j],
                     j < std::strlen(text) ? text[j] : '?');
             ReleaseGlyphs(glyphs);
-            errSetLastError(FT_ERR_ARGUMENT);
+            errSetLastError(FR_ERR_ARGUMENT);
+            return -1;
+        }
+        spent += kGlyphShare + static_cast<size_t>(g.rows) * static_cast<size_t>(std::abs(g.pitch));
+        if (spent > FR_GLYPH_BUDGET) {
+            TTF_LOG(" ! text too large: more than %d bytes of glyphs at size %d.\n",
+                    static_cast<int>(FR_GLYPH_BUDGET), font->size);
+            ReleaseGlyphs(glyphs);
+            errSetLastError(FR_ERR_MEMORY);
             return -1;
         }
         if (font->face->kerning && j > 0 && codes[j] != 0) {
@@ -279,26 +303,26 @@ int FR_Render(FtFont* font, txBitmap* image, const char* text, int* width, int* 
 
     int x0 = font->x, y0 = font->y;
     switch (font->halign) {
-    case FT_ALIGN_LEFT:
+    case FR_ALIGN_LEFT:
         x0 = 0;
         break;
-    case FT_ALIGN_RIGHT:
+    case FR_ALIGN_RIGHT:
         x0 = image->width - textWidth;
         break;
-    case FT_ALIGN_CENTER:
+    case FR_ALIGN_CENTER:
         x0 = (image->width - textWidth) / 2;
         break;
     default:
         break;
     }
     switch (font->valign) {
-    case FT_VALIGN_CENTER:
+    case FR_VALIGN_CENTER:
         y0 = (image->height - lineBox) / 2;
         break;
-    case FT_VALIGN_TOP:
+    case FR_VALIGN_TOP:
         y0 = 0;
         break;
-    case FT_VALIGN_BOTTOM:
+    case FR_VALIGN_BOTTOM:
         y0 = image->height - lineBox;
         break;
     default:

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string path = fuzz::WriteInput("input.ttf", data, size);
     if (ftInit() != 0) std::abort();
     if (ftLoadFaceFile(path.c_str()) == 0) {
-        FtFont* font = ftNewFont(FT_ENC_ISO_8859_1, 0xffffffffu, 0, 0);
+        FtFont* font = ftNewFont(FR_ENC_ISO_8859_1, 0xffffffffu, 0, 0);
         txBitmap* image = txCreateDummy(3, 96, 32);
         if (font && image && ftSetFont(font, path.c_str(), 18, 0, (int)(size & 1)) == 0) {
             int width = 0, height = 0;

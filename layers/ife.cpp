@@ -36,6 +36,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/errcontext.h"
 #include "base/sys.h"
 #include "gl/gl.h"
 #include "texcache/texcache.h"
@@ -221,8 +222,14 @@ void ReadLayers(ife_interface* ife, LineReader& r, const char* prefix) {
     for (int i = 0; i < layer_count; ++i) {
         ife_layer& layer = ife->layers[i];
         ife_ReadLine(r, layer.texture_name);
+        const int textureLine = r.line;
         ife_ReadLine(r, layer.text2);
-        layer.texture = ResolveTexture(layer.texture_name, prefix);
+        {
+            // A picture that cannot be loaded names this file and line.
+            const ErrContext asked("layer file " + r.name + ", line " +
+                                   std::to_string(textureLine));
+            layer.texture = ResolveTexture(layer.texture_name, prefix);
+        }
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         ife_ReadLine(r, layer.text3);

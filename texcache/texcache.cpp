@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/errcontext.h"
 #include "base/sys.h"
 #include "gl/gl.h"
 #include "tl/tl.h"
@@ -154,8 +155,37 @@ bool MakeTexture(txNode& e, txBitmap* image) {
     return true;
 }
 
-[[noreturn]] void LoaderError(const char* name) {
-    errFatal((std::string("Error occoured ! Texture Loader Error. ( ") + name + " )").c_str());
+// Why the texture loader gave no image, from its last error.
+std::string LoaderReason(int code) {
+    switch (code) {
+    case SYS_ERR_NOT_FOUND:
+        return "the file is not there";
+    case SYS_ERR_READ:
+        return "the file cannot be read (a directory, or cut short)";
+    case SYS_ERR_MEMORY:
+        return "out of memory";
+    case SYS_ERR_RANGE:
+        return "the image has more pixels than the loader's budget of " +
+               std::to_string((long long)TX_MAX_PIXELS);
+    case SYS_ERR_COMPRESS:
+        return "its compressed data is damaged";
+    case TX_ERR_UNKNOWN:
+        return "no image format recognises the file";
+    case TX_ERR_SHORT:
+        return "the file does not hold what its header claims";
+    case TX_ERR_DEPTH:
+        return "its bit depth is not supported";
+    default:
+        return "the texture loader failed (error " + std::to_string(code) + ")";
+    }
+}
+
+// The loader's message, and on the next line why and who asked for it.
+[[noreturn]] void LoaderError(const char* name, const std::string& reason) {
+    const std::string who = errContextText();
+    errFatal((std::string("Error occoured ! Texture Loader Error. ( ") + name + " )\n" + name +
+              ": " + reason + (who.empty() ? "" : "; " + who) + ".")
+                 .c_str());
 }
 
 } // namespace
@@ -198,12 +228,13 @@ int LoadTexture(const char* name, int mode) {
     entry->mode = mode;
     entry->refs = 1;
 
+    errClear();
     txBitmap* image = txLoad(name);
-    if (!image) LoaderError(name);
+    if (!image) LoaderError(name, LoaderReason(errGetLastError()));
     FitToMaximum(image, name);
     const bool made = MakeTexture(*entry, image);
     txFree(&image);
-    if (!made) LoaderError(name);
+    if (!made) LoaderError(name, "its pixel layout has no GL format");
     return entry->glname;
 }
 

@@ -14,9 +14,12 @@
 // event to every widget in set order, then moves the keyboard focus for Tab,
 // Shift+Tab and the arrow keys, and turns a released Space into the click
 // the focused widget would have had from the mouse.
+#define WDG_SOURCE "widget"
 #define VARLINGS_GL_FRAMEWORK
 #include <strings.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "gl/gl.h"
@@ -46,8 +49,64 @@ void Send(WdgWidget* w, int code) {
     w->kind->event(w, &e);
 }
 
-void OpenElement(SYS_XML_t* xml, const char* name, int count, char** names, char** values) {
-    WdgSet* set = static_cast<WdgSet*>(xml->user);
+// The load in progress: the list as it grows (appending goes through its
+// last node, so a widget joins the set in constant time), the set's window,
+// and what the limits count. Inits reach it through wdg_Refuse and
+// wdg_ClaimImage; outside a load it is null.
+struct Load {
+    WdgSet* head = nullptr;
+    SYS_List_t* tail = nullptr;
+    WdgWidget* window = nullptr; // the first WINDOW
+    const char* source = "(text)";
+    bool file = false;          // problems of a file reach the error callback
+    const char* text = nullptr; // the document, for line numbers
+    int scanned = 0, line = 1;  // newlines counted up to `scanned`
+    int depth = 0;              // open elements
+    int elementLine = 0;        // the element being read, for messages
+    const char* element = "";
+    int widgets = 0;
+    size_t imageBytes = 0;
+    bool tooDeep = false, tooMany = false; // said once
+};
+Load* s_load = nullptr;
+
+// The line of the tag the reader is reporting; the reader moves forward
+// only, so counting goes on from where it stopped.
+int LineOf(Load* load, const SYS_XML_t* xml) {
+    if (!load->text) return 0;
+    for (; load->scanned < xml->position; ++load->scanned)
+        if (load->text[load->scanned] == '\n') load->line++;
+    return load->line;
+}
+
+// Logs the problem and hands it to the application's error callback when it
+// is about a file; the element is not read.
+void Refuse(const char* what) {
+    const Load* load = s_load;
+    char message[512];
+    if (load)
+        std::snprintf(message, sizeof message, "%s line %d: %s: %s.", load->source,
+                      load->elementLine, load->element, what);
+    else
+        std::snprintf(message, sizeof message, "widget: %s.", what);
+    SYS_LOG_AS(SYS_DBG_LEVEL_WARNING, "[widget]", "widget", "XML_open", " ! %s\n", message);
+    if (load && load->file)
+        errSetLastErrorEx(SYS_ERR_RANGE, message);
+    else
+        errSetLastError(SYS_ERR_RANGE);
+}
+
+void DropWidget(WdgWidget* w) {
+    wdg_Destroy(w);
+    SYS_MemFree(&w);
+}
+
+// One element: a widget of its kind when the kind's init accepts it.
+void XML_open(SYS_XML_t* xml, const char* name, int count, char** names, char** values) {
+    Load* load = static_cast<Load*>(xml->user);
+    load->depth++;
+    load->elementLine = LineOf(load, xml);
+    load->element = name;
     const WdgKind* kind = nullptr;
     for (const WdgKind* k : kKinds)
         if (strcasecmp(k->name, name) == 0) kind = k;
@@ -56,37 +115,52 @@ void OpenElement(SYS_XML_t* xml, const char* name, int count, char** names, char
         WDG_LOG("[widget]", " ! unknown element skipped: %s\n", name);
         return;
     }
-    WdgWidget* window = nullptr;
-    WDG_FOR_EACH(set, w) {
-        if (w->number == WDG_WINDOW) {
-            window = w;
-            break;
+    // Nesting means nothing to a widget set, and a set is tens of widgets:
+    // a file past these limits is not a dialog, and the rest of it is not read.
+    if (load->depth > WDG_MAX_DEPTH || load->widgets >= WDG_MAX_WIDGETS) {
+        bool& said = load->depth > WDG_MAX_DEPTH ? load->tooDeep : load->tooMany;
+        if (!said) {
+            char what[128];
+            if (load->depth > WDG_MAX_DEPTH)
+                std::snprintf(what, sizeof what,
+                              "nested %d elements deep, more than %d; deeper elements are not read",
+                              load->depth, WDG_MAX_DEPTH);
+            else
+                std::snprintf(what, sizeof what,
+                              "more than %d widgets in one set; the rest is not read",
+                              WDG_MAX_WIDGETS);
+            Refuse(what);
         }
+        said = true;
+        return;
     }
     WdgWidget* w = static_cast<WdgWidget*>(SYS_MemGet(sizeof(WdgWidget), "new widget"));
     if (!w) return;
-    w->parent = window ? window->window : nullptr;
+    w->parent = load->window ? load->window->window : nullptr;
     w->kind = kind;
-    w->set = set;
+    w->set = load->head;
     w->serial = ++s_serial;
     if (kind->init(w, count, names, values) != 0) {
         WDG_LOG("[widget]", " ! error in initialization: %s\n", name);
-        wdg_ReleaseStrings(w);
-        SYS_MemFree(&w->members);
-        if (w->image) txFree(&w->image);
-        if (w->number == WDG_FONT || w->number == WDG_STYLE) {
-            if (w->style.font) ftFreeFont(w->style.font);
-        }
-        if (w->window) wmDeleteWindow(w->window);
-        SYS_MemFree(&w);
+        DropWidget(w);
         return;
     }
-    SYS_List_t* grown = SYS_ListAddLast(set, w);
-    if (grown) xml->user = grown;
+    SYS_List_t* grown = SYS_ListAddLast(load->tail, w);
+    if (!grown) {
+        DropWidget(w);
+        return;
+    }
+    if (!load->head) load->head = grown;
+    load->tail = load->tail ? load->tail->next : grown;
+    load->widgets++;
+    if (!load->window && w->number == WDG_WINDOW) load->window = w;
 }
 
 void IgnoreText(SYS_XML_t*, const char*, int, char**, char**, const char*) {}
-void IgnoreEnd(SYS_XML_t*, const char*) {}
+void CloseElement(SYS_XML_t* xml, const char*) {
+    Load* load = static_cast<Load*>(xml->user);
+    if (load->depth > 0) load->depth--;
+}
 
 bool Focusable(WdgWidget* w) {
     if (!w->visible || w->disabled) return false;
@@ -218,6 +292,31 @@ int wdgInit(void) {
     return 0;
 }
 
+int wdg_Refuse(WdgWidget*, const char* format, ...) {
+    char what[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(what, sizeof what, format, args);
+    va_end(args);
+    Refuse(what);
+    return -1;
+}
+
+int wdg_ClaimImage(WdgWidget* w, int width, int height) {
+    if (width < 1 || height < 1 || width > WDG_MAX_IMAGE_SIDE || height > WDG_MAX_IMAGE_SIDE)
+        return wdg_Refuse(w, "a text image of %d x %d pixels; each side must be 1 to %d", width,
+                          height, WDG_MAX_IMAGE_SIDE);
+    const size_t bytes = static_cast<size_t>(width) * height * 4;
+    size_t* used = s_load ? &s_load->imageBytes : nullptr;
+    if (used && *used + bytes > WDG_IMAGE_BUDGET)
+        return wdg_Refuse(w,
+                          "a text image of %d x %d pixels goes beyond the %d MiB the set's text "
+                          "images may take",
+                          width, height, static_cast<int>(WDG_IMAGE_BUDGET >> 20));
+    if (used) *used += bytes;
+    return 0;
+}
+
 // The dispatcher every WINDOW installs on its window.
 WmEventCallback wdg_Dispatcher(void) {
     return Dispatch;
@@ -227,9 +326,18 @@ WdgSet* wdgLoad(int source, const char* path) {
     errClear();
     SYS_XML_t* xml = SYS_XMLOpen(source, path);
     if (!xml) return nullptr;
-    SYS_XMLSetCB(xml, OpenElement, IgnoreText, IgnoreEnd, nullptr);
+    Load load;
+    if (source == 1) {
+        load.source = path;
+        load.file = true;
+    }
+    load.text = xml->text;
+    Load* outer = s_load; // a load started from inside another one's callback
+    s_load = &load;
+    SYS_XMLSetCB(xml, XML_open, IgnoreText, CloseElement, &load);
     SYS_XMLParse(xml);
-    WdgSet* set = static_cast<WdgSet*>(xml->user);
+    s_load = outer;
+    WdgSet* set = load.head;
     SYS_XMLClose(xml);
     // Every widget can find the whole set from now on (the first one was
     // made before the set existed).

@@ -2,6 +2,7 @@
 // image button (SRC: a picture of four equal bands stacked top to bottom for
 // the normal, hovered, pressed and disabled look). Mouse events inside it
 // update hover and pressed and reach the callback.
+#define WDG_SOURCE "widget-button"
 #define VARLINGS_GL_FRAMEWORK
 #include "gl/gl.h"
 #include "tm/tm.h"
@@ -9,7 +10,7 @@
 
 namespace {
 
-int Init(WdgWidget* w, int count, char** names, char** values) {
+int widget_init(WdgWidget* w, int count, char** names, char** values) {
     w->number = WDG_BUTTON;
     wdg_DefaultStyle(w, WDG_BUTTON);
     w->aspect = 1.0f;
@@ -17,7 +18,7 @@ int Init(WdgWidget* w, int count, char** names, char** values) {
     if (w->source) {
         WDG_LOG("[widget][button]", " button texture: %s\n", w->source);
     } else {
-        if (wdg_TakeFont(w, "[widget][button]") != 0) return -1;
+        if (wdg_TakeFont(w, "[widget][button]", WDG_SOURCE) != 0) return -1;
         if (wdg_NewTextImage(w, 512, 64) != 0) return -1;
         wdg_RenderText(w);
         wdg_NameFromSerial(w, "label-%d");
@@ -75,7 +76,7 @@ void Draw(WdgWidget* w) {
                  1);
 }
 
-int Event(WdgWidget* w, WmEvent* e) {
+int widget_event(WdgWidget* w, WmEvent* e) {
     switch (e->kind) {
     case WDG_EV_SHOW:
         Show(w);
@@ -95,16 +96,13 @@ int Event(WdgWidget* w, WmEvent* e) {
         wdg_Notify(w, e);
         return 1;
     case WDG_EV_DESTROY:
-        wdg_ReleaseTextImage(w);
         if (w->source) tmUnload(w->source);
-        wdg_ReleaseStrings(w);
-        errClear();
-        return 0;
+        return wdg_DefaultEvent(w, e);
     default:
-        return 0;
+        return wdg_DefaultEvent(w, e);
     }
 }
 
 } // namespace
 
-const WdgKind wdg_KindButton = {"BUTTON", WDG_BUTTON, Init, Event};
+const WdgKind wdg_KindButton = {"BUTTON", WDG_BUTTON, widget_init, widget_event};

@@ -2,6 +2,7 @@
 // inside it while the left button is held flips its value (a press, and each
 // move with the button down), then the callback sees it. RADIOBUTTON draws
 // and updates the same way; the shared steps live here.
+#define WDG_SOURCE "widget-checkbox"
 #define VARLINGS_GL_FRAMEWORK
 #include "gl/gl.h"
 #include "tm/tm.h"
@@ -41,12 +42,12 @@ void wdg_ToggleUpdate(WdgWidget* w) {
 
 namespace {
 
-int Init(WdgWidget* w, int count, char** names, char** values) {
+int widget_init(WdgWidget* w, int count, char** names, char** values) {
     w->number = WDG_CHECKBOX;
     wdg_DefaultStyle(w, WDG_CHECKBOX);
     w->aspect = 1.0f;
     if (wdgProcessParams(w, count, names, values, 1) != 0) return -1;
-    if (wdg_TakeFont(w, "[widget][checkbox]") != 0) return -1;
+    if (wdg_TakeFont(w, "[widget][checkbox]", WDG_SOURCE) != 0) return -1;
     if (wdg_ToggleInit(w) != 0) return -1;
     WDG_LOG("[widget][checkbox]",
             " - new widget: %s (%d) : %s %d, %d, %d %dx%d fontid: %d '%s' '%s' %dx%d\n", "CHECKBOX",
@@ -55,7 +56,7 @@ int Init(WdgWidget* w, int count, char** names, char** values) {
     return 0;
 }
 
-int Event(WdgWidget* w, WmEvent* e) {
+int widget_event(WdgWidget* w, WmEvent* e) {
     switch (e->kind) {
     case WDG_EV_DRAW:
         wdg_ToggleDraw(w);
@@ -68,15 +69,11 @@ int Event(WdgWidget* w, WmEvent* e) {
         if (e->mouse_left) w->int_value = 1 - w->int_value;
         wdg_Notify(w, e);
         return 1;
-    case WDG_EV_DESTROY:
-        wdg_ReleaseTextImage(w);
-        wdg_ReleaseStrings(w);
-        return 0;
     default:
-        return 0;
+        return wdg_DefaultEvent(w, e);
     }
 }
 
 } // namespace
 
-const WdgKind wdg_KindCheckbox = {"CHECKBOX", WDG_CHECKBOX, Init, Event};
+const WdgKind wdg_KindCheckbox = {"CHECKBOX", WDG_CHECKBOX, widget_init, widget_event};

@@ -3,18 +3,19 @@
 // select, which is the same string because faces are registered under their
 // file's path. SIZE, BOLD, ITALIC and ENCODING set the font. Nothing is
 // drawn; the font lives as long as the widget.
+#define WDG_SOURCE "widget-font"
 #include "widget/widget_internal.h"
 
 namespace {
 
-int Init(WdgWidget* w, int count, char** names, char** values) {
+int widget_init(WdgWidget* w, int count, char** names, char** values) {
     w->number = WDG_FONT;
     const int params = wdgProcessParams(w, count, names, values, 1);
     // A copied STYLE brings another widget's font; this one owns only its own.
     w->style.font = nullptr;
     if (params != 0) return -1;
     if (w->style.font_file) ftLoadFaceFile(w->style.font_file);
-    w->style.font = ftNewFont(w->style.encoding, 0xFFFFFFFFu, FT_ALIGN_LEFT, FT_VALIGN_TOP);
+    w->style.font = ftNewFont(w->style.encoding, 0xFFFFFFFFu, FR_ALIGN_LEFT, FR_VALIGN_TOP);
     if (!w->style.font) {
         WDG_LOG("[widget][font]", " ! not enough memory for font.\n");
         errSetLastError(SYS_ERR_MEMORY);
@@ -31,14 +32,6 @@ int Init(WdgWidget* w, int count, char** names, char** values) {
     return 0;
 }
 
-int Event(WdgWidget* w, WmEvent* e) {
-    if (e->kind != WDG_EV_DESTROY) return 0;
-    if (w->style.font) ftFreeFont(w->style.font);
-    w->style.font = nullptr;
-    wdg_ReleaseStrings(w);
-    return 0;
-}
-
 } // namespace
 
-const WdgKind wdg_KindFont = {"FONT", WDG_FONT, Init, Event};
+const WdgKind wdg_KindFont = {"FONT", WDG_FONT, widget_init, wdg_DefaultEvent};

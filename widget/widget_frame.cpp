@@ -1,12 +1,13 @@
 // FRAME: a filled, bordered rectangle that groups other widgets on screen.
 // With only a WIDTH its height follows from ASPECT when it is shown.
+#define WDG_SOURCE "widget-frame"
 #define VARLINGS_GL_FRAMEWORK
 #include "gl/gl.h"
 #include "widget/widget_internal.h"
 
 namespace {
 
-int Init(WdgWidget* w, int count, char** names, char** values) {
+int widget_init(WdgWidget* w, int count, char** names, char** values) {
     w->number = WDG_FRAME;
     wdg_DefaultStyle(w, WDG_FRAME);
     w->aspect = 1.0f;
@@ -16,7 +17,7 @@ int Init(WdgWidget* w, int count, char** names, char** values) {
     return 0;
 }
 
-int Event(WdgWidget* w, WmEvent* e) {
+int widget_event(WdgWidget* w, WmEvent* e) {
     switch (e->kind) {
     case WDG_EV_SHOW:
         if (w->width && !w->height) w->height = static_cast<int>(w->width * w->aspect);
@@ -28,14 +29,11 @@ int Event(WdgWidget* w, WmEvent* e) {
         wdg_Fill(w);
         wdg_Border(w);
         return 1;
-    case WDG_EV_DESTROY:
-        wdg_ReleaseStrings(w);
-        return 0;
     default:
-        return 0;
+        return wdg_DefaultEvent(w, e);
     }
 }
 
 } // namespace
 
-const WdgKind wdg_KindFrame = {"FRAME", WDG_FRAME, Init, Event};
+const WdgKind wdg_KindFrame = {"FRAME", WDG_FRAME, widget_init, widget_event};

@@ -1,15 +1,19 @@
 // GROUP: shows, hides, enables or disables several widgets at once. Its
 // members are the widgets whose ids its WID attributes give, in attribute
 // order; a member that is itself a GROUP passes the event on to its own
-// members, and the walk then goes on with the next member. Ids that name no
-// widget are skipped. A group draws nothing.
+// members, and the walk then goes on with the next member; a group reached a
+// second time in one walk is not walked again. Ids that name no widget are
+// skipped. A group draws nothing.
+#define WDG_SOURCE "widget-group"
 #include <strings.h>
+
+#include <unordered_set>
 
 #include "widget/widget_internal.h"
 
 namespace {
 
-int Init(WdgWidget* w, int count, char** names, char** values) {
+int widget_init(WdgWidget* w, int count, char** names, char** values) {
     w->number = WDG_GROUP;
     if (wdgProcessParams(w, count, names, values, 1) != 0) return -1;
     int members = 0;
@@ -29,9 +33,10 @@ int Init(WdgWidget* w, int count, char** names, char** values) {
     return 0;
 }
 
-// Passes the event on; `depth` stops a group that contains itself.
-void Walk(WdgWidget* w, int code, int depth) {
-    if (depth > 16) return;
+// Passes the event on. Each group takes one event once: a group that names
+// itself, or two groups that name each other, end the walk there.
+void Walk(WdgWidget* w, int code, std::unordered_set<const WdgWidget*>* seen) {
+    if (!seen->insert(w).second) return;
     for (int i = 0; i < w->member_count; ++i) {
         WdgWidget* member = nullptr;
         WDG_FOR_EACH(w->set, other) {
@@ -42,7 +47,7 @@ void Walk(WdgWidget* w, int code, int depth) {
         }
         if (!member) continue;
         if (member->number == WDG_GROUP) {
-            Walk(member, code, depth + 1);
+            Walk(member, code, seen);
             continue;
         }
         switch (code) {
@@ -64,24 +69,22 @@ void Walk(WdgWidget* w, int code, int depth) {
     }
 }
 
-int Event(WdgWidget* w, WmEvent* e) {
+int widget_event(WdgWidget* w, WmEvent* e) {
     switch (e->kind) {
     case WDG_EV_SHOW:
     case WDG_EV_HIDE:
     case WDG_EV_ENABLE:
-    case WDG_EV_DISABLE:
-    case WDG_EV_DRAW:
-        Walk(w, e->kind, 0);
+    case WDG_EV_DISABLE: {
+        // A draw changes nothing in the members, so it is not walked.
+        std::unordered_set<const WdgWidget*> seen;
+        Walk(w, e->kind, &seen);
         return 0;
-    case WDG_EV_DESTROY:
-        SYS_MemFree(&w->members);
-        wdg_ReleaseStrings(w);
-        return 0;
+    }
     default:
-        return 0;
+        return wdg_DefaultEvent(w, e);
     }
 }
 
 } // namespace
 
-const WdgKind wdg_KindGroup = {"GROUP", WDG_GROUP, Init, Event};
+const WdgKind wdg_KindGroup = {"GROUP", WDG_GROUP, widget_init, widget_event};

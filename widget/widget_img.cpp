@@ -4,6 +4,7 @@
 // image's own size. Mouse events inside it reach the callback with the
 // position made relative to the image (each widget gets its own copy of the
 // event, so this never changes what later widgets see).
+#define WDG_SOURCE "widget-img"
 #define VARLINGS_GL_FRAMEWORK
 #include "gl/gl.h"
 #include "tm/tm.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-int Init(WdgWidget* w, int count, char** names, char** values) {
+int widget_init(WdgWidget* w, int count, char** names, char** values) {
     w->number = WDG_IMG;
     wdg_DefaultStyle(w, WDG_IMG);
     w->aspect = 1.0f;
@@ -63,7 +64,7 @@ void Draw(WdgWidget* w) {
     glDisable(GL_TEXTURE_2D);
 }
 
-int Event(WdgWidget* w, WmEvent* e) {
+int widget_event(WdgWidget* w, WmEvent* e) {
     switch (e->kind) {
     case WDG_EV_SHOW:
         Show(w);
@@ -79,14 +80,12 @@ int Event(WdgWidget* w, WmEvent* e) {
         return 1;
     case WDG_EV_DESTROY:
         if (w->source) tmUnload(w->source);
-        wdg_ReleaseStrings(w);
-        errClear();
-        return 0;
+        return wdg_DefaultEvent(w, e);
     default:
-        return 0;
+        return wdg_DefaultEvent(w, e);
     }
 }
 
 } // namespace
 
-const WdgKind wdg_KindImg = {"IMG", WDG_IMG, Init, Event};
+const WdgKind wdg_KindImg = {"IMG", WDG_IMG, widget_init, widget_event};

@@ -2,6 +2,7 @@
 // large as the widget (256 x 32 by default); the text is rendered in the
 // text colour, made a texture when the label is shown and replaced when the
 // text changes, and drawn with the colour-keyed blend of all text quads.
+#define WDG_SOURCE "widget-label"
 #define VARLINGS_GL_FRAMEWORK
 #include <cstring>
 
@@ -26,7 +27,7 @@ void Render(WdgWidget* w) {
     wdg_RenderInto(w);
 }
 
-int Init(WdgWidget* w, int count, char** names, char** values) {
+int widget_init(WdgWidget* w, int count, char** names, char** values) {
     w->number = WDG_LABEL;
     wdg_DefaultStyle(w, WDG_LABEL);
     w->width = 256;
@@ -43,6 +44,8 @@ int Init(WdgWidget* w, int count, char** names, char** values) {
         w->style.font = font;
     }
     wdg_NameFromSerial(w, "label-%d");
+    // The text image is the label's size, so the size is what the budget
+    // bounds.
     if (wdg_NewTextImage(w, w->width, w->height) != 0) return -1;
     WDG_LOG("[widget][label]",
             " - new widget: %s (%d) : %d, %d, %d %dx%d title: '%s'\n   - texture id: %s\n", "LABEL",
@@ -51,7 +54,7 @@ int Init(WdgWidget* w, int count, char** names, char** values) {
     return 0;
 }
 
-int Event(WdgWidget* w, WmEvent* e) {
+int widget_event(WdgWidget* w, WmEvent* e) {
     switch (e->kind) {
     case WDG_EV_SHOW:
         Render(w);
@@ -65,15 +68,11 @@ int Event(WdgWidget* w, WmEvent* e) {
         if (!w->visible) return 0;
         wdg_TextQuad(w, w->x, wdg_WindowHeight(w) - w->y, 0);
         return 1;
-    case WDG_EV_DESTROY:
-        wdg_ReleaseTextImage(w);
-        wdg_ReleaseStrings(w);
-        return 0;
     default:
-        return 0;
+        return wdg_DefaultEvent(w, e);
     }
 }
 
 } // namespace
 
-const WdgKind wdg_KindLabel = {"LABEL", WDG_LABEL, Init, Event};
+const WdgKind wdg_KindLabel = {"LABEL", WDG_LABEL, widget_init, widget_event};

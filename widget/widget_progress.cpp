@@ -2,6 +2,7 @@
 // less than 0 leaves it empty) with the percentage written over it, which is
 // rendered anew on every draw. Mouse events inside it reach the callback as
 // a button's do.
+#define WDG_SOURCE "widget-progress"
 #define VARLINGS_GL_FRAMEWORK
 #include <cstdio>
 
@@ -11,7 +12,7 @@
 
 namespace {
 
-int Init(WdgWidget* w, int count, char** names, char** values) {
+int widget_init(WdgWidget* w, int count, char** names, char** values) {
     w->number = WDG_PROGRESS;
     wdg_DefaultStyle(w, WDG_PROGRESS);
     wdg_NameFromSerial(w, "progress-%d"); // NAME may replace it
@@ -44,7 +45,7 @@ void Draw(WdgWidget* w) {
                  top - (w->height - w->text_height) / 2 - 2, 1);
 }
 
-int Event(WdgWidget* w, WmEvent* e) {
+int widget_event(WdgWidget* w, WmEvent* e) {
     switch (e->kind) {
     case WDG_EV_DRAW:
         Draw(w);
@@ -57,15 +58,11 @@ int Event(WdgWidget* w, WmEvent* e) {
         w->pressed = e->mouse_left;
         wdg_Notify(w, e);
         return 1;
-    case WDG_EV_DESTROY:
-        wdg_ReleaseTextImage(w);
-        wdg_ReleaseStrings(w);
-        return 0;
     default:
-        return 0;
+        return wdg_DefaultEvent(w, e);
     }
 }
 
 } // namespace
 
-const WdgKind wdg_KindProgress = {"PROGRESS", WDG_PROGRESS, Init, Event};
+const WdgKind wdg_KindProgress = {"PROGRESS", WDG_PROGRESS, widget_init, widget_event};

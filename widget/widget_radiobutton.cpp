@@ -2,6 +2,7 @@
 // by a VALUE in the file, clears every other radio button of the same group
 // in the set; of two selected in the file the later one wins. It looks like
 // a check box.
+#define WDG_SOURCE "widget-radiobutton"
 #include "widget/widget_internal.h"
 
 namespace {
@@ -14,12 +15,12 @@ void Select(WdgWidget* w, WdgSet* set) {
     w->int_value = 1;
 }
 
-int Init(WdgWidget* w, int count, char** names, char** values) {
+int widget_init(WdgWidget* w, int count, char** names, char** values) {
     w->number = WDG_RADIOBUTTON;
     wdg_DefaultStyle(w, WDG_RADIOBUTTON);
     w->aspect = 1.0f;
     if (wdgProcessParams(w, count, names, values, 1) != 0) return -1;
-    if (wdg_TakeFont(w, "[widget][radiobutton]") != 0) return -1;
+    if (wdg_TakeFont(w, "[widget][radiobutton]", WDG_SOURCE) != 0) return -1;
     if (wdg_ToggleInit(w) != 0) return -1;
     if (w->int_value) Select(w, w->set); // the set holds the earlier ones only
     WDG_LOG("[widget][radiobutton]", " - new widget: %s (%d) : %d, %d, %d %dx%d '%s'\n",
@@ -28,7 +29,7 @@ int Init(WdgWidget* w, int count, char** names, char** values) {
     return 0;
 }
 
-int Event(WdgWidget* w, WmEvent* e) {
+int widget_event(WdgWidget* w, WmEvent* e) {
     switch (e->kind) {
     case WDG_EV_DRAW:
         wdg_ToggleDraw(w);
@@ -41,15 +42,11 @@ int Event(WdgWidget* w, WmEvent* e) {
         if (e->mouse_left) Select(w, w->set);
         wdg_Notify(w, e);
         return 1;
-    case WDG_EV_DESTROY:
-        wdg_ReleaseTextImage(w);
-        wdg_ReleaseStrings(w);
-        return 0;
     default:
-        return 0;
+        return wdg_DefaultEvent(w, e);
     }
 }
 
 } // namespace
 
-const WdgKind wdg_KindRadiobutton = {"RADIOBUTTON", WDG_RADIOBUTTON, Init, Event};
+const WdgKind wdg_KindRadiobutton = {"RADIOBUTTON", WDG_RADIOBUTTON, widget_init, widget_event};

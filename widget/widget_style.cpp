@@ -3,6 +3,7 @@
 // font made from FONT-PATH. It reads the generic attributes (ID) leniently
 // and then its own table; it is never drawn. Widgets that copy it share its
 // font, which lives as long as the STYLE widget.
+#define WDG_SOURCE "widget-style"
 #include <strings.h>
 
 #include "widget/widget_internal.h"
@@ -22,7 +23,7 @@ int Align(const char* word) {
     return -1;
 }
 
-int Init(WdgWidget* w, int count, char** names, char** values) {
+int widget_init(WdgWidget* w, int count, char** names, char** values) {
     w->number = WDG_STYLE;
     const int params = wdgProcessParams(w, count, names, values, 0);
     WdgStyle& s = w->style;
@@ -57,9 +58,9 @@ int Init(WdgWidget* w, int count, char** names, char** values) {
             wdg_ParseColor(v, s.text);
         else if (is("OC"))
             wdg_ParseColor(v, s.hover);
-        else if (is("FONT-SIZE"))
-            s.font_size = wdg_ParseInt(v);
-        else if (is("FONT-BOLD"))
+        else if (is("FONT-SIZE")) {
+            if (wdg_ReadFontSize(w, n, v) != 0) return -1;
+        } else if (is("FONT-BOLD"))
             s.bold = wdg_ParseInt(v);
         else if (is("FONT-ITALIC"))
             s.italic = wdg_ParseInt(v);
@@ -95,14 +96,6 @@ int Init(WdgWidget* w, int count, char** names, char** values) {
     return 0;
 }
 
-int Event(WdgWidget* w, WmEvent* e) {
-    if (e->kind != WDG_EV_DESTROY) return 0;
-    if (w->style.font) ftFreeFont(w->style.font);
-    w->style.font = nullptr;
-    wdg_ReleaseStrings(w);
-    return 0;
-}
-
 } // namespace
 
-const WdgKind wdg_KindStyle = {"STYLE", WDG_STYLE, Init, Event};
+const WdgKind wdg_KindStyle = {"STYLE", WDG_STYLE, widget_init, wdg_DefaultEvent};

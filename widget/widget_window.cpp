@@ -4,6 +4,7 @@
 // widget draws: one unit per pixel, origin at the bottom left. It passes
 // every window-manager event on to the application callback, and calls the
 // callback after each draw and show as well.
+#define WDG_SOURCE "widget-window"
 #define VARLINGS_GL_FRAMEWORK
 #include "gl/gl.h"
 #include "tm/tm.h"
@@ -51,7 +52,7 @@ void Draw(WdgWidget* w) {
     errClear();
 }
 
-int Init(WdgWidget* w, int count, char** names, char** values) {
+int widget_init(WdgWidget* w, int count, char** names, char** values) {
     w->number = WDG_WINDOW;
     const int desktopWidth = static_cast<int>(wmOptions(nullptr, WMOPT_DESKTOP_WIDTH, 0));
     const int desktopHeight = static_cast<int>(wmOptions(nullptr, WMOPT_DESKTOP_HEIGHT, 0));
@@ -60,6 +61,13 @@ int Init(WdgWidget* w, int count, char** names, char** values) {
     w->width = 640;
     w->height = 480;
     if (wdgProcessParams(w, count, names, values, 1) != 0) return -1;
+    // The window by the desktop: a larger one cannot be seen whole, and its
+    // frame buffer alone could take gigabytes.
+    const int maxWidth = desktopWidth > 0 ? desktopWidth : WDG_MAX_WINDOW_SIDE;
+    const int maxHeight = desktopHeight > 0 ? desktopHeight : WDG_MAX_WINDOW_SIDE;
+    if (w->width < 1 || w->height < 1 || w->width > maxWidth || w->height > maxHeight)
+        return wdg_Refuse(w, "a window of %d x %d pixels; the desktop holds 1 x 1 to %d x %d",
+                          w->width, w->height, maxWidth, maxHeight);
     if (w->x == -1) w->x = (desktopWidth - w->width) / 2;
     if (w->y == -1) w->y = (desktopHeight - w->height) / 2;
     w->window = wmNewWindow(w->x, w->y, w->width, w->height);
@@ -73,7 +81,7 @@ int Init(WdgWidget* w, int count, char** names, char** values) {
     return 0;
 }
 
-int Event(WdgWidget* w, WmEvent* e) {
+int widget_event(WdgWidget* w, WmEvent* e) {
     switch (e->kind) {
     case WDG_EV_SHOW:
         if (!w->visible) return 0;
@@ -95,12 +103,9 @@ int Event(WdgWidget* w, WmEvent* e) {
         wmHideWindow(w->window);
         return 0;
     case WDG_EV_DESTROY:
-        wmDeleteWindow(w->window);
-        w->window = nullptr;
+        // The background texture goes while its window's context is there.
         if (w->background) tmUnload(w->background);
-        wdg_ReleaseStrings(w);
-        errClear();
-        return 0;
+        return wdg_DefaultEvent(w, e);
     case WMEV_KEY:
     case WMEV_MOUSE:
     case WMEV_WINDOW:
@@ -113,4 +118,4 @@ int Event(WdgWidget* w, WmEvent* e) {
 
 } // namespace
 
-const WdgKind wdg_KindWindow = {"WINDOW", WDG_WINDOW, Init, Event};
+const WdgKind wdg_KindWindow = {"WINDOW", WDG_WINDOW, widget_init, widget_event};

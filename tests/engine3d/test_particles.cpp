@@ -2,6 +2,7 @@
 // step, emission into a full pool, the velocity spread, the colour and size
 // attributes, the view along the y axis, and the squares in the frame.
 //
+#include <chrono>
 #include <cstdlib>
 
 #include "engine3d/particles.h"
@@ -83,6 +84,33 @@ TEST_F(Particles, FullPoolOverwritesOnlyTheLastSlot) {
     // The last slot holds the newest particle, drawn and moved once.
     EXPECT_EQ(scene.particles[3].color.r, 1);
     EXPECT_FLOAT_EQ(scene.particles[3].power, 0.99f);
+}
+
+// An emitter asking for 2^31 - 1 particles a step, beside a second one:
+// the step fills the pool once, the last slot holds the second emitter's
+// newest particle, and the step ends in the time of a few pool sweeps.
+TEST_F(Particles, HugeEmitterFillsThePoolOnceAndEndsTheStep) {
+    _3DV_SCENE two{};
+    NewScene(&two, 1, 2);
+    two.objects[0].particle = scene.objects[0].particle;
+    two.objects[0].particle.newparticle = 2147483647;
+    two.objects[1].particle = scene.objects[0].particle;
+    two.objects[1].particle.newparticle = 2147483647;
+    two.objects[1].pivot = {0, 7, 0};
+    CreateParticles(&two, 5000);
+    const auto start = std::chrono::steady_clock::now();
+    const int32_t before = particlesdrawn;
+    for (int step = 0; step < 3; ++step)
+        RenderParticles(&two, 0);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 5.0);
+    EXPECT_EQ(particlesdrawn - before, 3 * 5000);
+    for (int i = 0; i < 4999; ++i)
+        ASSERT_EQ(two.particles[i].owner, 0) << i;
+    EXPECT_EQ(two.particles[4999].owner, 1);
+    EXPECT_FLOAT_EQ(two.particles[4999].position.y, 7);
+    FreeScene(&two);
 }
 
 TEST_F(Particles, ZeroSpreadMovesByTheBaseVectorAndEmitsOnTheTrack) {

@@ -158,9 +158,12 @@ TEST_F(SceneConfig, LinesThatCannotBeReadAreWarnedAbout) {
     std::vector<std::string> warnings;
     ASSERT_EQ(Apply("cameranear=" + std::string(300, '1') + "\n"), 0);
     EXPECT_EQ(ReadSceneConfig(&scene, path("s.cfg").c_str(), &warnings), 0);
-    ASSERT_EQ(warnings.size(), 1u);
+    // The 244 ones left after the cut are beyond a float too.
+    ASSERT_EQ(warnings.size(), 2u);
     EXPECT_NE(warnings[0].find("line 1: the line is longer than 255 characters"),
               std::string::npos);
+    EXPECT_NE(warnings[1].find("line 1: cameranear \"111"), std::string::npos) << warnings[1];
+    EXPECT_NE(warnings[1].find("is not a finite number; ignored"), std::string::npos);
 }
 
 TEST_F(SceneConfig, ObjectIntegerThatDoesNotParseStopsTheRead) {

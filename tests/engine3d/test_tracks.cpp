@@ -84,4 +84,26 @@ TEST(Tracks, RepeatedFramesStayFinite) {
     EXPECT_FLOAT_EQ(SceneLinearTrack(keys, 0, 3).x, 0);
 }
 
+// Keys as far apart as a frame number allows: the distance between their
+// frames does not fit in 32 bits, and the value still lies on the segment.
+TEST(Tracks, KeysAcrossTheWholeFrameRange) {
+    const _3DV_KEYVECTOR keys[] = {{-10, 0, 0, 0}, {2147483647, 1000, -1000, 0}};
+    std::vector<_3DV_VECTOR> ease(2);
+    SceneCameraEase(keys, 2, ease.data());
+    for (float t : {0.0f, 1.0e9f, 2.0e9f}) {
+        SCOPED_TRACE(t);
+        const double s = ((double)t + 10.0) / (2147483647.0 + 10.0);
+        const _3DV_VECTOR l = SceneLinearTrack(keys, 2, t);
+        EXPECT_NEAR(l.x, 1000 * s, 0.01);
+        EXPECT_NEAR(l.y, -1000 * s, 0.01);
+        // The eased camera runs from the first key to the last through
+        // control points inside that span, so it stays inside it too.
+        const _3DV_VECTOR c = SceneCameraTrack(keys, ease.data(), 2, t);
+        EXPECT_GE(c.x, 0);
+        EXPECT_LE(c.x, 1000);
+        EXPECT_LE(c.y, 0);
+        EXPECT_GE(c.y, -1000);
+    }
+}
+
 } // namespace

@@ -75,8 +75,8 @@ class FontRenderer : public ::testing::Test {
         for (FtFont* f : fonts)
             ftFreeFont(f);
     }
-    FtFont* Font(int size, int encoding = FT_ENC_ISO_8859_1, int halign = FT_ALIGN_LEFT,
-                 int valign = FT_VALIGN_TOP) {
+    FtFont* Font(int size, int encoding = FR_ENC_ISO_8859_1, int halign = FR_ALIGN_LEFT,
+                 int valign = FR_VALIGN_TOP) {
         FtFont* f = ftNewFont(encoding, 0xFFFFFFFFu, halign, valign);
         EXPECT_NE(f, nullptr);
         EXPECT_EQ(ftSetFont(f, kSans.c_str(), size, 100, 0), 0);
@@ -115,7 +115,7 @@ TEST_F(FontRenderer, FaceLoadsOncePerPathAndUnknownFacesFail) {
     EXPECT_NE(errGetLastError(), 0);
     EXPECT_EQ(ftFindFace((dir / "missing.ttf").c_str()), nullptr);
 
-    FtFont* font = ftNewFont(FT_ENC_ISO_8859_1, 0xFFFFFFFFu, 0, 3);
+    FtFont* font = ftNewFont(FR_ENC_ISO_8859_1, 0xFFFFFFFFu, 0, 3);
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(ftSetFont(font, "DejaVuSans.ttf", 12, 100, 0), -1); // not the registered path
     EXPECT_EQ(errGetLastError(), 14);
@@ -231,19 +231,19 @@ TEST_F(FontRenderer, AlignmentPlacesTheTextAndClipsWhatDoesNotFit) {
         const char* text;
         int width, height;
     } cases[] = {
-        {FT_ALIGN_LEFT, FT_VALIGN_TOP, "Hello", 200, 60},
-        {FT_ALIGN_RIGHT, FT_VALIGN_BOTTOM, "Hello", 200, 60},
-        {FT_ALIGN_CENTER, FT_VALIGN_CENTER, "Hello", 200, 60},
+        {FR_ALIGN_LEFT, FR_VALIGN_TOP, "Hello", 200, 60},
+        {FR_ALIGN_RIGHT, FR_VALIGN_BOTTOM, "Hello", 200, 60},
+        {FR_ALIGN_CENTER, FR_VALIGN_CENTER, "Hello", 200, 60},
         // Wider than the image, and in the first case taller: clipped.
-        {FT_ALIGN_CENTER, FT_VALIGN_CENTER, "Wide text, much wider than this", 60, 12},
-        {FT_ALIGN_RIGHT, FT_VALIGN_BOTTOM, "Wide text, much wider than this", 60, 48},
+        {FR_ALIGN_CENTER, FR_VALIGN_CENTER, "Wide text, much wider than this", 60, 12},
+        {FR_ALIGN_RIGHT, FR_VALIGN_BOTTOM, "Wide text, much wider than this", 60, 48},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.halign));
         for (int bytes : {1, 3, 4}) {
             GuardedImage img(c.width, c.height, bytes);
             int w = 0, h = 0;
-            ASSERT_EQ(ftRender(Font(24, FT_ENC_ISO_8859_1, c.halign, c.valign), &img.image, c.text,
+            ASSERT_EQ(ftRender(Font(24, FR_ENC_ISO_8859_1, c.halign, c.valign), &img.image, c.text,
                                &w, &h),
                       0);
             EXPECT_TRUE(img.GuardsIntact()) << bytes << " bytes per pixel";
@@ -255,19 +255,19 @@ TEST_F(FontRenderer, AlignmentPlacesTheTextAndClipsWhatDoesNotFit) {
                 EXPECT_GE(r, c.width - 4);
                 continue;
             }
-            if (c.halign == FT_ALIGN_LEFT) {
+            if (c.halign == FR_ALIGN_LEFT) {
                 EXPECT_LE(l, 3);
             }
-            if (c.halign == FT_ALIGN_RIGHT) {
+            if (c.halign == FR_ALIGN_RIGHT) {
                 EXPECT_GE(r, c.width - 4);
             }
-            if (c.halign == FT_ALIGN_CENTER) {
+            if (c.halign == FR_ALIGN_CENTER) {
                 EXPECT_LE(std::abs((l + r) - (c.width - 1)), 4);
             }
-            if (c.valign == FT_VALIGN_TOP) {
+            if (c.valign == FR_VALIGN_TOP) {
                 EXPECT_LT(t, c.height / 3);
             }
-            if (c.valign == FT_VALIGN_BOTTOM) {
+            if (c.valign == FR_VALIGN_BOTTOM) {
                 EXPECT_GT(b, c.height / 2);
             }
         }
@@ -317,7 +317,7 @@ TEST_F(FontRenderer, EncodingsRenderTheSameGlyphs) {
     struct Case {
         int encoding;
         const char* text;
-    } cases[] = {{FT_ENC_ISO_8859_1, latin1}, {FT_ENC_UTF8, utf8}, {FT_ENC_UCS2, ucs2}};
+    } cases[] = {{FR_ENC_ISO_8859_1, latin1}, {FR_ENC_UTF8, utf8}, {FR_ENC_UCS2, ucs2}};
     std::vector<uint8_t> reference;
     int refWidth = 0;
     for (const Case& c : cases) {
@@ -341,13 +341,87 @@ TEST_F(FontRenderer, EncodingsRenderTheSameGlyphs) {
     // A broken UTF-8 sequence renders as a replacement and the rest survives.
     GuardedImage broken(160, 40, 4);
     int w = 0;
-    EXPECT_EQ(ftRender(Font(24, FT_ENC_UTF8), &broken.image,
+    EXPECT_EQ(ftRender(Font(24, FR_ENC_UTF8), &broken.image,
                        "a\xC3"
                        "b",
                        &w, nullptr),
               0);
     EXPECT_TRUE(broken.GuardsIntact());
     EXPECT_GT(w, 0);
+}
+
+// A 16-bit (or 48-bit) image takes the ink in the first byte of each pixel,
+// where an 8-bit image takes it; the other bytes keep what they held.
+TEST_F(FontRenderer, AnyDepthOfWholeBytesTakesTheInk) {
+    GuardedImage gray(120, 40, 1);
+    int w1 = 0, h1 = 0;
+    ASSERT_EQ(ftRender(Font(20), &gray.image, "Hg", &w1, &h1), 0);
+    for (int bytes : {2, 6}) {
+        SCOPED_TRACE(bytes);
+        GuardedImage img(120, 40, bytes);
+        for (int i = 0; i < 120 * 40; ++i)
+            std::memset(img.image.data[0] + i * bytes + 1, 0x3C, bytes - 1);
+        int w = 0, h = 0;
+        ASSERT_EQ(ftRender(Font(20), &img.image, "Hg", &w, &h), 0);
+        EXPECT_EQ(w, w1);
+        EXPECT_EQ(h, h1);
+        EXPECT_TRUE(img.GuardsIntact());
+        int inked = 0, same = 0, kept = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 120; ++x) {
+                const uint8_t* p = img.Pixel(x, y);
+                inked += p[0] ? 1 : 0;
+                same += p[0] == gray.Pixel(x, y)[0] ? 1 : 0;
+                for (int b = 1; b < bytes; ++b)
+                    kept += p[b] == 0x3C ? 1 : 0;
+            }
+        EXPECT_GT(inked, 30);
+        EXPECT_EQ(same, 120 * 40);
+        EXPECT_EQ(kept, 120 * 40 * (bytes - 1));
+    }
+    // Depths that are not whole bytes, and pixels that are not all there.
+    GuardedImage odd(16, 16, 2);
+    for (int bpp : {4, 12}) {
+        odd.image.bpp = bpp;
+        EXPECT_EQ(ftRender(Font(12), &odd.image, "a", nullptr, nullptr), -1) << bpp;
+        EXPECT_EQ(errGetLastError(), 1005);
+    }
+    odd.image.bpp = 16;
+    odd.image.size[0] = 16 * 16; // half of what 16 x 16 x 2 bytes need
+    EXPECT_EQ(ftRender(Font(12), &odd.image, "a", nullptr, nullptr), -1);
+    EXPECT_EQ(errGetLastError(), 1005);
+    EXPECT_TRUE(odd.GuardsIntact());
+}
+
+// Sizes are bounded where they are set, and one text's glyphs by a budget,
+// so no size and no length can overflow the line box or run for long.
+TEST_F(FontRenderer, SizesAndTextsAreBounded) {
+    FtFont* f = Font(12);
+    const struct {
+        int size;
+        int result;
+    } sizes[] = {{0, 0},           {FR_MAX_SIZE, 0}, {FR_MAX_SIZE + 1, -1}, {2000000, -1},
+                 {2147483647, -1}, {-1, -1},         {-2147483647 - 1, -1}};
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(c.size);
+        ASSERT_EQ(ftSetFont(f, kSans.c_str(), 12, 100, 0), 0);
+        EXPECT_EQ(ftSetFont(f, kSans.c_str(), c.size, 100, 0), c.result);
+        EXPECT_EQ(f->size, c.result == 0 ? c.size : 12);
+        if (c.result) {
+            EXPECT_EQ(errGetLastError(), 10);
+        }
+    }
+    GuardedImage img(256, 64, 4);
+    ASSERT_EQ(ftSetFont(f, kSans.c_str(), FR_MAX_SIZE, 100, 0), 0);
+    const std::string text(4000, 'W');
+    EXPECT_EQ(ftRender(f, &img.image, text.c_str(), nullptr, nullptr), -1);
+    EXPECT_EQ(errGetLastError(), 5);
+    EXPECT_TRUE(img.GuardsIntact());
+    // At the largest size a short text still renders, clipped to the image.
+    int w = 0, h = 0;
+    EXPECT_EQ(ftRender(f, &img.image, "Wa", &w, &h), 0);
+    EXPECT_GT(w, 256);
+    EXPECT_TRUE(img.GuardsIntact());
 }
 
 TEST_F(FontRenderer, VerboseLinesNameTheFaceAndTheText) {
@@ -360,6 +434,13 @@ TEST_F(FontRenderer, VerboseLinesNameTheFaceAndTheText) {
     EXPECT_NE(log.find("[fr][ttf]["), std::string::npos);
     EXPECT_NE(log.find(" - rendering: Log me..."), std::string::npos);
     EXPECT_NE(log.find(" - bitmap size: "), std::string::npos);
+    // Each line names the module's source and the function that wrote it.
+    EXPECT_NE(log.find("[fr][FR:"), std::string::npos);
+    EXPECT_NE(log.find(":ftSetFont()] ! set font: "), std::string::npos);
+    EXPECT_NE(log.find("[fr][ttf][ttf:"), std::string::npos);
+    EXPECT_NE(log.find(":FR_Render()]  - rendering: Log me..."), std::string::npos);
+    EXPECT_EQ(log.find("fr.cpp:"), std::string::npos);
+    EXPECT_EQ(log.find("ttf.cpp:"), std::string::npos);
 }
 
 } // namespace

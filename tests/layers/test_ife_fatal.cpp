@@ -168,6 +168,23 @@ TEST_F(IfeFatal, TextureThatCannotBeLoadedEndsThroughTheTextureErrorBox) {
             << name;
 }
 
+TEST_F(IfeFatal, PictureThatCannotBeLoadedNamesTheLayerFileTheLineAndWhy) {
+    // The second layer's picture (line 10; comments count) is missing, the
+    // first one's (line 4) is no image.
+    WriteFile(dir / "junk.tga", "this is not an image at all");
+    const std::string two = "2\n0\n# pictures\nwhite.tga\n\n\n1\n0\n" + std::string(kKey) +
+                            "missing.tga\n\n\n1\n0\n" + kKey;
+    EXPECT_EXIT(Load(two), ::testing::ExitedWithCode(1),
+                Escaped((dir / "missing.tga") +
+                        ": the file is not there; asked for by layer file " + Name() +
+                        ", line 10."));
+    const std::string junk = "1\n0\n# a picture\njunk.tga\n\n\n1\n0\n" + std::string(kKey);
+    EXPECT_EXIT(Load(junk), ::testing::ExitedWithCode(1),
+                Escaped((dir / "junk.tga") +
+                        ": no image format recognises the file; asked for by layer file " + Name() +
+                        ", line 4."));
+}
+
 TEST_F(IfeFatal, GoodFileLoadsInTheSameSetting) {
     // The same setting with a sound file returns normally, so the cases above
     // fail for their faults and not for the setting.

@@ -5,6 +5,7 @@
 // through XTest.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <string>
 #include <vector>
@@ -111,9 +112,9 @@ TEST_F(Widgets, AStyleCopyNeverFreesItsSourcesFont) {
     const std::string style2 = "<STYLE ID=\"2\" FONT-PATH=\"" + wdgtest::kSans +
                                "\" FONT-SIZE=\"12\" FONT-ENCODING=\"ISO-8859-1\" />\n";
     WdgSet* set = Load("<WINDOW ID=\"1\" WIDTH=\"64\" HEIGHT=\"64\" />\n" + style2 +
-                       "<STYLE ID=\"3\" STYLE=\"2\" ENCODING=\"NO-SUCH\" />\n"  // refused
-                       "<FONT ID=\"4\" STYLE=\"2\" ENCODING=\"NO-SUCH\" />\n"   // refused
-                       "<STYLE ID=\"5\" STYLE=\"2\" BC=\"FF0000FF\" />\n"       // loads
+                       "<STYLE ID=\"3\" STYLE=\"2\" ENCODING=\"NO-SUCH\" />\n" // refused
+                       "<FONT ID=\"4\" STYLE=\"2\" ENCODING=\"NO-SUCH\" />\n"  // refused
+                       "<STYLE ID=\"5\" STYLE=\"2\" BC=\"FF0000FF\" />\n"      // loads
                        "<LABEL ID=\"6\" FONTID=\"2\" TITLE=\"x\" />\n");
     ASSERT_NE(set, nullptr);
     FtFont* font = wdgFind(set, 2)->style.font;
@@ -173,13 +174,60 @@ TEST_F(Widgets, AttributesReadAsTheirKindsSay) {
     EXPECT_FLOAT_EQ(nine->style.text[3], 0.0f);
     EXPECT_EQ(nine->style.bold, 1);
     EXPECT_EQ(nine->style.italic, 0);
-    EXPECT_EQ(wdgFind(set, 10), nullptr); // an unknown encoding fails the widget
+    // An unknown encoding keeps the widget, with encoding -1.
+    ASSERT_NE(wdgFind(set, 10), nullptr);
+    EXPECT_EQ(wdgFind(set, 10)->style.encoding, -1);
     WdgWidget* group = wdgFind(set, 11);
     ASSERT_NE(group, nullptr);
     ASSERT_EQ(group->member_count, 3);
     EXPECT_EQ(group->members[0], 2);
     EXPECT_EQ(group->members[1], 99);
     EXPECT_EQ(group->members[2], 3);
+}
+
+// The parser itself: an unknown ENCODING word stores -1 and leaves error
+// 10 set, and the widget's other attributes still read.
+TEST_F(Widgets, UnknownEncodingWordKeepsTheWidget) {
+    WdgWidget w{};
+    const char* names[] = {"ENCODING", "X"};
+    const char* values[] = {"EBCDIC", "12"};
+    EXPECT_EQ(wdgProcessParams(&w, 2, const_cast<char**>(names), const_cast<char**>(values), 1), 0);
+    EXPECT_EQ(errGetLastError(), 10);
+    EXPECT_EQ(w.style.encoding, -1);
+    EXPECT_EQ(w.x, 12);
+    values[0] = "utf8";
+    EXPECT_EQ(wdgProcessParams(&w, 2, const_cast<char**>(names), const_cast<char**>(values), 1), 0);
+    EXPECT_EQ(errGetLastError(), 0);
+    EXPECT_EQ(w.style.encoding, 20);
+}
+
+// Log lines carry the source and function names of the module: the loader
+// "widget", the attribute parser "utils", each kind "widget-KIND" from its
+// "widget_init".
+TEST_F(Widgets, LogLinesNameTheirSourceAndFunction) {
+    WdgSet* set = Load(Head() + "<LABEL ID=\"3\" FONTID=\"2\" TITLE=\"a\" />\n"
+                                "<BUTTON ID=\"4\" FONTID=\"77\" TITLE=\"b\" />\n"
+                                "<FRAME ID=\"5\" GCOLOR=\"0\" />\n");
+    ASSERT_NE(set, nullptr);
+    const struct {
+        const char* start;
+        const char* rest;
+    } lines[] = {
+        {"[widget][label][widget-label:", ":widget_init()]  - new widget: LABEL (5)"},
+        {"[widget][font][widget-font:", ":widget_init()]  - new widget: FONT (6)"},
+        {"[widget][window][widget-window:", ":widget_init()]  - new widget: WINDOW (1)"},
+        {"[widget][button][widget-button:", ":widget_init()]  ! requested font do not be there."},
+        {"[widget][utils][utils:", ":wdgProcessParams()]  ! unknown parameter: GCOLOR(0)"},
+        {"[widget][widget:", ":XML_open()]  ! error in initialization: FRAME"},
+    };
+    for (const auto& l : lines) {
+        SCOPED_TRACE(l.start);
+        bool found = false;
+        for (const std::string& line : wmtest::LogLines(l.rest, mark))
+            found = found || line.find(l.start) != std::string::npos;
+        EXPECT_TRUE(found);
+    }
+    EXPECT_TRUE(wmtest::LogLines(".cpp:", mark).empty());
 }
 
 TEST_F(Widgets, TextureNamesNeverRepeatAcrossSets) {
@@ -239,6 +287,145 @@ TEST_F(Widgets, DefaultTextButtonUnderAndAwayFromThePointer) {
     EXPECT_EQ(under.At(158, 88), Hex(0x79818E));
     // On the edge the pointer is not inside (the test is strict).
     ASSERT_TRUE(Point(set, 40, 60, button, 0));
+}
+
+// Without ONMOUSE the fill is drawn all the time; under the pointer it
+// still takes the hover colour.
+TEST_F(Widgets, HoveredFillTakesTheHoverColourWithoutOnmouse) {
+    WdgSet* set = Shown(Head() + "<STYLE ID=\"5\" ONMOUSE=\"0\" BORDER=\"0\" BC=\"0000C0FF\" "
+                                 "OC=\"C00000FF\" TC=\"FFFFFFFF\" />\n"
+                                 "<BUTTON ID=\"3\" STYLE=\"5\" FONTID=\"2\" X=\"40\" Y=\"50\" "
+                                 "WIDTH=\"120\" HEIGHT=\"40\" TITLE=\"OK\" />\n");
+    ASSERT_NE(set, nullptr);
+    WdgWidget* button = wdgFind(set, 3);
+    ASSERT_EQ(button->style.hover_fill, 0);
+    ASSERT_TRUE(Point(set, 300, 190, button, 0));
+    EXPECT_EQ(Grab(set).At(45, 55), Hex(0x0000C0));
+    ASSERT_TRUE(Point(set, 60, 55, button, 1));
+    Shot under = Grab(set);
+    wdgtest::Save(under, "button-hover-without-onmouse");
+    EXPECT_EQ(under.At(45, 55), Hex(0xC00000));
+    EXPECT_EQ(under.At(158, 88), Hex(0xC00000));
+}
+
+// Hostile sets: each element that asks for too much is refused where it
+// asks, the rest of the file still loads, and the message names the file,
+// the line and the element, through the error callback for a file.
+std::vector<std::pair<int, std::string>> s_reports;
+void Report(int code, const char* text) {
+    s_reports.emplace_back(code, text ? text : "");
+}
+
+TEST_F(Widgets, HostileSizesAreRefusedWithTheirFileAndElement) {
+    const std::string win = "<WINDOW ID=\"1\" WIDTH=\"320\" HEIGHT=\"200\" />\n";
+    const std::string font = "<FONT ID=\"2\" FONTNAME=\"" + wdgtest::kSans + "\" NAME=\"" +
+                             wdgtest::kSans + "\" ENCODING=\"ISO-8859-1\" SIZE=\"12\" />\n";
+    std::string buttons;
+    for (int i = 0; i < 600; ++i) // 600 x 128 KiB of text images: past the budget
+        buttons += "<BUTTON ID=\"" + std::to_string(100 + i) + "\" TITLE=\"b\" />\n";
+    const struct Case {
+        const char* name;
+        std::string xml;
+        int refusedId;    // the element that must not load
+        int keptId;       // one after it that still loads
+        const char* what; // in the message, after "FILE line N: "
+    } cases[] = {
+        {"window", "<WINDOW ID=\"1\" WIDTH=\"100000\" HEIGHT=\"100000\" />\n<FRAME ID=\"9\" />", 1,
+         9, "line 1: WINDOW: WIDTH=\"100000\" is out of range"},
+        // Larger than the test display's 1920 x 1080 desktop.
+        {"desktop", "<WINDOW ID=\"1\" WIDTH=\"5000\" HEIGHT=\"4000\" />\n<FRAME ID=\"9\" />", 1, 9,
+         "line 1: WINDOW: a window of 5000 x 4000 pixels; the desktop holds 1 x 1 to"},
+        {"window 0", "<WINDOW ID=\"1\" WIDTH=\"0\" HEIGHT=\"10\" />\n<FRAME ID=\"9\" />", 1, 9,
+         "line 1: WINDOW: a window of 0 x 10 pixels"},
+        {"label", win + "<LABEL ID=\"3\" WIDTH=\"23170\" HEIGHT=\"23170\" />\n<LABEL ID=\"9\" />",
+         3, 9, "line 2: LABEL: a text image of 23170 x 23170 pixels"},
+        {"budget", win + buttons + "<FRAME ID=\"9\" />", 100 + 599, 9,
+         "BUTTON: a text image of 512 x 64 pixels goes beyond the 64 MiB"},
+        {"font size",
+         win + "<FONT ID=\"3\" FONTNAME=\"" + wdgtest::kSans +
+             "\" SIZE=\"2000000\" ENCODING=\"UTF8\" />\n<FRAME ID=\"9\" />",
+         3, 9, "line 2: FONT: SIZE=\"2000000\" is not a font size"},
+        {"style size", win + "<STYLE ID=\"3\" FONT-SIZE=\"2147483647\" />\n<FRAME ID=\"9\" />", 3,
+         9, "line 2: STYLE: FONT-SIZE=\"2147483647\" is not a font size"},
+        {"negative size", win + "<STYLE ID=\"3\" FONT-SIZE=\"-2147483648\" />\n<FRAME ID=\"9\" />",
+         3, 9, "line 2: STYLE: FONT-SIZE=\"-2147483648\" is not a font size"},
+        {"line depth", win + font + "<LINE ID=\"3\" DEPTH=\"0\" />\n<FRAME ID=\"9\" />", 3, 9,
+         "line 3: LINE: DEPTH 0 is no line width"},
+        {"line nan", win + "<LINE ID=\"3\" DEPTH=\"nan\" />\n<FRAME ID=\"9\" />", 3, 9,
+         "line 2: LINE: DEPTH nan is no line width"},
+        {"coordinate", win + "<FRAME ID=\"3\" X=\"2147483647\" WIDTH=\"5\" />\n<FRAME ID=\"9\" />",
+         3, 9, "line 2: FRAME: X=\"2147483647\" is out of range"},
+        {"aspect", win + "<IMG ID=\"3\" ASPECT=\"1e30\" />\n<FRAME ID=\"9\" />", 3, 9,
+         "line 2: IMG: ASPECT=\"1e30\" is not a number"},
+    };
+    testcommon::TempDir dir("varlings-widget");
+    const errCallback_t before = errSetCallback(Report);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_reports.clear();
+        const std::string path = dir / (std::string(c.name) + ".xml");
+        testcommon::WriteFile(path, c.xml);
+        WdgSet* set = wdgLoad(1, path.c_str());
+        ASSERT_NE(set, nullptr);
+        sets.push_back(set);
+        EXPECT_EQ(wdgFind(set, c.refusedId), nullptr);
+        EXPECT_NE(wdgFind(set, c.keptId), nullptr);
+        // One report per refused element (the budget refuses every button
+        // past it); the first is the one to read.
+        ASSERT_GE(s_reports.size(), 1u);
+        EXPECT_EQ(s_reports.size() == 1, std::string(c.name) != "budget");
+        EXPECT_EQ(s_reports[0].first, 6);
+        EXPECT_EQ(s_reports[0].second.find(path), 0u) << s_reports[0].second;
+        EXPECT_NE(s_reports[0].second.find(c.what), std::string::npos) << s_reports[0].second;
+    }
+    errSetCallback(before);
+}
+
+// 65,537 elements: appending is constant time, so the set loads at once;
+// the element past the limit and everything after it is not read.
+TEST_F(Widgets, LargeAndDeepSetsLoadQuicklyAndStopAtTheirLimits) {
+    std::string flat = "<WINDOW ID=\"1\" WIDTH=\"64\" HEIGHT=\"64\" />\n";
+    for (int i = 1; i <= 65536; ++i)
+        flat += "<FRAME/>";
+    const auto start = std::chrono::steady_clock::now();
+    WdgSet* set = Load(flat);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_NE(set, nullptr);
+    int widgets = 0;
+    for (SYS_List_t* n = set; n; n = n->next)
+        widgets++;
+    EXPECT_EQ(widgets, 65536);
+    EXPECT_LT(seconds, 3.0);
+    EXPECT_EQ(wmtest::LogLines("FRAME: more than 65536 widgets in one set", mark).size(), 1u);
+
+    // Nesting: the 65th level and below are not read, once said.
+    std::string deep = "<WINDOW ID=\"1\" WIDTH=\"64\" HEIGHT=\"64\" />\n";
+    for (int i = 0; i < 100; ++i)
+        deep += "<FRAME ID=\"" + std::to_string(10 + i) + "\">\n";
+    for (int i = 0; i < 100; ++i)
+        deep += "</FRAME>";
+    deep += "<FRAME ID=\"5\" />";
+    set = Load(deep);
+    ASSERT_NE(set, nullptr);
+    EXPECT_NE(wdgFind(set, 10 + 63), nullptr);
+    EXPECT_EQ(wdgFind(set, 10 + 64), nullptr);
+    EXPECT_NE(wdgFind(set, 5), nullptr); // back at the top level
+    EXPECT_EQ(wmtest::LogLines("line 66: FRAME: nested 65 elements deep", mark).size(), 1u);
+}
+
+// A group that names itself, many times over, takes one walk per event.
+TEST_F(Widgets, GroupsThatNameThemselvesAreWalkedOnce) {
+    std::string wids;
+    for (int i = 0; i < 12; ++i)
+        wids += " WID=\"20\" WID=\"21\"";
+    WdgSet* set = Load(Head() + "<FRAME ID=\"3\" />\n<GROUP ID=\"20\"" + wids +
+                       " WID=\"3\" />\n<GROUP ID=\"21\"" + wids + " />\n");
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(wdgHideWidget(wdgFind(set, 21)), 0);
+    EXPECT_EQ(wdgFind(set, 3)->visible, 0);
+    EXPECT_EQ(wdgShowWidget(wdgFind(set, 20)), 0);
+    EXPECT_EQ(wdgFind(set, 3)->visible, 1);
 }
 
 TEST_F(Widgets, StyledBordersUseTheirOwnColours) {

@@ -59,6 +59,7 @@
 #include "tools/common/tool.h"
 #include "tools/v3d/import.h"
 #include "tools/v3d/show.h"
+#include "tools/v3d/span.h"
 #include "vcap/vcap.h"
 #include "vcap/vcap_audio.h"
 #include "vcap/vcap_record.h"
@@ -292,15 +293,15 @@ void Play(V3dShow* show, const Options& o, WmWindow* window) {
     wmOptions(window, WMOPT_EVENT_CALLBACK, (intptr_t)OnEvent);
     int first = 0, last = 0;
     V3dFrameRange(*show, &first, &last);
-    float frame = (float)first;
+    double frame = (double)first;
     WindowMusic music;
     music.Open(o.music);
-    music.Seek(frame, false);
+    music.Seek((float)frame, false);
     bool wasPaused = false;
     int before = SYS_TimerGet(), polled = before;
     while (!g_player.quit) {
         const int now = SYS_TimerGet();
-        if (!g_player.paused) frame += (float)(now - before) * kFramesPerSecond / 1000.0f;
+        if (!g_player.paused) frame += (double)(now - before) * kFramesPerSecond / 1000.0;
         before = now;
         if (g_player.seek != 0 && !show->project) g_player.paused = true;
         bool jumped = g_player.seek != 0 || g_player.paused != wasPaused;
@@ -325,13 +326,12 @@ void Play(V3dShow* show, const Options& o, WmWindow* window) {
         }
         // A show that failed to reload keeps its time for the next try.
         if (show->loaded) {
-            const float span = (float)(last - first) + 1.0f;
-            const float wrapped = first + std::fmod(frame - first, span);
+            const double wrapped = V3dWrapFrame(frame, first, last);
             if (wrapped != frame) jumped = true;
-            frame = wrapped < first ? wrapped + span : wrapped;
+            frame = wrapped;
         }
-        if (jumped) music.Seek(frame, g_player.paused);
-        V3dDraw(show, o.picture, g_player.width, g_player.height, frame);
+        if (jumped) music.Seek((float)frame, g_player.paused);
+        V3dDraw(show, o.picture, g_player.width, g_player.height, (float)frame);
         wmSwapBuffers(window);
         wmProcessMessages();
         GL_CheckErrors();
@@ -348,7 +348,8 @@ void Bench(V3dShow* show, const Options& o, WmWindow* window) {
     glFinish();
     const int start = SYS_TimerGet();
     for (int i = 0; i < o.bench; ++i) {
-        V3dDraw(show, o.picture, o.picture.width, o.picture.height, (float)(i * last / o.bench));
+        V3dDraw(show, o.picture, o.picture.width, o.picture.height,
+                (float)((long long)i * last / o.bench));
         wmSwapBuffers(window);
     }
     glFinish();
@@ -397,14 +398,16 @@ vcapOptions CaptureTarget(const Options& o) {
 void Capture(V3dShow* show, const Options& o, vcapOptions target) {
     int first = 0, last = 0;
     V3dFrameRange(*show, &first, &last);
-    const double from = o.haveFrom ? o.from : first, to = o.haveTo ? o.to : last + 1.0;
-    if (to <= from)
-        ToolUsage("-to " + std::to_string(to) + " leaves no frame after -from " +
-                  std::to_string(from));
-    const double step = kFramesPerSecond * o.fpsDen / o.fps;
-    long long frames = 0;
-    while (from + (double)frames * step < to)
-        ++frames;
+    V3dSpan span;
+    std::string why;
+    const int fault = V3dCaptureSpan(first, last, o.haveFrom, o.from, o.haveTo, o.to, o.fps,
+                                     o.fpsDen, &span, &why);
+    // A span the file's keys made too long is the file's fault; one the
+    // switches made, the command line's.
+    if (fault == V3D_SPAN_TOO_LONG && (!o.haveFrom || !o.haveTo)) ToolFail(show->file + ": " + why);
+    if (fault != V3D_SPAN_OK) ToolUsage(why);
+    const double from = span.from, step = span.step;
+    const long long frames = span.frames;
     target.from = 0;
     target.to = (int)(frames * 1000LL * o.fpsDen / o.fps);
     if (target.kind == VCAP_FRAMES) CaptureDirectory(o.capture);

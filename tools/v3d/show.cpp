@@ -26,6 +26,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "base/errcontext.h"
 #include "base/sys.h"
 #include "engine3d/render.h"
 #include "engine3d/scene_config.h"
@@ -75,7 +76,10 @@ bool TryLoad(V3dShow* show, bool withTextures) {
             std::fprintf(stderr, "v3d: warning: %s\n", w.c_str());
         if (read != 0) return false;
     }
-    LoadSceneTextures(&show->scene, ToolDirectoryOf(show->file).c_str());
+    {
+        const ErrContext asked("scene file " + show->file);
+        LoadSceneTextures(&show->scene, ToolDirectoryOf(show->file).c_str());
+    }
     return true;
 }
 

@@ -1,25 +1,22 @@
-// The widget system's shared pieces: the attribute parser every kind's init
-// runs, the default style blocks, the drawing steps the kinds are made of,
-// the text image, and the hit test.
+// The attribute parser every kind's init runs, the default style blocks and
+// the readers of the attribute values (numbers, colours, encodings, font
+// sizes), and the font and style lookups by id.
 //
 // Attributes are read in the element's order, so a later one overwrites an
 // earlier one (an attribute after STYLE wins over the copied block). STYLE
 // and FONTID can only name widgets that come earlier in the file: the set
-// holds only those while an element is being read.
+// holds only those while an element is being read. Values that would make a
+// widget ask for too much are refused here, where they are read.
 //
-// A text-bearing widget owns its text image until the texture manager adopts
-// it under the widget's texture name; from then on the texture node owns it
-// and removing the node releases it. wdg_ReleaseTextImage knows which of the
-// two holds it.
-#define VARLINGS_GL_FRAMEWORK
+// Its log lines keep the parser's own source name, "utils".
+#define WDG_SOURCE "utils"
+#include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <strings.h>
 
-#include "gl/gl.h"
-#include "tm/tm.h"
 #include "widget/widget_internal.h"
 
 namespace {
@@ -129,7 +126,7 @@ void ReadValue(WdgWidget* w, const char* v) {
     else if (point)
         w->float_value = static_cast<float>(std::atof(v));
     else
-        w->int_value = std::atoi(v);
+        w->int_value = wdg_ParseInt(v);
 }
 
 struct DefaultStyle {
@@ -157,9 +154,31 @@ void Unpack(uint32_t v, float c[4]) {
         c[i] = static_cast<float>((v >> (24 - 8 * i)) & 0xFF) * 0.003921569f;
 }
 
+// ASPECT multiplies a width into a height: beyond this it only overflows.
+constexpr float kMaxAspect = 1024.0f;
+
+// X, Y, X2, Y2, WIDTH, HEIGHT: integers within WDG_MAX_COORD either way, so
+// that no sum of a position and a size can overflow.
+int ReadCoord(WdgWidget* w, const char* name, const char* v, int* field) {
+    const int value = wdg_ParseInt(v);
+    if (value < -WDG_MAX_COORD || value > WDG_MAX_COORD)
+        return wdg_Refuse(w, "%s=\"%s\" is out of range (%d to %d)", name, v, -WDG_MAX_COORD,
+                          WDG_MAX_COORD);
+    *field = value;
+    return 0;
+}
+
 } // namespace
 
 // ---- Style and attributes ------------------------------------------------------
+
+int wdg_ReadFontSize(WdgWidget* w, const char* name, const char* v) {
+    const int size = wdg_ParseInt(v);
+    if (size < 0 || size > FR_MAX_SIZE)
+        return wdg_Refuse(w, "%s=\"%s\" is not a font size (0 to %d pixels)", name, v, FR_MAX_SIZE);
+    w->style.font_size = size;
+    return 0;
+}
 
 void wdg_ParseColor(const char* text, float color[4]) {
     Unpack(static_cast<uint32_t>(std::strtoul(text ? text : "0", nullptr, 16)), color);
@@ -169,21 +188,25 @@ int wdg_ParseEncoding(const char* text) {
     struct Word {
         const char* word;
         int encoding;
-    } static const kWords[] = {{"UNICODE", FT_ENC_UCS2},          {"UTF8", FT_ENC_UTF8},
-                               {"ISO-8859-1", FT_ENC_ISO_8859_1}, {"ISO88591", FT_ENC_ISO_8859_1},
-                               {"ISO-8859-2", FT_ENC_ISO_8859_2}, {"ISO88592", FT_ENC_ISO_8859_2}};
+    } static const kWords[] = {{"UNICODE", FR_ENC_UCS2},          {"UTF8", FR_ENC_UTF8},
+                               {"ISO-8859-1", FR_ENC_ISO_8859_1}, {"ISO88591", FR_ENC_ISO_8859_1},
+                               {"ISO-8859-2", FR_ENC_ISO_8859_2}, {"ISO88592", FR_ENC_ISO_8859_2}};
     for (const Word& w : kWords)
         if (text && strcasecmp(text, w.word) == 0) return w.encoding;
     errSetLastError(SYS_ERR_ARGUMENT);
     return -1;
 }
 
+// Saturates at the int range instead of wrapping: "99999999999" reads as
+// the largest int, which the limits then refuse.
 int wdg_ParseInt(const char* text) {
-    return text ? std::atoi(text) : 0;
+    if (!text) return 0;
+    const long long v = std::strtoll(text, nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
 
 float wdg_ParseFloat(const char* text) {
-    return text ? static_cast<float>(std::atof(text)) : 0.0f;
+    return text ? std::strtof(text, nullptr) : 0.0f;
 }
 
 int wdg_ParseBool(const char* text) {
@@ -222,12 +245,14 @@ FtFont* wdg_FindFont(WdgWidget* widget, int id) {
     return nullptr;
 }
 
-int wdg_TakeFont(WdgWidget* widget, const char* tag) {
+int wdg_TakeFont(WdgWidget* widget, const char* tag, const char* source) {
     if (!widget->font_id) return 0;
     FtFont* font = wdg_FindFont(widget, widget->font_id);
     if (!font) {
-        SYS_DbgMessage(SYS_DBG_LEVEL_INFO, "%s[%s:%d:%s()]  ! requested font do not be there.\n",
-                       tag, SYS_SourceName(__FILE__), __LINE__, __func__);
+        if (SYS_DbgGetFlag() & SYS_DBG_ON)
+            SYS_DbgMessage(SYS_DBG_LEVEL_INFO,
+                           "%s[%s:%d:widget_init()]  ! requested font do not be there.\n", tag,
+                           source, __LINE__);
         SYS_MemFree(&widget->text);
         errSetLastError(SYS_ERR_ARGUMENT);
         return -1;
@@ -242,6 +267,7 @@ int wdgProcessParams(WdgWidget* w, int count, char** names, char** values, int s
         errSetLastError(SYS_ERR_ARGUMENT);
         return -1;
     }
+    bool unknownEncoding = false;
     for (int i = 0; i < count; ++i) {
         const char* name = names[i];
         const char* v = values[i] ? values[i] : "";
@@ -256,16 +282,16 @@ int wdgProcessParams(WdgWidget* w, int count, char** names, char** values, int s
         }
         switch (a->field) {
         case F_WIDTH:
-            w->width = wdg_ParseInt(v);
+            if (ReadCoord(w, name, v, &w->width) != 0) return -1;
             break;
         case F_HEIGHT:
-            w->height = wdg_ParseInt(v);
+            if (ReadCoord(w, name, v, &w->height) != 0) return -1;
             break;
         case F_X:
-            w->x = wdg_ParseInt(v);
+            if (ReadCoord(w, name, v, &w->x) != 0) return -1;
             break;
         case F_Y:
-            w->y = wdg_ParseInt(v);
+            if (ReadCoord(w, name, v, &w->y) != 0) return -1;
             break;
         case F_TITLE:
             Replace(&w->text, v);
@@ -290,15 +316,18 @@ int wdgProcessParams(WdgWidget* w, int count, char** names, char** values, int s
             break;
         case F_ASPECT:
             w->aspect = wdg_ParseFloat(v);
+            if (!(std::fabs(w->aspect) <= kMaxAspect))
+                return wdg_Refuse(w, "%s=\"%s\" is not a number from %g to %g", name, v,
+                                  -kMaxAspect, kMaxAspect);
             break;
         case F_FGCOLOR:
             wdg_ParseColor(v, w->style.foreground);
             break;
         case F_X2:
-            w->x2 = wdg_ParseInt(v);
+            if (ReadCoord(w, name, v, &w->x2) != 0) return -1;
             break;
         case F_Y2:
-            w->y2 = wdg_ParseInt(v);
+            if (ReadCoord(w, name, v, &w->y2) != 0) return -1;
             break;
         case F_DEPTH:
             w->depth = wdg_ParseFloat(v);
@@ -313,7 +342,7 @@ int wdgProcessParams(WdgWidget* w, int count, char** names, char** values, int s
             Replace(&w->name, v);
             break;
         case F_SIZE:
-            w->style.font_size = wdg_ParseInt(v);
+            if (wdg_ReadFontSize(w, name, v) != 0) return -1;
             break;
         case F_BOLD:
             w->style.bold = wdg_ParseBool(v);
@@ -325,8 +354,10 @@ int wdgProcessParams(WdgWidget* w, int count, char** names, char** values, int s
             w->font_id = wdg_ParseInt(v);
             break;
         case F_ENCODING:
+            // An unknown word keeps the widget with encoding -1 (error 10
+            // stays set); a font made with it is refused later.
             w->style.encoding = wdg_ParseEncoding(v);
-            if (w->style.encoding < 0) return -1;
+            if (w->style.encoding < 0) unknownEncoding = true;
             break;
         case F_FONTNAME:
             Replace(&w->style.font_file, v);
@@ -364,171 +395,6 @@ int wdgProcessParams(WdgWidget* w, int count, char** names, char** values, int s
             break;
         }
     }
+    if (unknownEncoding) errSetLastError(SYS_ERR_ARGUMENT);
     return 0;
-}
-
-// ---- Drawing -------------------------------------------------------------------
-
-int wdg_WindowHeight(const WdgWidget* w) {
-    WmWindow* window = w->parent ? w->parent : w->window;
-    return window ? static_cast<int>(wmOptions(window, WMOPT_HEIGHT, 0)) : 0;
-}
-
-void wdg_Color(const float c[4]) {
-    glColor4f(c[0], c[1], c[2], c[3]);
-}
-
-void wdg_Quad(float x1, float y1, float x2, float y2) {
-    glBegin(GL_QUADS);
-    glVertex2f(x1, y1);
-    glVertex2f(x2, y1);
-    glVertex2f(x2, y2);
-    glVertex2f(x1, y2);
-    glEnd();
-}
-
-void wdg_Fill(const WdgWidget* w) {
-    const bool hovered = w->hover && !w->disabled;
-    if (!w->style.fill && !(w->style.hover_fill && hovered)) return;
-    const int top = wdg_WindowHeight(w) - w->y;
-    wdg_Color(hovered && w->style.hover_fill ? w->style.hover : w->style.background);
-    wdg_Quad(w->x, top, w->x + w->width, top - w->height);
-}
-
-// The right strip has a colour of its own (BRC). A strip whose colour is
-// fully transparent is not drawn: blending is off here, and the default
-// styles' zero border colours mean no border, not a black one.
-void wdg_Border(const WdgWidget* w) {
-    if (!w->style.border) return;
-    const float top = wdg_WindowHeight(w) - w->y, x = w->x, wd = w->width, h = w->height;
-    struct Strip {
-        const float* color;
-        float x1, y1, x2, y2;
-    } strips[] = {
-        {w->style.border_left, x, top, x + 1, top - h + 1},
-        {w->style.border_top, x, top, x + wd, top - 1},
-        {w->style.border_right, x + wd - 1, top, x + wd, top - h + 1},
-        {w->style.border_bottom, x, top - h, x + wd, top - h + 1},
-    };
-    glBegin(GL_QUADS);
-    for (const Strip& s : strips) {
-        if (s.color[3] <= 0.0f) continue;
-        wdg_Color(s.color);
-        glVertex2f(s.x1, s.y1);
-        glVertex2f(s.x2, s.y1);
-        glVertex2f(s.x2, s.y2);
-        glVertex2f(s.x1, s.y2);
-    }
-    glEnd();
-}
-
-void wdg_TextQuad(WdgWidget* w, int x, int y, int upload) {
-    if (!w->image || !w->name) return;
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR);
-    if (upload || w->dirty || !tmFind(w->name)) {
-        tmLoadFromBitmap(w->name, w->image, TM_FILTER_LINEAR);
-        w->dirty = 0;
-    } else {
-        tmBind(w->name);
-    }
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    wdg_Color(w->style.text);
-    const float s = static_cast<float>(w->text_width) / w->image->width;
-    const float t = static_cast<float>(w->text_height) / w->image->height;
-    const float x2 = x + w->text_width, y2 = y - w->text_height;
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex2f(x, y);
-    glTexCoord2f(s, 0);
-    glVertex2f(x2, y);
-    glTexCoord2f(s, t);
-    glVertex2f(x2, y2);
-    glTexCoord2f(0, t);
-    glVertex2f(x, y2);
-    glEnd();
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
-}
-
-void wdg_FocusRing(const WdgWidget* w) {
-    if (!w->focused || !w->visible || w->disabled) return;
-    const float top = wdg_WindowHeight(w) - w->y;
-    const float x1 = w->x + 2, x2 = w->x + w->width - 2, y1 = top - 2, y2 = top - w->height + 2;
-    glDisable(GL_TEXTURE_2D);
-    glDisable(GL_BLEND);
-    wdg_Color(w->style.text);
-    glBegin(GL_QUADS);
-    const float strips[4][4] = {{x1, y1, x2, y1 - 1},  // top
-                                {x1, y2 + 1, x2, y2},  // bottom
-                                {x1, y1, x1 + 1, y2},  // left
-                                {x2 - 1, y1, x2, y2}}; // right
-    for (const auto& s : strips) {
-        glVertex2f(s[0], s[1]);
-        glVertex2f(s[2], s[1]);
-        glVertex2f(s[2], s[3]);
-        glVertex2f(s[0], s[3]);
-    }
-    glEnd();
-}
-
-// ---- Text image ----------------------------------------------------------------
-
-int wdg_NewTextImage(WdgWidget* w, int width, int height) {
-    w->image = txCreateDummy(2, width, height);
-    return w->image ? 0 : -1;
-}
-
-void wdg_RenderInto(WdgWidget* w) {
-    if (!w->image || !w->style.font || !w->text) return;
-    ftRender(w->style.font, w->image, w->text, &w->text_width, &w->text_height);
-    w->dirty = 1;
-}
-
-void wdg_RenderText(WdgWidget* w) {
-    if (!w->image) return;
-    std::memset(w->image->data[0], 0, w->image->size[0]);
-    if (w->style.font) ftSetColor(w->style.font, 0xFFFFFFFFu);
-    wdg_RenderInto(w);
-    w->dirty = 1;
-}
-
-void wdg_ReleaseTextImage(WdgWidget* w) {
-    tmNode* node = w->name ? tmFind(w->name) : nullptr;
-    if (node && node->image == w->image) w->image = nullptr; // the node releases it
-    if (node) tmUnload(w->name);
-    if (w->image) txFree(&w->image);
-    errClear();
-}
-
-void wdg_NameFromSerial(WdgWidget* w, const char* format) {
-    SYS_MemFree(&w->name);
-    char name[32];
-    std::snprintf(name, sizeof name, format, w->serial);
-    w->name = SYS_StrDup(name);
-}
-
-// ---- Events --------------------------------------------------------------------
-
-int wdg_HitTest(WdgWidget* w, const WmEvent* e) {
-    if (!w->visible || w->disabled) return 0;
-    w->hover = e->mouse_x > w->x && e->mouse_x < w->x + w->width && e->mouse_y > w->y &&
-                       e->mouse_y < w->y + w->height
-                   ? 1
-                   : 0;
-    return w->hover;
-}
-
-void wdg_Notify(WdgWidget* w, WmEvent* e) {
-    if (w->callback) w->callback(w, e);
-}
-
-void wdg_ReleaseStrings(WdgWidget* w) {
-    SYS_MemFree(&w->text);
-    SYS_MemFree(&w->name);
-    SYS_MemFree(&w->source);
-    SYS_MemFree(&w->background);
-    SYS_MemFree(&w->string_value);
-    SYS_MemFree(&w->style.font_file);
 }
