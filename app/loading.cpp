@@ -2,7 +2,6 @@
 // the random draws is documented with each table builder (tables.h).
 #include "app/loading.h"
 
-#include <climits>
 #include <cstdio>
 #include <string>
 
@@ -117,27 +116,20 @@ void LoadMesh(Mesh* mesh, const char* name) {
 }
 
 uint8_t* ReadWholeFile(const char* name, int* size) {
-    SYS_File_t* file = SYS_FileOpen(name, SYS_FILE_READ);
-    if (!file) {
+    // One spare zero byte behind the data, so text files can be read as
+    // strings. Tracked under the demo's tag, so the memory report shows it.
+    uint8_t* buffer =
+        (uint8_t*)_SYS_FileReadWhole(name, SYS_FILE_READ, size, "[pas]", 0, "whole file");
+    if (!buffer) {
+        const int code = errGetLastError();
+        if (code == SYS_ERR_MEMORY)
+            DemoFatal(std::string("Out of memory while reading ") + name + ".");
+        if (code == SYS_ERR_READ) DemoFatal(std::string("Unable to read ") + name + ".");
         // The file system has normally reported this already and the error
         // callback has ended the program; if it did not, end it the same way.
         DemoErrorCallback(SYS_ERR_UNSUPPORTED, name);
         DemoFatal(std::string("File not found: ") + name + ".");
     }
-    int bytes = file->size;
-    if (bytes < 0) bytes = SYS_FileSize(name);
-    if (bytes < 0) bytes = 0;
-    // One spare zero byte behind the data, so text files can be read as
-    // strings. Tracked under the demo's tag, so the memory report shows it.
-    uint8_t* buffer = bytes < INT_MAX ? (uint8_t*)PasMemGet(bytes + 1, "whole file") : nullptr;
-    if (!buffer) {
-        SYS_FileClose(file);
-        DemoFatal(std::string("Out of memory while reading ") + name + ".");
-    }
-    int got = bytes > 0 ? SYS_FileRead(file, buffer, bytes) : 0;
-    SYS_FileClose(file);
-    if (got != bytes) DemoFatal(std::string("Unable to read ") + name + ".");
-    *size = bytes;
     LoadingStep();
     return buffer;
 }

@@ -13,6 +13,12 @@
 // so that a stray close is refused instead of freeing garbage, and so that the
 // shut-down can close whatever the program left open before the mounts go.
 //
+// Whatever reads a file in one piece (layer files, shader sources, XML
+// documents, the show's raw tables, scene files and projects) goes through
+// SYS_FileReadWhole, or SYS_FileReadWholeDisk for the plain disk files that
+// are never packed, so the loop, the size checks and the error codes are
+// written once.
+//
 // Name-based calls clear the last error on entry. The per-file calls do not:
 // the music thread reads its stream while the main thread works, and a read
 // must not disturb the error slot or take its lock.
@@ -20,8 +26,11 @@
 #include "base/file.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 #include "base/error.h"
@@ -247,6 +256,91 @@ int SYS_FileSize(const char* name) {
         return -1;
     }
     return h->size ? h->size(name) : 1;
+}
+
+// ---- Whole files ---------------------------------------------------------------
+
+// The size an open file was opened with is the first guess, and one spare
+// byte beyond it lets the read that finds the end land without growing the
+// block; a file whose size is unknown, or that has grown, is read on with a
+// block twice as large each time.
+void* _SYS_FileReadWhole(const char* name, unsigned flags, int* size, const char* file, int line,
+                         const char* info) {
+    errClear();
+    if (!name || !size) {
+        errSetLastError(SYS_ERR_ARGUMENT);
+        return nullptr;
+    }
+    *size = 0;
+    SYS_File_t* in = SYS_FileOpen(name, flags & SYS_FILE_TEXT);
+    if (!in) return nullptr;
+    const long long known = in->size;
+    long long capacity = (known >= 0 ? known : 0) + 2;
+    char* data =
+        capacity <= INT_MAX ? (char*)_SYS_MemGetNoClear((int)capacity, file, line, info) : nullptr;
+    int used = 0, code = data ? 0 : SYS_ERR_MEMORY;
+    while (!code) {
+        if (used == capacity - 1) {
+            const long long grown = std::min<long long>(capacity * 2, INT_MAX);
+            if (grown == capacity ||
+                !_SYS_MemRealloc((void**)&data, (int)grown, file, line, info)) {
+                code = SYS_ERR_MEMORY;
+                break;
+            }
+            capacity = grown;
+        }
+        const int got = SYS_FileRead(in, data + used, (int)(capacity - 1 - used));
+        if (got <= 0) break;
+        used += got;
+    }
+    SYS_FileClose(in);
+    if (!code && used < known) code = SYS_ERR_READ;
+    if (code) {
+        _SYS_MemFree((void**)&data, file, line);
+        errSetLastError(code);
+        return nullptr;
+    }
+    data[used] = 0;
+    *size = used;
+    return data;
+}
+
+int SYS_FileReadWholeDisk(const char* path, std::vector<uint8_t>* bytes) {
+    errClear();
+    if (!path || !bytes) {
+        errSetLastError(SYS_ERR_ARGUMENT);
+        return -1;
+    }
+    bytes->clear();
+    FILE* in = std::fopen(path, "rb");
+    if (!in) {
+        const int reason = errno;
+        errSetLastError(SYS_ERR_NOT_FOUND);
+        errno = reason;
+        return -1;
+    }
+    int code = 0;
+    try {
+        constexpr size_t kBlock = 1 << 16;
+        for (;;) {
+            const size_t used = bytes->size();
+            bytes->resize(used + kBlock);
+            const size_t got = std::fread(bytes->data() + used, 1, kBlock, in);
+            bytes->resize(used + got);
+            if (got < kBlock) break;
+        }
+        if (std::ferror(in)) code = SYS_ERR_READ;
+    } catch (const std::bad_alloc&) {
+        code = SYS_ERR_MEMORY;
+        errno = ENOMEM;
+    }
+    const int reason = errno;
+    std::fclose(in);
+    if (!code) return 0;
+    std::vector<uint8_t>().swap(*bytes);
+    errSetLastError(code);
+    errno = reason;
+    return -1;
 }
 
 // Closes every file the program left open, then drops the mounts (packs close

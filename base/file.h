@@ -6,6 +6,9 @@
 // disk "\" in a name is turned into "/".
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "base/mem.h"
 
 typedef struct SYS_FileHandler_s SYS_FileHandler_t;
@@ -40,6 +43,30 @@ int SYS_FileTell(SYS_File_t* file);
 int SYS_FileClose(SYS_File_t* file);
 int SYS_FileExist(const char* name);
 int SYS_FileSize(const char* name);
+
+// Whole files. The one way a file is read in one piece.
+//
+// Through the file system (loose file, mounted directory or pack entry, in
+// the usual search order), opened with `flags` (SYS_FILE_READ or
+// SYS_FILE_TEXT), into a new tracked block of the caller's source position
+// and info text with one zero byte behind the data, so a text can be used as
+// a string. Returns the block (released with SYS_MemFree) and its size
+// without the zero byte in *size; null with the last error set: the open's
+// code (a name no handler holds is reported to the error callback, as every
+// open reports it), 5 without memory for it, 3 when the file ends before the
+// size it was opened with, 10 for a null argument.
+void* _SYS_FileReadWhole(const char* name, unsigned flags, int* size, const char* file, int line,
+                         const char* info);
+#define SYS_FileReadWhole(name, flags, size, info)                                                 \
+    _SYS_FileReadWhole((name), (flags), (size), __FILE__, __LINE__, (info))
+// The same for a plain disk file named by its path, for what is read from the
+// disk and never from a pack (scene files, scene configs, effect projects,
+// the tools' inputs). 0 with the bytes in *bytes; -1 with *bytes empty and
+// the last error set but nothing reported to the error callback, so the
+// caller names the file its own way: 1 when it cannot be opened, 3 when it
+// cannot be read to its end (a directory, say), 5 without memory, 10 for a
+// null argument. errno keeps the system's reason.
+int SYS_FileReadWholeDisk(const char* path, std::vector<uint8_t>* bytes);
 
 // Pack writer. Items are written in the order given; each is stored as a
 // compressed block when that is smaller than its bytes, raw otherwise. The

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,16 +58,11 @@ std::string OsReleaseValue(const std::string& file, const char* key) {
     return result;
 }
 
+// The whole file as text; empty when it cannot be read.
 std::string ReadSmallFile(const char* path) {
-    std::string text;
-    FILE* f = fopen(path, "rb");
-    if (!f) return text;
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof(buffer), f)) > 0 && text.size() < (1u << 16))
-        text.append(buffer, got);
-    fclose(f);
-    return text;
+    std::vector<uint8_t> bytes;
+    SYS_FileReadWholeDisk(path, &bytes);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // Builds the three system strings when they are not there yet.

@@ -156,8 +156,9 @@ SYS_XML_t* SYS_XMLOpen(int kind, const char* source) {
         return xml;
     }
 
-    SYS_File_t* file = SYS_FileOpen(source, SYS_FILE_TEXT);
-    if (!file) {
+    int size = 0;
+    char* text = (char*)SYS_FileReadWhole(source, SYS_FILE_TEXT, &size, "xml: document");
+    if (!text) {
         int code = errGetLastError();
         SYS_MemFree(&xml);
         errSetLastError(code);
@@ -165,37 +166,12 @@ SYS_XML_t* SYS_XMLOpen(int kind, const char* source) {
     }
     SYS_LOG(SYS_DbgModuleLevel(SYS_DBG_XML), "[xml]", "open input file: %s\n", source);
     xml->file = SYS_StrDup(source);
-
-    // The size is a hint: read until the file ends, so a size the file
-    // system cannot tell (-1) or a file that changed still reads whole.
-    int capacity = SYS_FileSize(source);
-    errClear();
-    if (capacity < 0) capacity = 0;
-    capacity += 1;
-    int used = 0;
-    char* text = (char*)SYS_MemGet(capacity + 1, "xml: document");
-    bool ok = text && xml->file;
-    while (ok) {
-        if (used == capacity) {
-            if (capacity > (1 << 30) || !SYS_MemRealloc(&text, capacity * 2 + 1, "xml: document")) {
-                ok = false;
-                break;
-            }
-            capacity *= 2;
-        }
-        int got = SYS_FileRead(file, text + used, capacity - used);
-        if (got <= 0) break;
-        used += got;
-    }
-    SYS_FileClose(file);
-    if (!ok) {
+    if (!xml->file) {
         SYS_MemFree(&text);
-        SYS_MemFree(&xml->file);
         SYS_MemFree(&xml);
         errSetLastError(SYS_ERR_MEMORY);
         return nullptr;
     }
-    text[used] = 0;
     xml->text = text;
     // The walk treats the document as a C string, as it did for memory sources.
     xml->length = (int)strlen(text);

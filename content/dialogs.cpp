@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "base/file.h"
+
 namespace content {
 
 namespace {
@@ -235,17 +237,11 @@ void makeDialogs(Output& out, Review* review) {
     // The faces the two files name, copied from the distribution's fonts.
     for (const char* f : {kSans, kSansBold}) {
         std::string src = fontDir() + "/" + f;
-        FILE* in = std::fopen(src.c_str(), "rb");
-        if (!in) {
+        std::vector<uint8_t> data;
+        if (SYS_FileReadWholeDisk(src.c_str(), &data) != 0) {
             out.fail("varlings-data: missing font file " + src);
             return;
         }
-        std::vector<uint8_t> data;
-        uint8_t buf[65536];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, in)) > 0)
-            data.insert(data.end(), buf, buf + n);
-        std::fclose(in);
         out.write(f, data.data(), data.size());
     }
 }

@@ -37,6 +37,7 @@
 
 #include "content/scene_builder.h"
 #include "engine3d/effect.h"
+#include "engine3d/effect_ops.h"
 #include "engine3d/scene_file.h"
 
 namespace content {
@@ -45,20 +46,21 @@ namespace {
 
 // ---- The forge scene --------------------------------------------------------------
 
-// Object indices the player's procedural operators reach into.
+// Object indices; the player's procedural operators reach into the
+// lightning sources, the core and the three spark emitters by number.
 enum {
     kFloor = 0,
-    kFirstPylon = 1, // 1..4: lightning sources
-    kRobot = 5,
-    kTurntable = 6,
-    kMachine = 7,
-    kCore = 99,
-    kFirstFlare = 100, // 100..103 pylon tops, 104 the lamp
-    kLampFlare = 104,
-    kSparksA = 105,
-    kSparksB = 111,
-    kSparksC = 114,
-    kObjectCount = 115,
+    kFirstPylon = EFFECT_LIGHTNING_FIRST, // the four pylons: lightning sources
+    kRobot = EFFECT_LIGHTNING_LAST + 1,
+    kTurntable,
+    kMachine,
+    kCore = EFFECT_BURST_OBJECT,
+    kFirstFlare, // four pylon tops, then the lamp
+    kLampFlare = kFirstFlare + 4,
+    kSparksA = EFFECT_SPARKS_A,
+    kSparksB = EFFECT_SPARKS_B,
+    kSparksC = EFFECT_SPARKS_C,
+    kObjectCount,
 };
 
 constexpr float kFloorZ = -12;        // the player's dial lies at z = -10
@@ -352,9 +354,16 @@ std::string captionFile(const std::string& word) {
 
 // ---- The project ---------------------------------------------------------------------
 
+// A parameter by its name in the operator table.
+struct Param {
+    const char* name;
+    int value;
+};
+
 struct Op {
-    int32_t type, target;
-    std::vector<uint8_t> params; // bytes 8.. of the record
+    EffectOpType type;
+    int32_t target;
+    std::vector<Param> params; // the others keep their defaults
     std::vector<ZEX_Key> keys;
     const char* name;
 };
@@ -375,17 +384,6 @@ ZEX_Key clock(int start, int end, int first) {
     return ramp(start, end, first, first + (end - start));
 }
 
-// Parameter bytes with two-byte little-endian words at the given offsets.
-std::vector<uint8_t> rect(int x, int y, int w, int h) {
-    return {(uint8_t)x, (uint8_t)(x >> 8), (uint8_t)y, (uint8_t)(y >> 8),
-            (uint8_t)w, (uint8_t)(w >> 8), (uint8_t)h, (uint8_t)(h >> 8)};
-}
-std::vector<uint8_t> copyRect(int buffer) {
-    std::vector<uint8_t> p = rect(0, 0, 1024, 768);
-    p.push_back((uint8_t)buffer);
-    return p;
-}
-
 // Parts of the project, in frames.
 constexpr int kShowroomAt = 270, kRebootAt = 480, kFinaleAt = 690, kEnd = 899;
 
@@ -400,108 +398,155 @@ enum Interface {
     kReady = 6
 };
 
-// Scene operator parameters: p9 particles, p10 shadows; p12 marks the draws
-// the design meant to carry flares (the player draws flares by its own
-// setting, for every scene draw).
-std::vector<uint8_t> sceneDraw(bool particles, bool shadows, bool flares) {
-    return {0, (uint8_t)particles, (uint8_t)shadows, 0, (uint8_t)flares};
+// Scene operator parameters; the player draws flares by its own setting, for
+// every scene draw.
+std::vector<Param> sceneDraw(bool particles, bool shadows) {
+    return {{"particles", particles}, {"shadows", shadows}};
 }
 
 std::vector<Op> operators() {
     const int A = 0, B = kShowroomAt, C = kRebootAt, D = kFinaleAt;
     std::vector<Op> ops;
     // Settings first: background, lenses, turning, the core and the sparks.
-    ops.push_back({1000, 0, {14, 16, 21, 1, 1, 0, 1}, {hold(A, kEnd, 1000)}, "background"});
-    ops.push_back({7,
+    ops.push_back({EFFECT_OP_CLEAR,
+                   0,
+                   {{"red", 14}, {"green", 16}, {"blue", 21}, {"stencil", 1}},
+                   {hold(A, kEnd, 1000)},
+                   "background"});
+    ops.push_back({EFFECT_OP_FIELD_OF_VIEW,
                    kForge,
                    {},
                    {arc(A, B - 1, 60, 50, 44, 1), hold(C, D - 1, 52), arc(D, kEnd, 44, 52, 64, 2)},
                    "forge lens"});
-    ops.push_back({7, kShowroom, {}, {arc(B, C - 1, 56, 42, 50, 1)}, "showroom lens"});
+    ops.push_back(
+        {EFFECT_OP_FIELD_OF_VIEW, kShowroom, {}, {arc(B, C - 1, 56, 42, 50, 1)}, "showroom lens"});
     for (int object : {kRobot, kTurntable})
-        ops.push_back({6,
+        ops.push_back({EFFECT_OP_OBJECT_ROTATION,
                        kForge,
-                       {(uint8_t)object, 0, 2, 0},
+                       {{"object", object}, {"axis", EFFECT_AXIS_Z}},
                        {ramp(A, kEnd, 0, 2 * kEnd)},
                        object == kRobot ? "robot turns" : "table turns"});
-    ops.push_back({6, kForge, {kMachine, 0, 0, 0}, {ramp(A, kEnd, 0, 540)}, "machine rolls"});
-    ops.push_back({4006,
+    ops.push_back({EFFECT_OP_OBJECT_ROTATION,
+                   kForge,
+                   {{"object", kMachine}, {"axis", EFFECT_AXIS_X}},
+                   {ramp(A, kEnd, 0, 540)},
+                   "machine rolls"});
+    ops.push_back({EFFECT_OP_PARTICLE_BURST,
                    0,
                    {},
                    {hold(A, 179, 0), hold(180, 262, 1000), hold(263, 779, 0), hold(780, 850, 1000),
                     hold(851, kEnd, 0)},
                    "core bursts"});
-    ops.push_back({4001,
+    ops.push_back({EFFECT_OP_RANDOM_SPARKS,
                    0,
                    {},
                    {hold(A, 59, 0), hold(60, 250, 1000), hold(251, D + 9, 0),
                     hold(D + 10, 880, 1000), hold(881, kEnd, 0)},
                    "sparks"});
 
-    // The forge in the first part and the finale: shadows, particles, flares.
-    ops.push_back({1001,
+    // The forge in the first part and the finale: shadows and particles.
+    ops.push_back({EFFECT_OP_SCENE_RENDER,
                    kForge,
-                   sceneDraw(true, true, true),
+                   sceneDraw(true, true),
                    {clock(A, B - 1, 0), clock(D, kEnd, 550)},
                    "forge"});
     // The reboot: the empty sky with the forge's camera, stars, then the
     // forge over them.
-    ops.push_back({1001, kSky, sceneDraw(false, false, false), {clock(C, D - 1, 310)}, "sky"});
-    ops.push_back({4005, 0, {}, {hold(C, D - 1, 1000)}, "stars"});
-    ops.push_back({1002, kFade, {}, {hold(C, D - 1, 600)}, "stars dimmed"});
     ops.push_back(
-        {1001, kForge, sceneDraw(true, true, false), {clock(C, D - 1, 310)}, "forge rebooting"});
-    ops.push_back({4002, 0, {}, {ramp(C, D - 1, 0, 1400)}, "dial"});
-    ops.push_back({4003, 0, {}, {arc(C, D - 1, 0, 420, 260, 2)}, "grid wall"});
+        {EFFECT_OP_SCENE_RENDER, kSky, sceneDraw(false, false), {clock(C, D - 1, 310)}, "sky"});
+    ops.push_back({EFFECT_OP_STAR_FIELD, 0, {}, {hold(C, D - 1, 1000)}, "stars"});
+    ops.push_back({EFFECT_OP_LAYER_RENDER, kFade, {}, {hold(C, D - 1, 600)}, "stars dimmed"});
+    ops.push_back({EFFECT_OP_SCENE_RENDER,
+                   kForge,
+                   sceneDraw(true, true),
+                   {clock(C, D - 1, 310)},
+                   "forge rebooting"});
+    ops.push_back({EFFECT_OP_TEXTURED_RING, 0, {}, {ramp(C, D - 1, 0, 1400)}, "dial"});
+    ops.push_back({EFFECT_OP_FLOOR_GRID, 0, {}, {arc(C, D - 1, 0, 420, 260, 2)}, "grid wall"});
     std::vector<ZEX_Key> tunnel = {ramp(C, C + 59, 0, 1000)};
     for (int f = C + 60; f + 14 < D; f += 15)
         tunnel.push_back(ramp(f, f + 14, 1000, 2000));
-    ops.push_back({4004, 0, {}, tunnel, "tunnel"});
-    ops.push_back({3000, 0, copyRect(2), {hold(C, D - 1, 1000)}, "keep reboot"});
-    ops.push_back({2003, 0, {2}, {arc(C, D - 1, 500, 250, 400)}, "haze"});
-    ops.push_back({1005, 0, {255, 255, 255, 2, 1}, {hold(C, D - 1, 450)}, "sharp over haze"});
+    ops.push_back({EFFECT_OP_LINE_TUNNEL, 0, {}, tunnel, "tunnel"});
+    ops.push_back(
+        {EFFECT_OP_COPY_TO_BUFFER, 0, {{"buffer", 2}}, {hold(C, D - 1, 1000)}, "keep reboot"});
+    ops.push_back(
+        {EFFECT_OP_BLUR_GLOW_PASS, 0, {{"buffer", 2}}, {arc(C, D - 1, 500, 250, 400)}, "haze"});
+    ops.push_back({EFFECT_OP_BUFFER_QUAD,
+                   0,
+                   {{"buffer", 2}, {"blend", EFFECT_BLEND_ADD}},
+                   {hold(C, D - 1, 450)},
+                   "sharp over haze"});
 
     // The showroom through the glow program, the overlay, the inset.
+    ops.push_back({EFFECT_OP_SCENE_RENDER,
+                   kShowroom,
+                   sceneDraw(false, false),
+                   {clock(B, C - 1, 30)},
+                   "showroom"});
     ops.push_back(
-        {1001, kShowroom, sceneDraw(false, false, false), {clock(B, C - 1, 30)}, "showroom"});
-    ops.push_back({3000, 0, copyRect(1), {hold(B, C - 1, 1000)}, "keep showroom"});
-    ops.push_back({2002, 0, {1}, {arc(B, C - 1, 300, 900, 400, 1)}, "showroom glow"});
-    ops.push_back({1002, kHud, {}, {ramp(B, C - 1, 0, 1000)}, "instruments"});
-    ops.push_back({1, 0, rect(24, 24, 1024, 768), {arc(360, C - 1, 0, 300, 300, 1)}, "inset"});
-    ops.push_back({1002, kFade, {}, {hold(360, C - 1, 850)}, "inset backdrop"});
-    ops.push_back({1000, 0, {0, 0, 0, 0, 1, 0, 1}, {hold(360, C - 1, 1000)}, "inset depth"});
-    ops.push_back(
-        {1001, kForge, sceneDraw(false, false, false), {clock(360, C - 1, 60)}, "forge inset"});
-    ops.push_back({1, 0, rect(0, 0, 1024, 768), {hold(360, C - 1, 1000)}, "whole frame"});
+        {EFFECT_OP_COPY_TO_BUFFER, 0, {{"buffer", 1}}, {hold(B, C - 1, 1000)}, "keep showroom"});
+    ops.push_back({EFFECT_OP_GLOW_PASS,
+                   0,
+                   {{"buffer", 1}},
+                   {arc(B, C - 1, 300, 900, 400, 1)},
+                   "showroom glow"});
+    ops.push_back({EFFECT_OP_LAYER_RENDER, kHud, {}, {ramp(B, C - 1, 0, 1000)}, "instruments"});
+    ops.push_back({EFFECT_OP_VIEWPORT,
+                   0,
+                   {{"x", 24}, {"y", 24}},
+                   {arc(360, C - 1, 0, 300, 300, 1)},
+                   "inset"});
+    ops.push_back({EFFECT_OP_LAYER_RENDER, kFade, {}, {hold(360, C - 1, 850)}, "inset backdrop"});
+    ops.push_back({EFFECT_OP_CLEAR,
+                   0,
+                   {{"colour", 0}, {"depth", 1}, {"stencil", 1}},
+                   {hold(360, C - 1, 1000)},
+                   "inset depth"});
+    ops.push_back({EFFECT_OP_SCENE_RENDER,
+                   kForge,
+                   sceneDraw(false, false),
+                   {clock(360, C - 1, 60)},
+                   "forge inset"});
+    ops.push_back({EFFECT_OP_VIEWPORT, 0, {}, {hold(360, C - 1, 1000)}, "whole frame"});
 
     // The finale: trails of the previous frame, then the frame kept.
-    ops.push_back({1005, 0, {255, 230, 200, 3, 1}, {arc(D, kEnd, 120, 300, 200)}, "trails"});
-    ops.push_back({3000, 0, copyRect(3), {hold(D, kEnd, 1000)}, "keep finale"});
-    ops.push_back({2001, 0, {3}, {ramp(862, kEnd, 0, 1000)}, "blur out"});
+    ops.push_back({EFFECT_OP_BUFFER_QUAD,
+                   0,
+                   {{"green", 230}, {"blue", 200}, {"buffer", 3}, {"blend", EFFECT_BLEND_ADD}},
+                   {arc(D, kEnd, 120, 300, 200)},
+                   "trails"});
+    ops.push_back(
+        {EFFECT_OP_COPY_TO_BUFFER, 0, {{"buffer", 3}}, {hold(D, kEnd, 1000)}, "keep finale"});
+    ops.push_back(
+        {EFFECT_OP_BLUR_PASS, 0, {{"buffer", 3}}, {ramp(862, kEnd, 0, 1000)}, "blur out"});
 
     // Layers over everything: the blast, captions, gauge, flashes, noise.
-    ops.push_back({1002, kBlast, {}, {ramp(178, 240, 0, 1000), ramp(778, 840, 0, 1000)}, "blast"});
-    ops.push_back({1002, kRestart, {}, {ramp(24, 170, 0, 1000)}, "RESTART"});
-    ops.push_back({1002, kReady, {}, {ramp(790, 885, 0, 1000)}, "READY"});
+    ops.push_back({EFFECT_OP_LAYER_RENDER,
+                   kBlast,
+                   {},
+                   {ramp(178, 240, 0, 1000), ramp(778, 840, 0, 1000)},
+                   "blast"});
+    ops.push_back({EFFECT_OP_LAYER_RENDER, kRestart, {}, {ramp(24, 170, 0, 1000)}, "RESTART"});
+    ops.push_back({EFFECT_OP_LAYER_RENDER, kReady, {}, {ramp(790, 885, 0, 1000)}, "READY"});
     std::vector<ZEX_Key> gauge;
     for (int f = C + 20; f + 29 < D; f += 30)
         gauge.push_back(ramp(f, f + 29, 0, 1000));
-    ops.push_back({1002, kGauge, {}, gauge, "gauge"});
-    ops.push_back({1002,
+    ops.push_back({EFFECT_OP_LAYER_RENDER, kGauge, {}, gauge, "gauge"});
+    ops.push_back({EFFECT_OP_LAYER_RENDER,
                    kFlash,
                    {},
                    {ramp(A, 18, 0, 500), ramp(B, B + 12, 150, 500), ramp(C, C + 12, 150, 500),
                     ramp(D, D + 12, 150, 500)},
                    "flashes"});
     ops.push_back(
-        {1004,
+        {EFFECT_OP_NOISE_OVERLAY,
          0,
          {},
          {arc(A, B - 4, 120, 60, 60), arc(B - 3, B + 3, 60, 400, 60), arc(B + 4, C - 4, 60, 40, 60),
           arc(C - 3, C + 3, 60, 400, 60), arc(C + 4, D - 4, 60, 90, 60),
           arc(D - 3, D + 3, 60, 400, 60), arc(D + 4, kEnd, 60, 40, 0)},
          "grain"});
-    ops.push_back({1002, kFade, {}, {ramp(872, kEnd, 0, 1000)}, "fade out"});
+    ops.push_back({EFFECT_OP_LAYER_RENDER, kFade, {}, {ramp(872, kEnd, 0, 1000)}, "fade out"});
     return ops;
 }
 
@@ -519,7 +564,18 @@ void makeProject(Output& scenes) {
         ZEX_Operator& r = records[i];
         r.type = ops[i].type;
         r.target = ops[i].target;
-        std::copy_n(ops[i].params.begin(), std::min<size_t>(ops[i].params.size(), 32), r.params);
+        const EffectOpKind& kind = *EffectFindKind(r.type);
+        EffectDefaultParams(&r, kind);
+        for (const Param& named : ops[i].params) {
+            const EffectParam* param = EffectFindParam(kind, named.name);
+            if (!param || named.value < param->min || named.value > param->max) {
+                scenes.fail(std::string("varlings-data: operator ") + ops[i].name + ": " +
+                            kind.name + " has no " + named.name + " = " +
+                            std::to_string(named.value));
+                return;
+            }
+            EffectSetParam(&r, *param, named.value);
+        }
         r.keys = const_cast<ZEX_Key*>(ops[i].keys.data());
         r.keycount = (int32_t)ops[i].keys.size();
         SetSceneString(&r.name, ops[i].name);

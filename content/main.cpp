@@ -44,18 +44,6 @@ void usage() {
     std::fputs(kUsage, stderr);
 }
 
-bool readFile(const std::string& path, std::vector<uint8_t>& data) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        data.insert(data.end(), buf, buf + n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
 bool makeDir(const std::string& dir, std::string& error) {
     struct stat st;
     if (stat(dir.c_str(), &st) == 0) {
@@ -75,7 +63,7 @@ bool pack(const Output& out, const std::string& packPath, std::string& error) {
     std::vector<std::vector<uint8_t>> blobs(out.names.size());
     std::vector<SYS_PackItem_t> items(out.names.size());
     for (size_t i = 0; i < out.names.size(); i++) {
-        if (!readFile(out.path(out.names[i]), blobs[i])) {
+        if (SYS_FileReadWholeDisk(out.path(out.names[i]).c_str(), &blobs[i]) != 0) {
             error = "varlings-data: cannot read back " + out.path(out.names[i]);
             return false;
         }

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <map>
 
+#include "base/file.h"
+
 namespace content {
 
 // ---- Canvas ---------------------------------------------------------------------
@@ -219,17 +221,11 @@ bool loadFont(Output& out, const std::string& file) {
         return false;
     }
     std::string path = g_fontDir + "/" + file;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
+    std::vector<uint8_t> data;
+    if (SYS_FileReadWholeDisk(path.c_str(), &data) != 0) {
         out.fail("varlings-data: missing font file " + path);
         return false;
     }
-    std::vector<uint8_t> data;
-    uint8_t buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        data.insert(data.end(), buf, buf + n);
-    std::fclose(f);
     auto& kept = g_fontData[file] = std::move(data);
     FT_Face face;
     if (FT_New_Memory_Face(g_ft, kept.data(), (FT_Long)kept.size(), 0, &face)) {

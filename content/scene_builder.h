@@ -22,8 +22,6 @@ struct MeshData {
     std::vector<_3DV_FACE> f;
 };
 
-// The whole file; false when it cannot be read.
-bool readBytes(const std::string& path, std::vector<uint8_t>& out);
 // A mesh of the show, scaled by `scale` and moved so the middle of its base
 // sits at `at`; on failure an empty mesh and the output's error set.
 MeshData loadMesh(Output& out, const std::string& name, float scale, _3DV_VECTOR at);

@@ -26,27 +26,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/file.h"
 #include "engine3d/scene_file.h"
 
 namespace content {
 
-bool readBytes(const std::string& path, std::vector<uint8_t>& out) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    uint8_t buf[65536];
-    size_t got;
-    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
-        out.insert(out.end(), buf, buf + got);
-    std::fclose(f);
-    return true;
-}
-
 MeshData loadMesh(Output& out, const std::string& name, float scale, _3DV_VECTOR at) {
     MeshData m;
     std::vector<uint8_t> face, vert, norm;
-    if (!readBytes(out.path(name + ".face"), face) ||
-        !readBytes(out.path(name + ".vertex"), vert) ||
-        !readBytes(out.path(name + ".vertexnormal"), norm) || vert.size() != norm.size()) {
+    if (SYS_FileReadWholeDisk(out.path(name + ".face").c_str(), &face) != 0 ||
+        SYS_FileReadWholeDisk(out.path(name + ".vertex").c_str(), &vert) != 0 ||
+        SYS_FileReadWholeDisk(out.path(name + ".vertexnormal").c_str(), &norm) != 0 ||
+        vert.size() != norm.size()) {
         out.fail("varlings-data: cannot read back mesh " + name);
         return m;
     }
@@ -235,7 +226,7 @@ void makeScenes3D(Output& out, Output& scenes) {
           "ready.tga",       "robb.ife",     "whiteflash.ife", "test.ife", "porg.ife",
           "blackfadeout.ife"}) {
         std::vector<uint8_t> bytes;
-        if (!readBytes(out.path(name), bytes)) {
+        if (SYS_FileReadWholeDisk(out.path(name).c_str(), &bytes) != 0) {
             scenes.fail("varlings-data: cannot read back " + out.path(name));
             return;
         }

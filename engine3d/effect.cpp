@@ -22,12 +22,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "base/errcontext.h"
 #include "base/sys.h"
+#include "engine3d/effect_ops.h"
 #include "engine3d/flare.h"
 #include "engine3d/particles.h"
 #include "engine3d/render.h"
@@ -42,6 +41,7 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 constexpr int kOperatorBytes = 304, kKeyBytes = 24, kPathBytes = 256;
+constexpr int kBlurProgram = 0, kGlowProgram = 1;
 
 struct Player {
     std::string datadir = "data", texturedir = "textures";
@@ -51,7 +51,7 @@ struct Player {
     GLuint small[4] = {};
     std::vector<int32_t> rx, ry, rz; // -3000..1999
     std::vector<float> rw;           // 0.5 .. 0.9995
-    GLhandleARB programs[2] = {};
+    GLhandleARB programs[2] = {};    // kBlurProgram, kGlowProgram
     // The scene cache: file path -> the record loaded first under it.
     std::vector<std::pair<std::string, _3DV_SCENE*>> cache;
 };
@@ -191,31 +191,35 @@ bool LoadInterfaces(ZEX_Project* p, const std::vector<std::string>& names, Curso
     return true;
 }
 
-// Checks an operator's target and buffer numbers against the project.
+// Checks an operator's target, its buffer numbers and the scene or layer
+// file it uses against the project.
 bool CheckOperator(const ZEX_Project* p, int i, Cursor& c) {
     const ZEX_Operator& op = p->operators[i];
     const std::string where =
         "operator " + std::to_string(i) + " (type " + std::to_string(op.type) + ")";
-    const char kind = EffectTargetKind(op.type);
-    if (kind == 's' && (op.target < 0 || op.target >= p->scenecount))
+    const EffectOpKind* kind = EffectFindKind(op.type);
+    if (!kind) {
+        SYS_LogLine(("[ZEX] " + where + ": unknown type, does nothing").c_str());
+        return true;
+    }
+    if (kind->target == EFFECT_TARGET_SCENE && (op.target < 0 || op.target >= p->scenecount))
         return c.Fail(where + ": target " + std::to_string(op.target) + " is outside the " +
                       std::to_string(p->scenecount) + " scenes");
-    if (kind == 'i' && (op.target < 0 || op.target >= p->interfacecount))
+    if (kind->target == EFFECT_TARGET_INTERFACE &&
+        (op.target < 0 || op.target >= p->interfacecount))
         return c.Fail(where + ": target " + std::to_string(op.target) + " is outside the " +
                       std::to_string(p->interfacecount) + " layer files");
-    int buffer = -1;
-    if (op.type == 1005) buffer = op.params[3];
-    if (op.type == 2001 || op.type == 2002 || op.type == 2003) buffer = op.params[0];
-    if (op.type == 3000) buffer = op.params[8];
-    if (buffer >= EFFECT_BUFFERS)
-        return c.Fail(where + ": buffer " + std::to_string(buffer) + " is not one of the " +
-                      std::to_string(EFFECT_BUFFERS) + " buffers");
-    const bool sceneZero = op.type == 4001 || op.type == 4004 || op.type == 4006;
-    if (sceneZero && p->scenecount < 1) return c.Fail(where + ": the project has no scene");
-    if (op.type == 4002 && p->interfacecount < 1)
+    for (int k = 0; k < kind->paramcount; ++k) {
+        const EffectParam& param = kind->params[k];
+        const int buffer = EffectGetParam(op, param);
+        if (param.type == EFFECT_PARAM_BUFFER && buffer >= EFFECT_BUFFERS)
+            return c.Fail(where + ": buffer " + std::to_string(buffer) + " is not one of the " +
+                          std::to_string(EFFECT_BUFFERS) + " buffers");
+    }
+    if (kind->usesfirst == EFFECT_TARGET_SCENE && p->scenecount < 1)
+        return c.Fail(where + ": the project has no scene");
+    if (kind->usesfirst == EFFECT_TARGET_INTERFACE && p->interfacecount < 1)
         return c.Fail(where + ": the project has no layer file");
-    if (!*EffectOperatorName(op.type))
-        SYS_LogLine(("[ZEX] " + where + ": unknown type, does nothing").c_str());
     return true;
 }
 
@@ -339,17 +343,13 @@ void FlatState() {
     glDisable(GL_ALPHA_TEST);
 }
 
-int Word(const ZEX_Operator& op, int byte) {
-    return op.params[byte - 8] + 256 * op.params[byte - 7];
-}
-
 // A rectangle of the 1024 x 768 space scaled by f and the window, clipped
 // to the window so no value of a file asks for more than it has.
 void Rect(const ZEX_Operator& op, float f, int* x, int* y, int* w, int* h) {
-    *x = Word(op, 8);
-    *y = Word(op, 10);
-    *w = (int)std::lround(f * Word(op, 12) * g_player.sx);
-    *h = (int)std::lround(f * Word(op, 14) * g_player.sy);
+    *x = EffectWord(op, EFFECT_P_RECT_X);
+    *y = EffectWord(op, EFFECT_P_RECT_Y);
+    *w = (int)std::lround(f * EffectWord(op, EFFECT_P_RECT_WIDTH) * g_player.sx);
+    *h = (int)std::lround(f * EffectWord(op, EFFECT_P_RECT_HEIGHT) * g_player.sy);
 }
 
 void ShaderPass(int program, int buffer, float f) {
@@ -451,10 +451,10 @@ void Grid(float f) {
 void Tunnel(ZEX_Project* p, float v, float f) {
     g_3dv.drawfraction = f;
     Additive();
-    // Lightning: jagged lines from each of objects 1..4 of scene 0 towards
+    // Lightning: jagged lines from each of its objects of scene 0 towards
     // the tunnel's axis.
     glLineWidth(1);
-    for (int o = 1; o <= 4; ++o) {
+    for (int o = EFFECT_LIGHTNING_FIRST; o <= EFFECT_LIGHTNING_LAST; ++o) {
         const _3DV_OBJECT* obj = SceneObject(p, 0, o);
         if (!obj) continue;
         const _3DV_VECTOR a = SceneObjectPlace(*obj, v);
@@ -500,155 +500,189 @@ void Stars() {
     glEnd();
 }
 
-void Run(ZEX_Project* p, const ZEX_Operator& op, int32_t v) {
-    const float f = v / 1000.0f;
-    switch (op.type) {
-    case 1: {
-        int x, y, w, h;
-        Rect(op, f, &x, &y, &w, &h);
-        glViewport(x, y, std::max(w, 0), std::max(h, 0));
-        break;
-    }
-    case 6: {
-        const int axis = op.params[2];
-        for (int i = 0; i < p->scenes[op.target].objectcount; ++i) {
-            if (op.params[3] != 1 && i != Word(op, 8)) continue;
-            _3DV_VECTOR& r = p->scenes[op.target].objects[i].rotation;
-            (axis == 0 ? r.x : axis == 1 ? r.y : r.z) = (float)v;
-        }
-        break;
-    }
-    case 7:
-        p->scenes[op.target].camerafov = v * kPi / 180;
-        break;
-    case 1000: {
-        glClearColor(op.params[0] / 255.0f * f, op.params[1] / 255.0f * f,
-                     op.params[2] / 255.0f * f, f);
-        GLbitfield mask = 0;
-        if (op.params[3] == 1) mask |= GL_COLOR_BUFFER_BIT;
-        if (op.params[4] == 1) mask |= GL_DEPTH_BUFFER_BIT;
-        if (op.params[5] == 1) mask |= GL_ACCUM_BUFFER_BIT;
-        if (op.params[6] == 1) mask |= GL_STENCIL_BUFFER_BIT;
-        if (mask) glClear(mask);
-        break;
-    }
-    case 1001: {
-        // Flares are the player's setting, not the operator's: they are
-        // measured against the depth of the scene draw, so the frame keeps
-        // what earlier operators drew. The scene's camera is set first, as
-        // the measuring pass used to leave it: the shadowed draw places its
-        // lights before its own camera, under these matrices.
-        _3DV_SCENE* s = &p->scenes[op.target];
-        const bool flares = effectflares;
-        if (flares) {
-            HideFlares(s);
-            FlareCamera(s, (float)v);
-        }
-        if (effectshadows && op.params[2] == 1) {
-            RenderSceneShadowed(s, SceneLightPosition(s, 0, (float)v), (float)v,
-                                flares ? MeasureFlaresInDepth : nullptr);
-        } else {
-            RenderScene(s, (float)v);
-            if (flares) MeasureFlaresInDepth(s, (float)v);
-        }
-        if (op.params[1] == 1) {
-            glMatrixMode(GL_TEXTURE);
-            glLoadIdentity();
-            glMatrixMode(GL_MODELVIEW);
-            glDisable(GL_LIGHTING);
-            RenderParticles(s, (float)v);
-        }
-        if (flares) DrawFlares(s, (float)v);
-        break;
-    }
-    case 1002:
-        ife_Draw(&p->interfaces[op.target], (float)v);
-        break;
-    case 1004:
-        Identity();
-        FlatState();
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, g_player.noise[Random(31)]);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE);
-        glColor3f(f, f, f);
-        FullScreenQuad();
-        break;
-    case 1005:
-        Identity();
-        FlatState();
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, effectbuffers[op.params[3]]);
-        glColor3f(op.params[0] / 255.0f * f, op.params[1] / 255.0f * f, op.params[2] / 255.0f * f);
-        if (op.params[4] == 1) {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_ONE, GL_ONE);
-        } else if (op.params[4] == 2) {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR);
-        } else {
-            glDisable(GL_BLEND);
-        }
-        FullScreenQuad();
-        break;
-    case 2001:
-    case 2002:
-        ShaderPass(op.type - 2001, op.params[0], f);
-        break;
-    case 2003:
-        ShaderPass(0, op.params[0], f);
-        CopyToBuffer(0, 0, 0, (int)std::lround(1024 * g_player.sx),
-                     (int)std::lround(768 * g_player.sy));
-        ShaderPass(1, 0, f);
-        break;
-    case 3000: {
-        int x, y, w, h;
-        Rect(op, f, &x, &y, &w, &h);
-        CopyToBuffer(op.params[8], x, y, w, h);
-        break;
-    }
-    case 4001: {
-        for (int id : {105, 111, 114})
-            if (_3DV_OBJECT* o = SceneObject(p, 0, id))
-                o->particle.particleenabled = v != 0 && Random(40) == 20;
-        break;
-    }
-    case 4002:
-        Ring(p, f);
-        break;
-    case 4003:
-        Grid(f);
-        break;
-    case 4004:
-        Tunnel(p, (float)v, f);
-        break;
-    case 4005:
-        Stars();
-        break;
-    case 4006:
-        if (_3DV_OBJECT* o = SceneObject(p, 0, 99)) {
-            o->particle.particleenabled = v > 0;
-            o->visible = !(v > 0);
-        }
-        break;
-    default:
-        break;
+// The value as a fraction: most kinds read v / 1000.
+float Fraction(int32_t v) {
+    return v / 1000.0f;
+}
+
+// A parameter colour (red, green, blue bytes) times f.
+void ParamColour(const ZEX_Operator& op, float f, float rgb[3]) {
+    const int bytes[3] = {EFFECT_P_RED, EFFECT_P_GREEN, EFFECT_P_BLUE};
+    for (int i = 0; i < 3; ++i)
+        rgb[i] = EffectByte(op, bytes[i]) / 255.0f * f;
+}
+
+bool Flag(const ZEX_Operator& op, int byte) {
+    return EffectByte(op, byte) == 1;
+}
+
+} // namespace
+
+// ---- The steps of each kind (reached through the table of effect_ops.cpp) ---------
+
+void EffectRunViewport(ZEX_Project*, const ZEX_Operator& op, int32_t v) {
+    int x, y, w, h;
+    Rect(op, Fraction(v), &x, &y, &w, &h);
+    glViewport(x, y, std::max(w, 0), std::max(h, 0));
+}
+
+void EffectRunObjectRotation(ZEX_Project* p, const ZEX_Operator& op, int32_t v) {
+    const int axis = EffectByte(op, EFFECT_P_ROTATION_AXIS);
+    for (int i = 0; i < p->scenes[op.target].objectcount; ++i) {
+        if (!Flag(op, EFFECT_P_ROTATION_ALL) && i != EffectWord(op, EFFECT_P_ROTATION_OBJECT))
+            continue;
+        _3DV_VECTOR& r = p->scenes[op.target].objects[i].rotation;
+        (axis == EFFECT_AXIS_X ? r.x : axis == EFFECT_AXIS_Y ? r.y : r.z) = (float)v;
     }
 }
 
-// The whole project file; false with the message logged and handed to the
-// error callback (error 1) when it cannot be read.
-bool ReadProjectFile(const char* file, std::vector<uint8_t>* bytes) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        // Error 1 reads "File not found: NAME.", so the report names the file only.
-        const std::string name = std::string("effect project ") + file;
-        SYS_LogLine((name + ": cannot be opened").c_str());
-        errSetLastErrorEx(1, name.c_str());
-        return false;
+void EffectRunFieldOfView(ZEX_Project* p, const ZEX_Operator& op, int32_t v) {
+    p->scenes[op.target].camerafov = v * kPi / 180;
+}
+
+void EffectRunClear(ZEX_Project*, const ZEX_Operator& op, int32_t v) {
+    const float f = Fraction(v);
+    float rgb[3];
+    ParamColour(op, f, rgb);
+    glClearColor(rgb[0], rgb[1], rgb[2], f);
+    GLbitfield mask = 0;
+    if (Flag(op, EFFECT_P_CLEAR_COLOUR)) mask |= GL_COLOR_BUFFER_BIT;
+    if (Flag(op, EFFECT_P_CLEAR_DEPTH)) mask |= GL_DEPTH_BUFFER_BIT;
+    if (Flag(op, EFFECT_P_CLEAR_ACCUMULATION)) mask |= GL_ACCUM_BUFFER_BIT;
+    if (Flag(op, EFFECT_P_CLEAR_STENCIL)) mask |= GL_STENCIL_BUFFER_BIT;
+    if (mask) glClear(mask);
+}
+
+void EffectRunScene(ZEX_Project* p, const ZEX_Operator& op, int32_t v) {
+    // Flares are the player's setting, not the operator's: they are
+    // measured against the depth of the scene draw, so the frame keeps
+    // what earlier operators drew. The scene's camera is set first, as
+    // the measuring pass used to leave it: the shadowed draw places its
+    // lights before its own camera, under these matrices.
+    _3DV_SCENE* s = &p->scenes[op.target];
+    const bool flares = effectflares;
+    if (flares) {
+        HideFlares(s);
+        FlareCamera(s, (float)v);
     }
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    if (effectshadows && Flag(op, EFFECT_P_SCENE_SHADOWS)) {
+        RenderSceneShadowed(s, SceneLightPosition(s, 0, (float)v), (float)v,
+                            flares ? MeasureFlaresInDepth : nullptr);
+    } else {
+        RenderScene(s, (float)v);
+        if (flares) MeasureFlaresInDepth(s, (float)v);
+    }
+    if (Flag(op, EFFECT_P_SCENE_PARTICLES)) {
+        glMatrixMode(GL_TEXTURE);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glDisable(GL_LIGHTING);
+        RenderParticles(s, (float)v);
+    }
+    if (flares) DrawFlares(s, (float)v);
+}
+
+void EffectRunLayer(ZEX_Project* p, const ZEX_Operator& op, int32_t v) {
+    ife_Draw(&p->interfaces[op.target], (float)v);
+}
+
+void EffectRunNoise(ZEX_Project*, const ZEX_Operator&, int32_t v) {
+    const float f = Fraction(v);
+    Identity();
+    FlatState();
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, g_player.noise[Random(EFFECT_NOISE - 1)]);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glColor3f(f, f, f);
+    FullScreenQuad();
+}
+
+void EffectRunBufferQuad(ZEX_Project*, const ZEX_Operator& op, int32_t v) {
+    Identity();
+    FlatState();
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, effectbuffers[EffectByte(op, EFFECT_P_QUAD_BUFFER)]);
+    float rgb[3];
+    ParamColour(op, Fraction(v), rgb);
+    glColor3f(rgb[0], rgb[1], rgb[2]);
+    const int blend = EffectByte(op, EFFECT_P_QUAD_BLEND);
+    if (blend == EFFECT_BLEND_ADD) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+    } else if (blend == EFFECT_BLEND_SCREEN) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR);
+    } else {
+        glDisable(GL_BLEND);
+    }
+    FullScreenQuad();
+}
+
+void EffectRunBlurPass(ZEX_Project*, const ZEX_Operator& op, int32_t v) {
+    ShaderPass(kBlurProgram, EffectByte(op, EFFECT_P_PASS_BUFFER), Fraction(v));
+}
+
+void EffectRunGlowPass(ZEX_Project*, const ZEX_Operator& op, int32_t v) {
+    ShaderPass(kGlowProgram, EffectByte(op, EFFECT_P_PASS_BUFFER), Fraction(v));
+}
+
+void EffectRunBlurGlowPass(ZEX_Project*, const ZEX_Operator& op, int32_t v) {
+    const float f = Fraction(v);
+    ShaderPass(kBlurProgram, EffectByte(op, EFFECT_P_PASS_BUFFER), f);
+    CopyToBuffer(0, 0, 0, (int)std::lround(1024 * g_player.sx),
+                 (int)std::lround(768 * g_player.sy));
+    ShaderPass(kGlowProgram, 0, f);
+}
+
+void EffectRunCopyToBuffer(ZEX_Project*, const ZEX_Operator& op, int32_t v) {
+    int x, y, w, h;
+    Rect(op, Fraction(v), &x, &y, &w, &h);
+    CopyToBuffer(EffectByte(op, EFFECT_P_COPY_BUFFER), x, y, w, h);
+}
+
+void EffectRunSparks(ZEX_Project* p, const ZEX_Operator&, int32_t v) {
+    for (int id : {EFFECT_SPARKS_A, EFFECT_SPARKS_B, EFFECT_SPARKS_C})
+        if (_3DV_OBJECT* o = SceneObject(p, 0, id))
+            o->particle.particleenabled = v != 0 && Random(40) == 20;
+}
+
+void EffectRunRing(ZEX_Project* p, const ZEX_Operator&, int32_t v) {
+    Ring(p, Fraction(v));
+}
+
+void EffectRunGrid(ZEX_Project*, const ZEX_Operator&, int32_t v) {
+    Grid(Fraction(v));
+}
+
+void EffectRunTunnel(ZEX_Project* p, const ZEX_Operator&, int32_t v) {
+    Tunnel(p, (float)v, Fraction(v));
+}
+
+void EffectRunStars(ZEX_Project*, const ZEX_Operator&, int32_t) {
+    Stars();
+}
+
+void EffectRunParticleBurst(ZEX_Project* p, const ZEX_Operator&, int32_t v) {
+    if (_3DV_OBJECT* o = SceneObject(p, 0, EFFECT_BURST_OBJECT)) {
+        o->particle.particleenabled = v > 0;
+        o->visible = !(v > 0);
+    }
+}
+
+namespace {
+
+// The whole project file (projects are plain disk files, never packed);
+// false with the message logged and handed to the error callback, with the
+// reader's code (SYS_ERR_NOT_FOUND or SYS_ERR_READ), when it cannot be read.
+bool ReadProjectFile(const char* file, std::vector<uint8_t>* bytes) {
+    if (SYS_FileReadWholeDisk(file, bytes) == 0) return true;
+    const int code = errGetLastError();
+    // Both codes read "File not found: NAME.", so the report names the file only.
+    const std::string name = std::string("effect project ") + file;
+    SYS_LogLine((name + ": cannot be opened").c_str());
+    errSetLastErrorEx(code, name.c_str());
+    return false;
 }
 
 } // namespace
@@ -674,8 +708,8 @@ void InitEffectPlayer(int width, int height) {
         }
         for (GLuint& id : g_player.small)
             id = MakeTexture(256, 256, GL_RGB, nullptr, GL_CLAMP_TO_EDGE);
-        g_player.programs[0] = BuildProgram(kBlur);
-        g_player.programs[1] = BuildProgram(kGlow);
+        g_player.programs[kBlurProgram] = BuildProgram(kBlur);
+        g_player.programs[kGlowProgram] = BuildProgram(kGlow);
     }
     for (uint32_t& id : effectbuffers) {
         if (id) glDeleteTextures(1, &id);
@@ -703,7 +737,7 @@ int LoadEffectProject(ZEX_Project* p, const char* file) {
     if (Parse(p, c)) return 0;
     FreeEffectProject(p);
     SYS_LogLine(c.error.c_str());
-    errSetLastErrorEx(6, c.error.c_str());
+    errSetLastErrorEx(SYS_ERR_RANGE, c.error.c_str());
     return -1;
 }
 
@@ -715,7 +749,7 @@ int EffectProjectFiles(const char* file, std::vector<std::string>* paths) {
     ZEX_Project header{};
     std::vector<std::string> scenes, interfaces;
     if (!ParseHeader(&header, c, &scenes, &interfaces)) {
-        errSetLastErrorEx(6, c.error.c_str());
+        errSetLastErrorEx(SYS_ERR_RANGE, c.error.c_str());
         return -1;
     }
     for (const std::string& name : scenes)
@@ -779,60 +813,14 @@ bool EffectKeyValue(const ZEX_Key& k, float t, int32_t* value) {
 void PlayEffectProject(ZEX_Project* p, float t) {
     for (int i = 0; p->operators && i < p->operatorcount; ++i) {
         const ZEX_Operator& op = p->operators[i];
+        const EffectOpKind* kind = EffectFindKind(op.type);
         for (int k = 0; op.keys && k < op.keycount; ++k) {
+            // The key's value is taken even for a type that does nothing, so
+            // a random key draws from the stream as it always does.
             int32_t v;
-            if (EffectKeyValue(op.keys[k], t, &v)) Run(p, op, v);
+            if (EffectKeyValue(op.keys[k], t, &v) && kind) kind->run(p, op, v);
         }
     }
-}
-
-const char* EffectOperatorName(int32_t type) {
-    switch (type) {
-    case 1:
-        return "viewport";
-    case 6:
-        return "object rotation";
-    case 7:
-        return "field of view";
-    case 1000:
-        return "clear";
-    case 1001:
-        return "scene";
-    case 1002:
-        return "layer file";
-    case 1004:
-        return "noise";
-    case 1005:
-        return "buffer quad";
-    case 2001:
-        return "shader pass 1";
-    case 2002:
-        return "shader pass 2";
-    case 2003:
-        return "two shader passes";
-    case 3000:
-        return "copy to buffer";
-    case 4001:
-        return "random sparks";
-    case 4002:
-        return "textured ring";
-    case 4003:
-        return "floor grid";
-    case 4004:
-        return "line tunnel";
-    case 4005:
-        return "star field";
-    case 4006:
-        return "object 99 switch";
-    default:
-        return "";
-    }
-}
-
-char EffectTargetKind(int32_t type) {
-    if (type == 6 || type == 7 || type == 1001) return 's';
-    if (type == 1002) return 'i';
-    return 0;
 }
 
 void EffectOperatorWindow(const ZEX_Operator& op, int32_t* first, int32_t* last) {

@@ -6,7 +6,9 @@
 // gives one value, and the operator uses it to draw something (a scene, a
 // layer file, a full-screen pass, a buffer copy, a procedural effect) or to
 // change a setting (field of view, object rotation, viewport). Scenes are
-// shared between projects through a cache keyed by file name.
+// shared between projects through a cache keyed by file name. The kinds of
+// operator (type numbers, names, targets, parameter bytes and the step that
+// runs each) are one table, in effect_ops.h.
 //
 // Project files are untrusted: the loader checks every count, operator
 // target, buffer number and key count against the tables before anything
@@ -39,7 +41,7 @@ typedef struct ZEX_Key {
 typedef struct ZEX_Operator {
     int32_t type;
     int32_t target;     // scene or interface index
-    uint8_t params[32]; // meaning per type; params[n - 8] is byte n of the record
+    uint8_t params[32]; // meaning per kind (effect_ops.h); params[n - 8] is byte n of the record
     ZEX_Key* keys;
     int32_t keycount;
     _3DV_STRING name;
@@ -63,8 +65,9 @@ void SetEffectPaths(const char* datadir, const char* texturedir);
 // FreeEffectScenes). Needs a current GL context.
 void InitEffectPlayer(int width, int height);
 // Loads a project. 0; or -1 with the project empty, the message logged and
-// handed to the error callback (error 1 for a missing file, 6 for one that
-// does not fit). Logs "[CACHE] cached load NAME" for a scene that an
+// handed to the error callback (SYS_ERR_NOT_FOUND for a missing file,
+// SYS_ERR_READ for one that cannot be read, SYS_ERR_RANGE for one that does
+// not fit). Logs "[CACHE] cached load NAME" for a scene that an
 // earlier project or slot already loaded.
 int LoadEffectProject(ZEX_Project* project, const char* file);
 // The scene and layer files a project names, as the loader would open them
@@ -86,11 +89,6 @@ bool EffectKeyValue(const ZEX_Key& key, float t, int32_t* value);
 // half from a to b at fraction u; easing codes other than 0..2 give 0.
 float EffectEase(int easing, int half, float a, float b, float u);
 
-// Display names of the operator types ("" for a type the player does not
-// know) and which table an operator's target indexes: 's' scene, 'i'
-// interface, 0 none.
-const char* EffectOperatorName(int32_t type);
-char EffectTargetKind(int32_t type);
 // Bytes of a project file: the header, the paths, operators and keys (for
 // the tools that write projects).
 std::string EffectProjectBytes(const std::string& name, const std::string* scenes, int scenecount,

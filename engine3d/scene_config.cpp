@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/file.h"
 #include "base/log.h"
 #include "base/mem.h"
 #include "engine3d/scene_check.h"
@@ -390,29 +391,28 @@ bool ApplyLine(_3DV_SCENE* s, const std::string& line, std::vector<std::string>*
 
 int ReadSceneConfig(_3DV_SCENE* scene, const char* file, std::vector<std::string>* warnings) {
     errClear();
-    FILE* f = file ? std::fopen(file, "rb") : nullptr;
-    if (!f) {
+    // Config files are plain disk files, never packed.
+    std::vector<uint8_t> bytes;
+    if (SYS_FileReadWholeDisk(file, &bytes) != 0) {
+        const int code = file ? errGetLastError() : SYS_ERR_NOT_FOUND;
         SYS_DbgLog((std::string("Config file (") + (file ? file : "") + ") not found.\n").c_str());
-        errSetLastErrorEx(SYS_ERR_NOT_FOUND, file ? file : "");
+        errSetLastErrorEx(code, file ? file : "");
         return -1;
     }
     int result = 0;
     std::string line;
-    int c;
     int lineNumber = 0;
-    bool more = true;
     std::vector<std::string> problems;
-    while (more) {
+    for (size_t at = 0; at < bytes.size();) {
         line.clear();
         bool cut = false;
-        while ((c = std::fgetc(f)) != EOF && c != '\n') {
+        for (; at < bytes.size() && bytes[at] != '\n'; ++at) {
             if (line.size() < 255)
-                line += (char)c;
-            else if (c != '\r')
+                line += (char)bytes[at];
+            else if (bytes[at] != '\r')
                 cut = true;
         }
-        more = c != EOF;
-        if (!more && line.empty()) break;
+        at += at < bytes.size(); // past the line's end
         ++lineNumber;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         problems.clear();
@@ -434,7 +434,6 @@ int ReadSceneConfig(_3DV_SCENE* scene, const char* file, std::vector<std::string
             break;
         }
     }
-    std::fclose(f);
     scene->maxpassno = 0;
     for (int i = 0; scene->objects && i < scene->objectcount; ++i)
         if (scene->objects[i].passno > scene->maxpassno)

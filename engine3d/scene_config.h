@@ -10,7 +10,8 @@
 
 // Applies the file to a scene that LoadScene filled, then sets `maxpassno`
 // to the largest `passno`. Returns 0; -1 with error 1 (the name) when the
-// file cannot be opened ("Config file (NAME) not found." is logged), or -1
+// file cannot be opened, 3 when it cannot be read (a directory; "Config
+// file (NAME) not found." is logged for both), or -1
 // with error 6 when an object integer field is not a decimal integer (the
 // lines before it stay applied).
 // Lines that cannot be read as written are applied as the format says and

@@ -54,6 +54,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/file.h"
 #include "base/log.h"
 #include "base/mem.h"
 #include "engine3d/scene_check.h"
@@ -291,20 +292,6 @@ std::string TableLabel(const _3DV_SCENE* scene, const ChunkDef& d, int index) {
     if (d.owner == kObject) label += " " + SceneString(scene->objects[index].name);
     if (d.owner == kLight) label += " " + SceneString(scene->lights[index].name);
     return label + d.label;
-}
-
-// 0, or the error code: 1 when the file cannot be opened, 3 when it cannot
-// be read (a directory, a device error).
-int ReadWholeFile(Reader& r) {
-    FILE* f = std::fopen(r.file.c_str(), "rb");
-    if (!f) return SYS_ERR_NOT_FOUND;
-    uint8_t block[65536];
-    size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
-        r.bytes.insert(r.bytes.end(), block, block + n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    return failed ? SYS_ERR_READ : 0;
 }
 
 // Creates the material or object table of a count chunk; a second count
@@ -759,7 +746,9 @@ int LoadScene(_3DV_SCENE* scene, const char* file) {
     Reader r;
     r.scene = scene;
     r.file = file;
-    if (const int code = ReadWholeFile(r)) {
+    // Scene files are plain disk files, never packed.
+    if (SYS_FileReadWholeDisk(file, &r.bytes) != 0) {
+        const int code = errGetLastError();
         LogLine(std::string("File (") + file + ") not found.");
         errSetLastErrorEx(code, file);
         return -1;

@@ -118,20 +118,13 @@ int ftLoadFaceFile(const char* path) {
     if (!path) return Fail(FR_ERR_ARGUMENT);
     if (ftFindFace(path)) return 0;
     errClear();
-    SYS_File_t* file = SYS_FileOpen(path, 0);
-    if (!file) return -1;
-    const int size = file->size;
-    if (size <= 0) {
-        SYS_FileClose(file);
-        return Fail(FR_ERR_UNSUPPORTED); // an empty file is no font
-    }
-    unsigned char* data = static_cast<unsigned char*>(SYS_MemGetNoClear(size, "font buffer"));
-    const int got = data ? SYS_FileRead(file, data, size) : 0;
-    SYS_FileClose(file);
-    if (!data || got != size) {
-        const int code = data ? static_cast<int>(SYS_ERR_READ) : static_cast<int>(FR_ERR_MEMORY);
+    int size = 0;
+    unsigned char* data =
+        static_cast<unsigned char*>(SYS_FileReadWhole(path, SYS_FILE_READ, &size, "font buffer"));
+    if (!data) return -1; // the reader's error: the open's, memory or a file cut short
+    if (size == 0) {
         SYS_MemFree(&data);
-        return Fail(code);
+        return Fail(FR_ERR_UNSUPPORTED); // an empty file is no font
     }
     if (ftLoadFace(path, data, size) != 0) {
         const int code = errGetLastError();

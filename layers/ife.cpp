@@ -186,18 +186,13 @@ int ResolveTexture(const char* name, const char* prefix) {
 }
 
 std::string ReadWholeFile(const char* name) {
-    SYS_File_t* file = SYS_FileOpen(name, SYS_FILE_TEXT);
+    int size = 0;
+    char* data = (char*)SYS_FileReadWhole(name, SYS_FILE_TEXT, &size, "layer file");
     // A name no handler holds was reported to the error callback, which ends
     // the program; any other failure lands here.
-    if (!file) throw LoadFault{std::string("Unable to open ") + name};
-    std::string text;
-    char chunk[65536];
-    for (;;) {
-        int n = SYS_FileRead(file, chunk, sizeof chunk);
-        if (n <= 0) break;
-        text.append(chunk, (size_t)n);
-    }
-    SYS_FileClose(file);
+    if (!data) throw LoadFault{std::string("Unable to open ") + name};
+    std::string text(data, (size_t)size);
+    SYS_MemFree(&data);
     return text;
 }
 

@@ -23,21 +23,15 @@ namespace {
 
 constexpr int kInfoLogSize = 2048;
 
-// The whole file and a zero byte behind it. A name no handler holds is
-// reported to the error callback, which ends the program.
+// The whole file and a zero byte behind it (a lone zero byte when it cannot
+// be read). A name no handler holds is reported to the error callback, which
+// ends the program.
 std::vector<char> ReadSource(const char* name) {
-    std::vector<char> text;
-    SYS_File_t* file = SYS_FileOpen(name, SYS_FILE_READ);
-    if (file) {
-        char chunk[65536];
-        for (;;) {
-            int n = SYS_FileRead(file, chunk, sizeof chunk);
-            if (n <= 0) break;
-            text.insert(text.end(), chunk, chunk + n);
-        }
-        SYS_FileClose(file);
-    }
-    text.push_back(0);
+    int size = 0;
+    char* data = (char*)SYS_FileReadWhole(name, SYS_FILE_READ, &size, "shader source");
+    if (!data) return {0};
+    std::vector<char> text(data, data + size + 1);
+    SYS_MemFree(&data);
     return text;
 }
 

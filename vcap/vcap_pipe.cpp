@@ -11,8 +11,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
+
+#include "base/file.h"
 
 extern char** environ;
 
@@ -36,11 +37,11 @@ int WaitFor(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The encoder's progress report; empty when it wrote none.
 std::string ReadWhole(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    std::vector<uint8_t> bytes;
+    SYS_FileReadWholeDisk(path.c_str(), &bytes);
+    return std::string(bytes.begin(), bytes.end());
 }
 } // namespace
 

@@ -171,6 +171,7 @@ TEST_F(Effect, RefusesProjectsThatDoNotFit) {
         {"buffer number", ProjectFile({}, {}, {{1005, 0, {0, 0, 0, 4}, {}}}), "buffer 4"},
         {"copy buffer", ProjectFile({}, {}, {{3000, 0, {0, 0, 0, 0, 0, 0, 0, 0, 9}, {}}}),
          "buffer 9"},
+        {"pass buffer", ProjectFile({}, {}, {{2003, 0, {5}, {}}}), "buffer 5"},
         {"scene 0 missing", ProjectFile({}, {}, {{4006, 0, {}, {}}}), "has no scene"},
         {"missing scene file", ProjectFile({"C:\\x\\none.3dv"}, {}, {}), "scene none.3dv"},
         {"missing layer file", ProjectFile({}, {"none.ife"}, {}), "layer file none.ife"},

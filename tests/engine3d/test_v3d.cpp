@@ -325,6 +325,35 @@ TEST_F(V3d, ProjectInfoListsEveryOperatorType) {
     for (int type : {1, 6, 7, 1000, 1001, 1002, 1004, 1005, 2001, 2002, 2003, 3000, 4001, 4002,
                      4003, 4004, 4005, 4006})
         EXPECT_NE(r.output.find(" type=" + std::to_string(type) + " "), std::string::npos) << type;
+    // Operators by their kind's name, with their parameters by name.
+    for (const char* line :
+         {" background type=1000 (clear) target=0 frames=0..899 keys=1\n"
+          "    red=14 green=16 blue=21 colour=1 depth=1 accumulation=0 stencil=1\n",
+          " keep finale type=3000 (copy_to_buffer) target=0 frames=690..899 keys=1\n"
+          "    x=0 y=0 width=1024 height=768 buffer=3\n",
+          " stars type=4005 (star_field) target=0 frames=480..689 keys=1\n  "})
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
+}
+
+// Operators that cannot do what they say are warned about by name: a type the
+// player does not know, parameter values the player gives no meaning.
+TEST_F(V3d, ProjectInfoWarnsAboutParametersOutOfRange) {
+    const std::string project = dir / "odd.zex";
+    testcommon::WriteFile(project, ProjectFile({}, {},
+                                               {{77, 0, {}, {{0, 10, 0, 0, 0, 0}}},
+                                                {1005, 0, {9, 8, 7, 1, 5}, {{0, 10, 0, 0, 0, 0}}},
+                                                {1000, 0, {0, 0, 0, 2, 1}, {{0, 10, 0, 0, 0, 0}}},
+                                                {1, 0, {0, 0, 0, 0, 0, 4, 0, 3}, {}}}));
+    ToolRun r = RunV3d("info " + project);
+    ASSERT_EQ(r.code, 0) << r.output;
+    for (const char* line :
+         {"type=77 (unknown)", "warning: the player does not know this type; it does nothing\n",
+          "    red=9 green=8 blue=7 buffer=1 blend=5\n",
+          "warning: blend 5 is outside 0..2: the player gives it no meaning\n",
+          "warning: colour 2 is outside 0..1: the player gives it no meaning\n",
+          "    x=0 y=0 width=1024 height=768\n    warning: no keys: never active\n",
+          "warnings: 4\n"})
+        EXPECT_NE(r.output.find(line), std::string::npos) << line << "\n" << r.output;
 }
 
 // A capture's frames, by name.

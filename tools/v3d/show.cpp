@@ -28,6 +28,7 @@
 
 #include "base/errcontext.h"
 #include "base/sys.h"
+#include "engine3d/effect_ops.h"
 #include "engine3d/render.h"
 #include "engine3d/scene_config.h"
 #include "engine3d/scene_file.h"
@@ -117,6 +118,15 @@ void SceneFrameRange(const _3DV_SCENE& s, int* first, int* last) {
     if (*first > *last) *first = *last = 0;
 }
 
+// The operator's parameters by name, one line ("    red=14 green=16 ...").
+void PrintParams(const EffectOpKind& kind, const ZEX_Operator& op) {
+    if (kind.paramcount == 0) return;
+    std::printf("   ");
+    for (int k = 0; k < kind.paramcount; ++k)
+        std::printf(" %s=%d", kind.params[k].name, EffectGetParam(op, kind.params[k]));
+    std::printf("\n");
+}
+
 int ProjectLastFrame(const ZEX_Project& p) {
     int last = 0;
     for (int i = 0; i < p.operatorcount; ++i) {
@@ -165,6 +175,40 @@ void PrintSceneInfo(const _3DV_SCENE& s) {
     std::printf("frames: %d..%d\n", first, last);
 }
 
+// Warnings about an operator that cannot do what it says; their number.
+int PrintWarnings(const ZEX_Project& p, const ZEX_Operator& op, const EffectOpKind* kind) {
+    int warnings = 0;
+    auto warn = [&](const std::string& text) {
+        std::printf("    warning: %s\n", text.c_str());
+        ++warnings;
+    };
+    if (!kind) warn("the player does not know this type; it does nothing");
+    if (op.keycount == 0) warn("no keys: never active");
+    for (int k = 0; k < op.keycount; ++k)
+        if (op.keys[k].end < op.keys[k].start)
+            warn("key " + std::to_string(k) + " ends before it starts: never active");
+    if (!kind) return warnings;
+    for (int k = 0; k < kind->paramcount; ++k) {
+        const EffectParam& param = kind->params[k];
+        const int value = EffectGetParam(op, param);
+        if (value < param.min || value > param.max)
+            warn(std::string(param.name) + " " + std::to_string(value) + " is outside " +
+                 std::to_string(param.min) + ".." + std::to_string(param.max) +
+                 ": the player gives it no meaning");
+    }
+    if (op.type == EFFECT_OP_OBJECT_ROTATION && EffectByte(op, EFFECT_P_ROTATION_ALL) != 1) {
+        const int object = EffectWord(op, EFFECT_P_ROTATION_OBJECT);
+        if (object >= p.scenes[op.target].objectcount)
+            warn("object " + std::to_string(object) + " is not in scene " +
+                 std::to_string(op.target));
+    }
+    const int needs = kind->highestobject + 1;
+    if (needs > 0 && p.scenecount > 0 && p.scenes[0].objectcount < needs)
+        warn("scene 0 has " + std::to_string(p.scenes[0].objectcount) +
+             " objects; this type uses object " + std::to_string(needs - 1));
+    return warnings;
+}
+
 void PrintProjectInfo(const ZEX_Project& p) {
     std::printf("project: %s\n", SceneString(p.name).c_str());
     std::printf("scenes: %d\n", p.scenecount);
@@ -180,30 +224,12 @@ void PrintProjectInfo(const ZEX_Project& p) {
         const ZEX_Operator& op = p.operators[i];
         int32_t a, b;
         EffectOperatorWindow(op, &a, &b);
-        const char* name = EffectOperatorName(op.type);
+        const EffectOpKind* kind = EffectFindKind(op.type);
         std::printf("  %d %s type=%d (%s) target=%d frames=%d..%d keys=%d\n", i,
-                    SceneString(op.name).c_str(), op.type, *name ? name : "unknown", op.target, a,
-                    b, op.keycount);
-        auto warn = [&](const std::string& text) {
-            std::printf("    warning: %s\n", text.c_str());
-            ++warnings;
-        };
-        if (!*name) warn("the player does not know this type; it does nothing");
-        if (op.keycount == 0) warn("no keys: never active");
-        for (int k = 0; k < op.keycount; ++k)
-            if (op.keys[k].end < op.keys[k].start)
-                warn("key " + std::to_string(k) + " ends before it starts: never active");
-        if (op.type == 6 && op.params[3] != 1) {
-            const int object = op.params[0] + 256 * op.params[1];
-            if (object >= p.scenes[op.target].objectcount)
-                warn("object " + std::to_string(object) + " is not in scene " +
-                     std::to_string(op.target));
-        }
-        if (op.type == 6 && op.params[2] > 2) warn("axis code above 2 changes nothing");
-        const int needs = op.type == 4006 ? 100 : op.type == 4001 ? 115 : op.type == 4004 ? 5 : 0;
-        if (needs && p.scenecount > 0 && p.scenes[0].objectcount < needs)
-            warn("scene 0 has " + std::to_string(p.scenes[0].objectcount) +
-                 " objects; this type uses object " + std::to_string(needs - 1));
+                    SceneString(op.name).c_str(), op.type, kind ? kind->name : "unknown", op.target,
+                    a, b, op.keycount);
+        if (kind) PrintParams(*kind, op);
+        warnings += PrintWarnings(p, op, kind);
     }
     std::printf("frames: 0..%d\nwarnings: %d\n", ProjectLastFrame(p), warnings);
 }

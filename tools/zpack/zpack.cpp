@@ -88,27 +88,11 @@ std::string Quote(const std::string& name) {
     return "'" + name + "'";
 }
 
+// The whole file; false with the system's reason in error.
 bool ReadWholeFile(const std::string& path, std::vector<unsigned char>& out, std::string& error) {
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) {
-        error = strerror(errno);
-        return false;
-    }
-    struct stat st;
-    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        fclose(f);
-        error = "is a directory";
-        return false;
-    }
-    out.clear();
-    unsigned char buffer[1 << 16];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof(buffer), f)) > 0)
-        out.insert(out.end(), buffer, buffer + got);
-    bool failed = ferror(f);
-    fclose(f);
-    if (failed) error = "read error";
-    return !failed;
+    if (SYS_FileReadWholeDisk(path.c_str(), &out) == 0) return true;
+    error = errno == EISDIR ? "is a directory" : errno ? strerror(errno) : "read error";
+    return false;
 }
 
 // Inflates one compressed block of `length` stored bytes into out; false
