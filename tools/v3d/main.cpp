@@ -4,6 +4,8 @@
 //
 //   v3d info FILE                      what the scene or project holds
 //   v3d import MODEL -o SCENE.3dv      a model into a scene file (import.h)
+//   v3d compile P.toml -o P.zex        a project's text form into its binary
+//   v3d decompile P.zex -o P.toml      and back (text.h)
 //   v3d FILE [--watch]                 plays it in a window
 //   v3d FILE -t FRAME -o OUT.png       one frame into a PNG
 //   v3d FILE -capture OUT.mp4|DIR [-from F] [-to F] [-fps N[/D]]
@@ -13,6 +15,7 @@
 //                                      ms per frame of a project
 //
 // FILE is a scene file, or an effect project when its name ends in ".zex"
+// (or ".toml", its text form, which names its music too)
 // (show.h says how each is loaded and drawn). Both play at 30 frames per
 // second; times on the command line are in those frames. In the window,
 // Escape (or the close box) quits and Space pauses and resumes; for a scene
@@ -60,6 +63,7 @@
 #include "tools/v3d/import.h"
 #include "tools/v3d/show.h"
 #include "tools/v3d/span.h"
+#include "tools/v3d/text.h"
 #include "vcap/vcap.h"
 #include "vcap/vcap_audio.h"
 #include "vcap/vcap_record.h"
@@ -72,6 +76,8 @@ namespace {
 const char kUsage[] =
     "usage: v3d info FILE\n"
     "       v3d import MODEL -o SCENE.3dv [-scale S] [-up y|z] [-timeout S] [-time]\n"
+    "       v3d compile PROJECT.toml -o PROJECT.zex\n"
+    "       v3d decompile PROJECT.zex -o PROJECT.toml\n"
     "       v3d FILE [--watch] [-music FILE.ogg] [-config FILE.cfg] [-size WxH] [-bg RRGGBB]\n"
     "                [-v | -c]\n"
     "       v3d FILE -t FRAME -o OUT.png [-config FILE.cfg] [-size WxH] [-bg RRGGBB]\n"
@@ -81,7 +87,8 @@ const char kUsage[] =
     "       v3d PROJECT.zex -bench N [-noshadows] [-noflares] [-size WxH]\n"
     "       v3d --help | --version\n"
     "\n"
-    "FILE is a scene file, or an effect project when its name ends in .zex.\n"
+    "FILE is a scene file, or an effect project when its name ends in .zex (binary)\n"
+    "or .toml (text; see docs/FORMATS.md).\n"
     "info             what the scene or project holds\n"
     "import MODEL     a model (OBJ, glTF, GLB, FBX, COLLADA, 3DS, PLY, STL and more)\n"
     "                 into a scene file with its textures beside it; -scale S\n"
@@ -207,6 +214,11 @@ Options ParseCommandLine(int argc, char** argv) {
 }
 
 // ---- Window -------------------------------------------------------------------------
+
+// True when the run plays in the window (no other mode asked for).
+bool modesWindow(const Options& o) {
+    return !o.info && !o.haveTime && o.capture.empty() && o.exportBase.empty() && o.bench == 0;
+}
 
 struct Player {
     bool quit = false, paused = false;
@@ -440,6 +452,8 @@ int main(int argc, char** argv) {
     if (SYS_VersionSwitch(argc, argv, "v3d")) return 0;
     ToolSetName("v3d", kUsage);
     if (argc > 1 && std::string(argv[1]) == "import") return V3dImport(argc, argv);
+    if (argc > 1 && (std::string(argv[1]) == "compile" || std::string(argv[1]) == "decompile"))
+        return V3dConvertProject(argc, argv);
     Options o = ParseCommandLine(argc, argv);
     // Paths are taken before the framework changes directory.
     V3dShow show;
@@ -478,6 +492,13 @@ int main(int argc, char** argv) {
 
     // A scene's textures are not needed to list it or export its geometry.
     V3dLoad(&show, !(o.info || !o.exportBase.empty()));
+    // The music a project's text names, unless the command line names one.
+    if (o.music.empty() && !show.music.empty() && (o.capture.size() || modesWindow(o))) {
+        Vorbis_t* probe = Vorbis_Open(show.music.c_str());
+        if (!probe) ToolFail("cannot play " + show.music + ": not an Ogg Vorbis file");
+        Vorbis_Close(probe);
+        o.music = show.music;
+    }
     if (o.info) {
         V3dPrintInfo(show);
     } else if (!o.exportBase.empty()) {
