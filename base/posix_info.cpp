@@ -11,6 +11,7 @@
 // processor identification, which runs on first use and is kept.
 
 #include "base/error.h"
+#include "base/file.h"
 #include "base/info.h"
 #include "base/log.h"
 #include "base/mem.h"
