@@ -13,7 +13,6 @@
 //   target = "ship.3dv"                # a scene or layer file, by name or number
 //   particles = false                  # every parameter of the kind, by name
 //   shadows = false
-//   flares = false
 //   keys = [
 //     { start = 0, end = "10s", values = [0, 150, 300] },
 //     { start = "10s", end = 600, easing = "slow_middle", values = [300, 450, 600] },

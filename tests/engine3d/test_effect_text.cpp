@@ -108,7 +108,7 @@ TEST_F(EffectTextForm, FaultsGiveLineColumnAndWhatWasExpected) {
     const struct {
         std::string text, where, says;
     } cases[] = {
-        {head + "kind = \"scene_render\"\nparticles = false\nshadows = false\nflares = false\n"
+        {head + "kind = \"scene_render\"\nparticles = false\nshadows = false\n"
                 "keys = []\n",
          ":2:1: ", "needs a target"},
         {head + "kind = \"field_of_view\"\ntarget = 3\nkeys = []\n", ":4:10: ", "outside 0..0"},
@@ -158,6 +158,19 @@ TEST(FormatsDocument, NamesEveryOperatorKindAndParameter) {
         for (int p = 0; p < kind.paramcount; ++p)
             EXPECT_NE(line.find("`" + std::string(kind.params[p].name) + "`"), std::string::npos)
                 << kind.name << " " << kind.params[p].name;
+        // ... and no parameter the kind does not have (the fourth column).
+        std::vector<std::string> columns;
+        for (size_t at = 0, bar; (bar = line.find('|', at)) != std::string::npos; at = bar + 1)
+            columns.push_back(line.substr(at, bar - at));
+        ASSERT_GE(columns.size(), 5u) << line;
+        const std::string& named = columns[4];
+        for (size_t at = 0, open; (open = named.find('`', at)) != std::string::npos;) {
+            const size_t close = named.find('`', open + 1);
+            ASSERT_NE(close, std::string::npos) << line;
+            const std::string word = named.substr(open + 1, close - open - 1);
+            EXPECT_NE(EffectFindParam(kind, word.c_str()), nullptr) << kind.name << " " << word;
+            at = close + 1;
+        }
     }
 }
 
