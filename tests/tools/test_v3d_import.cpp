@@ -281,4 +281,44 @@ TEST_F(V3dImport, ModelThatMakesTheLibraryLoopIsStopped) {
     EXPECT_EQ(RunV3d("import " + dir.path + "/tri.obj -up x -o x.3dv").code, 2);
 }
 
+// A PLY file on which the library reads outside its memory (found by
+// fuzzing; it dies of a segmentation fault): only the reading process dies,
+// and the model is refused by name.
+TEST_F(V3dImport, ModelThatCrashesTheLibraryIsRefused) {
+    const std::string ply("ply\x0a"
+                          "format ascii 2.0\x0a"
+                          "element vertex 3\x0a"
+                          "property flo\x00"
+                          "o tri\x0a"
+                          "v 0 0 0\x0a"
+                          "v 1 0 0\x0a"
+                          "v 0 1 0\x0a"
+                          "vt 0 at x\x0a"
+                          "prope\x00"
+                          "\x00"
+                          "\x00"
+                          "\x00"
+                          "\x00"
+                          "1 1\x0a"
+                          "\x00"
+                          "\x00"
+                          "\x00"
+                          "\x00"
+                          "f 4 5 6 7\x0a"
+                          "l 1 2/1 3/3\x0a"
+                          "1o/ q3/1\x0a"
+                          "\x00"
+                          "\x00"
+                          "\xb5"
+                          "o qt",
+                          147);
+    ASSERT_TRUE(testcommon::WriteFile(dir / "crash.ply", ply));
+    const ToolRun r = RunV3d("import " + (dir / "crash.ply") + " -o " + (dir / "crash.3dv"));
+    EXPECT_EQ(r.code, 1) << r.output;
+    EXPECT_NE(r.output.find("crash.ply: the import library failed while reading it"),
+              std::string::npos)
+        << r.output;
+    EXPECT_EQ(access((dir / "crash.3dv").c_str(), F_OK), -1);
+}
+
 } // namespace
