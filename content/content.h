@@ -203,7 +203,12 @@ void makeLayers(Output& out, std::vector<LayerFile>* made);
 void makeShaders(Output& out);
 // Writes the dialog files and their fonts; with a review, also previews of both.
 void makeDialogs(Output& out, Review* review);
-void makeMusic(Output& out);
+// Writes "music.ogg"; with `clip`, also hands back the song of the
+// tutorial: the music's first 12 seconds, fading out over the last two.
+void makeMusic(Output& out, std::vector<uint8_t>* clip = nullptr);
+// Writes the tutorial's model (tutorial/lantern.obj with its MTL file and
+// PNG texture) and song (tutorial/song.ogg) into `scenes`.
+void makeTutorial(Output& scenes, const std::vector<uint8_t>& song);
 // Writes the sample scenes of the 3D scene engine, their config file and the
 // textures they name into `scenes` (not packed); reads the meshes and images
 // that makeMeshes and makeImages put into `out`.

@@ -170,14 +170,16 @@ int main(int argc, char** argv) {
     progress("meshes");
     makeMeshes(out, sheet.empty() ? nullptr : &review);
     progress("music");
-    makeMusic(out);
+    std::vector<uint8_t> song;
+    makeMusic(out, scenesDir.empty() ? nullptr : &song);
     Output scenes;
     scenes.dir = scenesDir;
     if (!scenesDir.empty() && out.ok()) {
-        progress("sample scenes of the 3D engine");
-        if (makeDir(scenesDir, error))
+        progress("sample scenes of the 3D engine and the tutorial's assets");
+        if (makeDir(scenesDir, error)) {
             makeScenes3D(out, scenes);
-        else
+            makeTutorial(scenes, song);
+        } else
             out.fail(error);
         if (!scenes.ok()) out.fail(scenes.error);
     }

@@ -515,7 +515,7 @@ bool encode(const Mix& m, std::vector<uint8_t>& bytes) {
 
 } // namespace
 
-void makeMusic(Output& out) {
+void makeMusic(Output& out, std::vector<uint8_t>* clip) {
     if (!out.ok()) return;
     Mix m((size_t)(kLength * kRate));
     arrange(m);
@@ -526,6 +526,17 @@ void makeMusic(Output& out) {
         return;
     }
     out.write("music.ogg", bytes.data(), bytes.size());
+    if (!clip) return;
+    // The tutorial's song: the first 12 seconds, faded out over the last two.
+    constexpr double kClip = 12.0, kClipFade = 2.0;
+    Mix c((size_t)(kClip * kRate));
+    for (size_t i = 0; i < c.n(); i++) {
+        const double left = kClip - (double)i / kRate;
+        const float fade = left >= kClipFade ? 1.0f : (float)(left / kClipFade * left / kClipFade);
+        c.l[i] = m.l[i] * fade;
+        c.r[i] = m.r[i] * fade;
+    }
+    if (!encode(c, *clip)) out.fail("varlings-data: the Vorbis encoder refused its settings");
 }
 
 } // namespace content

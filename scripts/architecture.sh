@@ -104,6 +104,7 @@ about = {
     "layers": "layer files + shaders", "fr": "font renderer",
     "widget": "widgets", "engine3d": "3D scene engine\\n+ effect player",
     "app": "the demo: core,\\nscenes, capture",
+    "sceneimport": "model import", "effecttext": "projects as text",
     "varlings": "the show", "toolcommon": "the tools' common part",
     "v3d": "scene / project tool", "ifeview": "layer file viewer",
     "zpack": "pack tool", "ztx": "texture tool",
@@ -141,6 +142,13 @@ for road, _, _, steps in roads:
                 if x and x != y and x in nodes and y in nodes and (x, y) not in links \
                         and (y, x) not in links:
                     problems.append(f"the {road} road's step {x} -> {y} follows no link of the build")
+# Libraries that live in a folder of a floor under a name of their own
+# stand on that folder's floor.
+homes = {"sceneimport": "engine3d", "effecttext": "engine3d"}
+for n, home in homes.items():
+    for f in floors:
+        if home in f and n in nodes:
+            f.append(n)
 placed = {n for f in floors for n in f}
 for n in sorted(nodes):
     if nodes[n] != "egg" and n not in placed and n != "toolcommon":

@@ -37,7 +37,18 @@ max_len() {
     pack | txload | codec_*) echo 65536 ;;
     font | scene) echo 1048576 ;;
     zblock | mesh | effect) echo 16384 ;;
+    model) echo 65536 ;;
     *) echo 8192 ;;
+  esac
+}
+# The model target reads through the Open Asset Import Library, outside
+# code that leaks on some damaged files and loops for ever on others (the
+# importer reads in a child process with a time limit for that reason):
+# its leaks are not ours to find, and its hangs are skipped (fork mode,
+# one job) so the run goes on to our own code's faults.
+flags_for() {
+  case "$1" in
+    model) echo "-detect_leaks=0 -fork=1 -ignore_timeouts=1" ;;
   esac
 }
 dict_for() {
@@ -64,9 +75,12 @@ for t in $TARGETS; do
   echo "fuzz: $t for ${TIME}s"
   # The memory limit sits far above what any accepted input needs, so an
   # input that makes a reader take gigabytes is a finding.
-  ASAN_OPTIONS=${ASAN_OPTIONS:-allocator_may_return_null=1} \
+  asan=${ASAN_OPTIONS:-allocator_may_return_null=1}
+  # (the forked runs of the model target read the switch from here)
+  [ "$t" = model ] && asan="$asan:detect_leaks=0"
+  ASAN_OPTIONS=$asan \
   nice -n 19 "$bin" -max_total_time="$TIME" -max_len="$(max_len "$t")" -timeout=10 \
-    -rss_limit_mb=2048 -malloc_limit_mb=1024 -print_final_stats=1 $(dict_for "$t") \
+    -rss_limit_mb=2048 -malloc_limit_mb=1024 -print_final_stats=1 $(dict_for "$t") $(flags_for "$t") \
     -artifact_prefix="$findings/" "$work" "fuzz/corpus/$t" $(extra_seeds "$t") >"$log" 2>&1
   rc=$?
   execs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | awk '{print $2}')

@@ -1,17 +1,9 @@
-// Capture audio: the music of a capture's span, decoded offline as it is
-// written, so the whole music is never held in memory.
-//
-// A capture plays nothing through the sound device. Its audio is the music
-// file decoded through the virtual file system (so "music.ogg" may come
-// from the pack) a piece at a time, brought to 44100 Hz stereo 16-bit PCM, and cut to the
-// span: the music starts with the demo clock, so demo time T is music time
-// T - 3750 ms, and the span's first sample is music sample round((from -
-// 3750) * 44.1). The span is exactly vcapAudioSample(options, frame
-// count) samples long; music that ends early is followed by silence.
-//
-// The span is written as a RIFF WAVE file (vcapWavWriter) while it is
-// resampled; it is both the audio.wav beside PNG frames and the audio input
-// the video encoder reads.
+// Capture audio: the music of the show's capture span. The decoding,
+// resampling and writing are the recorder's (vcap/vcap_audio.h), shared
+// with the tools; what is the show's own is where the span starts in the
+// music: the music starts with the demo clock, so demo time T is music
+// time T - 3750 ms, and the span's first sample is music sample
+// round((from - 3750) * 44.1). "music.ogg" may come from the pack.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,9 @@
 // program around the engine.
 //
 //   v3d info FILE                      what the scene or project holds
+//   v3d import MODEL -o SCENE.3dv      a model into a scene file (import.h)
+//   v3d compile P.toml -o P.zex        a project's text form into its binary
+//   v3d decompile P.zex -o P.toml      and back (text.h)
 //   v3d FILE [--watch]                 plays it in a window
 //   v3d FILE -t FRAME -o OUT.png       one frame into a PNG
 //   v3d FILE -capture OUT.mp4|DIR [-from F] [-to F] [-fps N[/D]]
@@ -12,6 +15,7 @@
 //                                      ms per frame of a project
 //
 // FILE is a scene file, or an effect project when its name ends in ".zex"
+// (or ".toml", its text form, which names its music too)
 // (show.h says how each is loaded and drawn). Both play at 30 frames per
 // second; times on the command line are in those frames. In the window,
 // Escape (or the close box) quits and Space pauses and resumes; for a scene
@@ -25,8 +29,12 @@
 // `to`, whatever the drawing costs, so two captures of the same span give
 // the same frames. They go through the framework's recorder (vcap/): into
 // a video file by the ffmpeg program when the name ends in .mp4, .mkv or
-// .webm (pictures only: projects have no music), else as numbered PNGs
-// into a directory.
+// .webm, else as numbered PNGs into a directory. With -music the music
+// (which starts at frame 0) goes with them, muxed into the video file or
+// as audio.wav beside the frames, sample for sample as the show's capture
+// does it: frame n ends at sample round(n x 44100 x D / N) of the span.
+// In the window the music plays through the sound system in step with the
+// frames (see WindowMusic).
 //
 // Exit codes: 0 done; 1 a file that cannot be loaded, an output that cannot
 // be written, or no display (the message on standard error); 2 a command
@@ -52,25 +60,41 @@
 #include "texcache/texcache.h"
 #include "tl/tl.h"
 #include "tools/common/tool.h"
+#include "tools/v3d/import.h"
 #include "tools/v3d/show.h"
 #include "tools/v3d/span.h"
+#include "tools/v3d/text.h"
 #include "vcap/vcap.h"
+#include "vcap/vcap_audio.h"
 #include "vcap/vcap_record.h"
 #include "wm/wm.h"
+#include "zss/vorbis.h"
+#include "zss/zss.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: v3d info FILE\n"
-    "       v3d FILE [--watch] [-config FILE.cfg] [-size WxH] [-bg RRGGBB] [-v | -c]\n"
+    "       v3d import MODEL -o SCENE.3dv [-scale S] [-up y|z] [-timeout S] [-time]\n"
+    "       v3d compile PROJECT.toml -o PROJECT.zex\n"
+    "       v3d decompile PROJECT.zex -o PROJECT.toml\n"
+    "       v3d FILE [--watch] [-music FILE.ogg] [-config FILE.cfg] [-size WxH] [-bg RRGGBB]\n"
+    "                [-v | -c]\n"
     "       v3d FILE -t FRAME -o OUT.png [-config FILE.cfg] [-size WxH] [-bg RRGGBB]\n"
     "       v3d FILE -capture OUT.mp4|DIR [-from FRAME] [-to FRAME] [-fps N[/D]] [-size WxH]\n"
+    "                [-music FILE.ogg]\n"
     "       v3d FILE -export BASE\n"
     "       v3d PROJECT.zex -bench N [-noshadows] [-noflares] [-size WxH]\n"
     "       v3d --help | --version\n"
     "\n"
-    "FILE is a scene file, or an effect project when its name ends in .zex.\n"
+    "FILE is a scene file, or an effect project when its name ends in .zex (binary)\n"
+    "or .toml (text; see docs/FORMATS.md).\n"
     "info             what the scene or project holds\n"
+    "import MODEL     a model (OBJ, glTF, GLB, FBX, COLLADA, 3DS, PLY, STL and more)\n"
+    "                 into a scene file with its textures beside it; -scale S\n"
+    "                 multiplies positions, -up names the model's up axis (y),\n"
+    "                 -timeout S stops the reading of a model after S seconds\n"
+    "                 (120), -time adds the time and peak memory taken\n"
     "-t FRAME         the frame to draw (time in frames, 30 a second)\n"
     "-o OUT.png       the picture to write\n"
     "-capture OUT     a video file (.mp4, .mkv, .webm; needs ffmpeg), or a\n"
@@ -79,6 +103,8 @@ const char kUsage[] =
     "-to FRAME        a capture stops before this frame (default after the last)\n"
     "-fps N[/D]       frames per second of a capture (default 30: every frame once)\n"
     "--watch          reload when the file or one it names changes on disk\n"
+    "-music FILE.ogg  music (Ogg Vorbis) that starts at frame 0: played in step\n"
+    "                 in the window, muxed into a capture\n"
     "-config FILE     a scene config file applied to the scene before its textures load\n"
     "-size WxH        window and picture size (default 1280x720)\n"
     "-bg RRGGBB       background colour (default 000000)\n"
@@ -99,7 +125,7 @@ constexpr float kFramesPerSecond = 30.0f;
 
 struct Options {
     bool info = false, watch = false, noShadows = false, noFlares = false;
-    std::string file, out, config, exportBase, capture;
+    std::string file, out, config, exportBase, capture, music;
     bool haveTime = false, haveFrom = false, haveTo = false;
     float time = 0, from = 0, to = 0;
     int fps = 30, fpsDen = 1;
@@ -131,6 +157,8 @@ Options ParseCommandLine(int argc, char** argv) {
             o.haveTime = true;
         } else if (word == "-o") {
             o.out = ToolValue(argc, argv, &i);
+        } else if (word == "-music") {
+            o.music = ToolValue(argc, argv, &i);
         } else if (word == "-config") {
             o.config = ToolValue(argc, argv, &i);
         } else if (word == "-export") {
@@ -176,6 +204,8 @@ Options ParseCommandLine(int argc, char** argv) {
         ToolUsage("-from, -to and -fps go with -capture");
     if (o.haveFrom && o.haveTo && o.to <= o.from) ToolUsage("-to must lie after -from");
     if (o.watch && modes > 0) ToolUsage("--watch goes with the window only");
+    if (!o.music.empty() && (o.haveTime || !o.exportBase.empty() || o.bench > 0 || o.info))
+        ToolUsage("-music goes with the window or -capture");
     if (project && (!o.config.empty() || !o.exportBase.empty()))
         ToolUsage("-config and -export are for scene files, not effect projects");
     if (!project && (o.bench > 0 || o.noShadows || o.noFlares))
@@ -212,6 +242,11 @@ void CheckSceneFile(const std::string& file) {
 }
 
 // ---- Window -------------------------------------------------------------------------
+
+// True when the run plays in the window (no other mode asked for).
+bool modesWindow(const Options& o) {
+    return !o.info && !o.haveTime && o.capture.empty() && o.exportBase.empty() && o.bench == 0;
+}
 
 struct Player {
     bool quit = false, paused = false;
@@ -253,6 +288,41 @@ int OnEvent(WmEvent* e) {
     return 0;
 }
 
+// The music of the window, kept on the frame clock: it starts at the frame
+// the window starts at, and wherever the time jumps (a key, the loop back
+// to the first frame, the end of a pause) it is stopped, set to the time of
+// the frame and started again, so what is heard never lags behind by the
+// buffers the player had queued. A pause stops it.
+struct WindowMusic {
+    ZSS_Music_t* music = nullptr;
+    bool device = false;
+
+    // Opens the sound device and the stream; without a device the window
+    // plays on silently, with a line saying so.
+    void Open(const std::string& file) {
+        if (file.empty()) return;
+        if (ZSS_Init(ZSS_MODE_STEREO | ZSS_RATE_44100) != 0) {
+            std::fprintf(stderr, "v3d: no sound device; playing without music\n");
+            return;
+        }
+        device = true;
+        music = ZSS_NewMusic(0, file.c_str(), 0);
+        if (!music) ToolFail("cannot play " + file + ": not an Ogg Vorbis file");
+    }
+    void Seek(float frame, bool paused) {
+        if (!music) return;
+        ZSS_StopMusic(music);
+        ZSS_SetMusicTime(music, (int)std::lround(std::max(0.0f, frame) * 1000 / kFramesPerSecond));
+        if (!paused) ZSS_PlayMusic(music);
+    }
+    void Close() {
+        if (music) ZSS_FreeMusic(music);
+        music = nullptr;
+        if (device) ZSS_Done();
+        device = false;
+    }
+};
+
 // Plays from the first to the last frame and starts over. A scene steps one
 // frame with Left and Right and pauses there; a project seeks a second and
 // plays on. Watching polls the files a few times a second.
@@ -264,12 +334,18 @@ void Play(V3dShow* show, const Options& o, WmWindow* window) {
     int first = 0, last = 0;
     V3dFrameRange(*show, &first, &last);
     double frame = (double)first;
+    WindowMusic music;
+    music.Open(o.music);
+    music.Seek((float)frame, false);
+    bool wasPaused = false;
     int before = SYS_TimerGet(), polled = before;
     while (!g_player.quit) {
         const int now = SYS_TimerGet();
         if (!g_player.paused) frame += (double)(now - before) * kFramesPerSecond / 1000.0;
         before = now;
         if (g_player.seek != 0 && !show->project) g_player.paused = true;
+        bool jumped = g_player.seek != 0 || g_player.paused != wasPaused;
+        wasPaused = g_player.paused;
         frame += g_player.seek;
         g_player.seek = 0;
         if (o.watch && now - polled >= 250) {
@@ -289,12 +365,18 @@ void Play(V3dShow* show, const Options& o, WmWindow* window) {
             }
         }
         // A show that failed to reload keeps its time for the next try.
-        if (show->loaded) frame = V3dWrapFrame(frame, first, last);
+        if (show->loaded) {
+            const double wrapped = V3dWrapFrame(frame, first, last);
+            if (wrapped != frame) jumped = true;
+            frame = wrapped;
+        }
+        if (jumped) music.Seek((float)frame, g_player.paused);
         V3dDraw(show, o.picture, g_player.width, g_player.height, (float)frame);
         wmSwapBuffers(window);
         wmProcessMessages();
         GL_CheckErrors();
     }
+    music.Close();
 }
 
 // ---- Frames into files --------------------------------------------------------------
@@ -388,7 +470,18 @@ void Capture(V3dShow* show, const Options& o, vcapOptions target) {
     if (target.kind == VCAP_FRAMES) CaptureDirectory(o.capture);
     vcapRecorder recorder;
     std::string error;
-    if (!vcapRecordBegin(&recorder, target, {}, &error)) ToolFail(error);
+    // The music starts at frame 0: the span's audio starts at the music's
+    // sample round(from / 30 x 44100), and frame n of the capture ends at
+    // sample round(n x 44100 x D / N) of the span.
+    vcapAudioWriter audio;
+    if (!o.music.empty()) {
+        const long long start = std::llround(from * (double)VCAP_AUDIO_RATE / kFramesPerSecond);
+        const std::string music = o.music;
+        audio = [target, music, start](const std::string& path, std::string* why) {
+            return vcapWriteMusicSpan(target, music.c_str(), start, path, why);
+        };
+    }
+    if (!vcapRecordBegin(&recorder, target, audio, &error)) ToolFail(error);
     for (long long k = 0; k < frames; ++k) {
         V3dDraw(show, o.picture, o.picture.width, o.picture.height,
                 (float)(from + (double)k * step));
@@ -403,6 +496,9 @@ void Capture(V3dShow* show, const Options& o, vcapOptions target) {
 int main(int argc, char** argv) {
     if (SYS_VersionSwitch(argc, argv, "v3d")) return 0;
     ToolSetName("v3d", kUsage);
+    if (argc > 1 && std::string(argv[1]) == "import") return V3dImport(argc, argv);
+    if (argc > 1 && (std::string(argv[1]) == "compile" || std::string(argv[1]) == "decompile"))
+        return V3dConvertProject(argc, argv);
     Options o = ParseCommandLine(argc, argv);
     // Paths are taken before the framework changes directory.
     V3dShow show;
@@ -412,6 +508,7 @@ int main(int argc, char** argv) {
     o.out = ToolAbsolute(o.out);
     o.capture = ToolAbsolute(o.capture);
     o.exportBase = ToolAbsolute(o.exportBase);
+    o.music = ToolAbsolute(o.music);
     if (!o.out.empty()) ToolCheckOutput(o.out);
     if (!show.project) CheckSceneFile(show.file);
 
@@ -423,6 +520,12 @@ int main(int argc, char** argv) {
     txInit(nullptr);
     txOptions(TX_OPT_ORDER, 1);
 
+    if (!o.music.empty()) {
+        // A music file that cannot be decoded ends the run before a window opens.
+        Vorbis_t* probe = Vorbis_Open(o.music.c_str());
+        if (!probe) ToolFail("cannot play " + o.music + ": not found or not an Ogg Vorbis file");
+        Vorbis_Close(probe);
+    }
     const vcapOptions captureTarget = o.capture.empty() ? vcapOptions{} : CaptureTarget(o);
     // What only writes files or prints draws off-screen without a display;
     // what draws nothing (info, export) never needs one.
@@ -443,6 +546,13 @@ int main(int argc, char** argv) {
 
     // A scene's textures are not needed to list it or export its geometry.
     V3dLoad(&show, !(o.info || !o.exportBase.empty()));
+    // The music a project's text names, unless the command line names one.
+    if (o.music.empty() && !show.music.empty() && (o.capture.size() || modesWindow(o))) {
+        Vorbis_t* probe = Vorbis_Open(show.music.c_str());
+        if (!probe) ToolFail("cannot play " + show.music + ": not an Ogg Vorbis file");
+        Vorbis_Close(probe);
+        o.music = show.music;
+    }
     if (o.info) {
         V3dPrintInfo(show);
     } else if (!o.exportBase.empty()) {

@@ -1,5 +1,10 @@
 // The scene or effect project v3d shows; see show.h.
 //
+// A project's text form (".toml") is compiled first (engine3d/effect_text.h)
+// into a scratch binary file that the player loads and that is removed at
+// once; a fault in the text is the loader's message like any other, with
+// the file, line and column. The text is watched, not the scratch file.
+//
 // A scene file is loaded with the engine's loader, the config file applied
 // (before the textures, so the images it names are the ones loaded; what it
 // cannot read is warned about on standard error) and its textures read
@@ -22,13 +27,17 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 #include "base/errcontext.h"
 #include "base/sys.h"
 #include "engine3d/effect_ops.h"
+#include "engine3d/effect_text.h"
 #include "engine3d/render.h"
 #include "engine3d/scene_config.h"
 #include "engine3d/scene_file.h"
@@ -54,16 +63,45 @@ std::string ProjectFolder(const std::string& dir, const char* name) {
     return stat(sub.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? sub : dir;
 }
 
+// A project's text compiled into a scratch binary file; its name, or ""
+// when the text is refused (the message handed to the error callback).
+std::string CompileText(V3dShow* show) {
+    EffectText text;
+    std::string error;
+    if (EffectCompileFile(show->file, &text, &error) != 0) {
+        errSetLastErrorEx(SYS_ERR_RANGE, error.c_str());
+        return "";
+    }
+    show->music = text.music;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/v3d-project-XXXXXX";
+    const int fd = mkstemp(path.data());
+    const bool ok =
+        fd >= 0 && write(fd, text.bytes.data(), text.bytes.size()) == (ssize_t)text.bytes.size();
+    if (fd >= 0) close(fd);
+    if (!ok) {
+        if (fd >= 0) std::remove(path.c_str());
+        errSetLastErrorEx(SYS_ERR_CREATE, path.c_str());
+        return "";
+    }
+    return path;
+}
+
 // Loads without ending the run; false when a loader refused a file.
 bool TryLoad(V3dShow* show, bool withTextures) {
     if (show->project) {
         const std::string dir = ToolDirectoryOf(show->file);
         SetEffectPaths(ProjectFolder(dir, "data").c_str(), ProjectFolder(dir, "textures").c_str());
         show->watched = {show->file};
+        const bool text = EffectIsTextFile(show->file);
+        const std::string binary = text ? CompileText(show) : show->file;
+        if (binary.empty()) return false;
         std::vector<std::string> sources;
-        if (EffectProjectFiles(show->file.c_str(), &sources) == 0)
+        if (EffectProjectFiles(binary.c_str(), &sources) == 0)
             show->watched.insert(show->watched.end(), sources.begin(), sources.end());
-        return LoadEffectProject(&show->effect, show->file.c_str()) == 0;
+        const bool loaded = LoadEffectProject(&show->effect, binary.c_str()) == 0;
+        if (text) std::remove(binary.c_str());
+        return loaded;
     }
     show->watched = {show->file};
     if (!show->config.empty()) show->watched.push_back(show->config);
@@ -237,7 +275,8 @@ void PrintProjectInfo(const ZEX_Project& p) {
 } // namespace
 
 bool V3dIsProjectFile(const std::string& file) {
-    return file.size() > 4 && strcasecmp(file.c_str() + file.size() - 4, ".zex") == 0;
+    return EffectIsTextFile(file) ||
+           (file.size() > 4 && strcasecmp(file.c_str() + file.size() - 4, ".zex") == 0);
 }
 
 void V3dLoad(V3dShow* show, bool withTextures) {

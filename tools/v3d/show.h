@@ -13,10 +13,11 @@
 #include "tools/common/tool.h"
 
 struct V3dShow {
-    bool project = false; // an effect project (".zex"), else a scene file
+    bool project = false; // an effect project (".zex" or ".toml"), else a scene file
     std::string file;     // absolute path
     std::string config;   // scene config file, absolute, or empty
     bool loaded = false;  // false after a reload that failed
+    std::string music;    // the music a project's text form names (absolute), or empty
     _3DV_SCENE scene{};   // the scene file's scene
     ZEX_Project effect{}; // the project
     // Files whose change makes a watching viewer reload, with what was
@@ -26,7 +27,7 @@ struct V3dShow {
     std::vector<std::pair<long long, long long>> stamps;
 };
 
-// True when the name ends in ".zex" (letter case aside).
+// True when the name ends in ".zex" or ".toml" (letter case aside).
 bool V3dIsProjectFile(const std::string& file);
 
 // Loads the show (and, for a scene, its textures from its directory and
