@@ -15,6 +15,7 @@ struct DemoSettings {
     int soundOff = 0; // the set-up dialog's choices
     int vsync = -1;
     int textureQuality = 0;
+    int start = 3750; // "-start MS": the demo time the show begins at
     CaptureOptions capture;
 };
 extern DemoSettings g_demo;

@@ -24,12 +24,14 @@
 #include <vector>
 
 #include "app/capture/capture.h"
+#include "app/capture/capture_parts.h"
 #include "app/demo.h"
 #include "app/demo_window.h"
 #include "app/dialog.h"
 #include "app/error.h"
 #include "app/loading.h"
 #include "app/mainloop.h"
+#include "app/player.h"
 #include "app/registry.h"
 #include "vcap/vcap_pipe.h"
 #include "base/sys.h"
@@ -42,16 +44,18 @@
 
 namespace {
 const char kUsage[] =
-    "usage: varlings [-default] [-windowed] [-nosound] [-debug] [-batch] [-v | -c]\n"
+    "usage: varlings [-default] [-windowed] [-nosound] [-debug] [-batch] [-start MS] [-v | -c]\n"
     "       varlings -capture OUT [-fps N | -fps N/D] [-from MS] [-to MS] [-size WxH]\n"
     "       varlings --help | --version\n"
     "\n"
     "Plays the 210-second show, full screen or in a window; Escape ends it.\n"
+    "Space pauses, Left/Right seek 5 s, Page Up/Down a pattern, Home restarts.\n"
     "  -default      skip the set-up dialog and take its defaults\n"
     "  -windowed     a centred 1024x576 window instead of full screen\n"
     "  -nosound      play without the sound system\n"
     "  -debug        status line; Right/Left, Page Down/Up and Home move the clock\n"
     "  -batch        never wait for a person: messages go to standard error\n"
+    "  -start MS     begin the show at demo time MS (3750 to 209999)\n"
     "  -v            write debug.log into the starting directory\n"
     "  -c            the same, echoed to standard output\n"
     "  -debug-all    every module's debug lines in the log (with -v or -c)\n"
@@ -185,6 +189,29 @@ void StopMusic() {
     g_music = nullptr;
     ZSS_Done();
 }
+// A capture in parts (capture_parts.h): the process that starts the parts
+// and joins them draws nothing itself; a part turns into its own capture.
+// False when the program ends here, with the exit code in g_partsExit.
+int g_partsExit = 0;
+bool RunCaptureParts(int argc, char** argv) {
+    CaptureOptions& capture = g_demo.capture;
+    if (!capture.enabled || capture.jobs == 0) return true;
+    if (capture.part >= 0) {
+        if (CapturePartSetUp(&capture)) return true;
+        g_partsExit = 0; // done before
+        return false;
+    }
+    if (!capture.join && CaptureRunParts(argc, argv, capture) != 0) {
+        g_partsExit = 1;
+        return false;
+    }
+    // The join reads the music, from the pack like the show.
+    PasBaseInit(argc, argv);
+    MountPack();
+    g_partsExit = CaptureJoinParts(capture);
+    return false;
+}
+
 // Mesa's software rasterizer draws on threads of its own, as many as the
 // variable LP_NUM_THREADS says. Without a GPU they draw every pixel of the
 // show, so they get every core the machine has online unless the user set
@@ -202,7 +229,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::string error;
-    if (!ParseCaptureOptions(argc, argv, &g_demo.capture, &error)) {
+    if (ParseCaptureOptions(argc, argv, &g_demo.capture, &error) &&
+        !CaptureCheckParts(g_demo.capture, &error)) {
+        std::fprintf(stderr, "varlings: %s\n", error.c_str());
+        return 1;
+    }
+    if (!error.empty() || !ParseCaptureOptions(argc, argv, &g_demo.capture, &error) ||
+        !ParsePlayerStart(argc, argv, &g_demo.start, &error)) {
         std::fprintf(stderr, "varlings: %s\n", error.c_str());
         return 2;
     }
@@ -210,6 +243,7 @@ int main(int argc, char** argv) {
     // says so) instead of the signal ending the program without a word.
     signal(SIGXFSZ, SIG_IGN);
     if (g_demo.capture.enabled && !PrepareCapture(&g_demo.capture)) return 2;
+    if (!RunCaptureParts(argc, argv)) return g_partsExit;
 
     SoftwareGLOnEveryCore();
     ModuleStartups(argc, argv);

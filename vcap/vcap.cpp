@@ -105,17 +105,36 @@ bool vcapCheckOptions(const vcapOptions& options, std::string* error) {
 
 // ---- Frames, samples and files -----------------------------------------
 
-int vcapFrameTime(const vcapOptions& options, long long k) {
-    return options.from + (int)(k * 1000 * options.fpsDen / options.fps);
+namespace {
+int GridOrigin(const vcapOptions& options) {
+    return options.origin < 0 ? options.from : options.origin;
 }
-
-long long vcapFrameCount(const vcapOptions& options) {
-    // Smallest k with from + floor(k * 1000 * fpsDen / fps) >= to, that is
-    // k * 1000 * fpsDen >= span * fps.
-    const long long span = (long long)options.to - options.from;
+// Grid frames whose time lies below t: the smallest g with
+// floor(g * 1000 * fpsDen / fps) >= t - origin, that is
+// g * 1000 * fpsDen >= (t - origin) * fps.
+long long GridFramesBelow(const vcapOptions& options, long long t) {
+    const long long span = t - GridOrigin(options);
     if (span <= 0) return 0;
     const long long step = 1000LL * options.fpsDen;
     return (span * options.fps + step - 1) / step;
+}
+} // namespace
+
+int vcapGridTime(const vcapOptions& options, long long g) {
+    return GridOrigin(options) + (int)(g * 1000 * options.fpsDen / options.fps);
+}
+
+long long vcapFirstGridFrame(const vcapOptions& options) {
+    return GridFramesBelow(options, options.from);
+}
+
+int vcapFrameTime(const vcapOptions& options, long long k) {
+    return vcapGridTime(options, vcapFirstGridFrame(options) + k);
+}
+
+long long vcapFrameCount(const vcapOptions& options) {
+    if (options.to <= options.from) return 0;
+    return GridFramesBelow(options, options.to) - vcapFirstGridFrame(options);
 }
 
 long long vcapAudioSample(const vcapOptions& options, long long n) {
@@ -190,8 +209,7 @@ bool vcapWavWriter::Open(const std::string& path, unsigned long long samples, st
 
 bool vcapWavWriter::Write(const int16_t* samples, size_t count, std::string* error) {
     if (!file_) return Fail(error, "the audio file " + path_ + " is not open");
-    if (count > announced_ - written_)
-        return Fail(error, "more audio than announced for " + path_);
+    if (count > announced_ - written_) return Fail(error, "more audio than announced for " + path_);
     // Samples are written little-endian whatever the processor's order.
     bytes_.resize(2 * count);
     for (size_t i = 0; i < count; ++i) {

@@ -4,10 +4,13 @@
 // "varlings -capture OUT" runs the same start-up, loading and frame loop as
 // a normal run, except that the timer reads a virtual clock which the loop
 // advances by exactly one frame step before each frame, instead of the
-// system's millisecond clock. With a frame rate of fps / fpsDen, frame k
-// shows demo time from + floor(k * 1000 * fpsDen / fps) while that is below
-// `to`. Nothing in a frame depends on wall-clock time, so two captures of the
-// same frames give the same pictures.
+// system's millisecond clock. With a frame rate of fps / fpsDen the show's
+// frame grid puts frame g at demo time 3750 + floor(g * 1000 * fpsDen / fps);
+// a capture holds the grid frames from `from` to below `to`. Before its first
+// frame a capture runs the scenes' random steps of the grid frames it skips,
+// without drawing, so every frame is the same as in a capture of the whole
+// show at that rate. Nothing in a frame depends on wall-clock time, so two
+// captures of the same frames give the same pictures.
 //
 // OUT ending in ".mp4", ".mkv" or ".webm" is a video file: the frames go as
 // raw RGB through a pipe into the ffmpeg program (vcap/vcap_pipe.h), and the
@@ -23,6 +26,7 @@
 // time when that is a terminal, plain lines otherwise.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "app/timeline.h"
@@ -34,12 +38,22 @@ struct CaptureOptions : vcapOptions {
     CaptureOptions() {
         from = DEMO_START;
         to = DEMO_END;
+        // Every capture's frames lie on the whole show's grid, so a span
+        // shows the same frames as a capture of the whole show at its rate.
+        origin = DEMO_START;
     }
+    // Parts (capture_parts.h): "-jobs N" cuts the span into N parts, "-part
+    // I" renders part I alone, "-join" joins the finished parts.
+    int jobs = 0;
+    int part = -1;
+    bool join = false;
+    bool sound = true; // false: no audio (a part's, the join writes it)
+    // A part's capture: the whole capture it is a part of.
+    std::shared_ptr<const CaptureOptions> whole;
 };
 
 // Reads "-capture OUT", "-fps N" or "-fps N/D", "-from MS", "-to MS", "-size
-// WxH" (switch names without regard to letter case, with "-" or "/"). The
-// rate, range and size are checked whenever they are given; a video file
-// needs an even width and height. Returns true, or false with a one-line
-// message in *error.
+// WxH", "-jobs N", "-part I" and "-join" (switch names without regard to letter case, with "-" or
+// "/"). The rate, range and size are checked whenever they are given; a video file needs an even
+// width and height. Returns true, or false with a one-line message in *error.
 bool ParseCaptureOptions(int argc, char** argv, CaptureOptions* options, std::string* error);

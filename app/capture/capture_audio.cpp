@@ -145,7 +145,7 @@ bool CaptureWriteSpanAudio(const CaptureOptions& options, const char* music,
     if (ok) {
         StreamedMusic decoded(stream);
         ok = Resample(
-                 decoded, stream->rate, CaptureMusicStart(options.from), count,
+                 decoded, stream->rate, CaptureMusicStart(vcapFrameTime(options, 0)), count,
                  [&](const int16_t* samples, size_t n) { return wav.Write(samples, n, error); }) &&
              wav.Close(error);
     }

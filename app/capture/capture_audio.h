@@ -5,9 +5,9 @@
 // file decoded through the virtual file system (so "music.ogg" may come
 // from the pack) a piece at a time, brought to 44100 Hz stereo 16-bit PCM, and cut to the
 // span: the music starts with the demo clock, so demo time T is music time
-// T - 3750 ms, and the span's first sample is music sample round((from -
-// 3750) * 44.1). The span is exactly vcapAudioSample(options, frame
-// count) samples long; music that ends early is followed by silence.
+// T - 3750 ms, and the span's first sample is music sample round((T0 -
+// 3750) * 44.1) for the time T0 of its first frame. The span is exactly vcapAudioSample(options,
+// frame count) samples long; music that ends early is followed by silence.
 //
 // The span is written as a RIFF WAVE file (vcapWavWriter) while it is
 // resampled; it is both the audio.wav beside PNG frames and the audio input

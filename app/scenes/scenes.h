@@ -12,6 +12,11 @@
 
 // Draws the scene of the pattern at demo time T.
 void DrawScenes(int T, int pattern, int row);
+// Runs, without drawing, the steps of the pattern's scene that take numbers
+// from the random stream (the logo mosaic's flicker, the digit rain, the end
+// screen's noise), exactly as DrawScenes at T would take them. Scenes that
+// take none do nothing.
+void AdvanceScenes(int T, int pattern);
 
 // The scenes, one per row of the scene table.
 void SceneMetaballs(int T, int pattern, int row);   // patterns 0-3

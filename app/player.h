@@ -1,0 +1,48 @@
+// The viewer's controls while the show plays: pause and seek, with a clock.
+//
+// Keys (on their press; a held key repeats):
+//   Space            pause / resume, picture and music
+//   Left / Right     five seconds back / on
+//   Page Up / Down   to the start of this pattern (the one before when less
+//                    than a second of this one has played) / the next one
+//   Home             back to the start
+// With "debug" the debug keys keep their own steps (one second, 7500 ms,
+// on press and release) and only Space comes from here.
+//
+// After each key, and all the time while paused, a clock stands at the
+// bottom of the window, drawn with the font renderer: the pattern, the time
+// of the show in minutes and seconds against its length, and a thin bar of
+// the way through the show. It fades out over two seconds after the last key.
+//
+// While paused the timer stands still, the frame is drawn again and again
+// at the same time with the random stream put back to where the frame began,
+// so the picture does not move. A seek sets the timer, replays the random
+// stream to the new time (replay.h), so the next frame equals a capture's
+// frame of that time, and moves the music there at once, to the sample.
+// "-start MS" begins the show at demo time MS the same way.
+#pragma once
+
+#include <string>
+
+// Reads "-start MS" (3750 to 209999). True, or false with a one-line
+// message in *error. *start stays as it was without the switch.
+bool ParsePlayerStart(int argc, char** argv, int* start, std::string* error);
+
+// Call once after the timer reset, before the first frame: seeks to the
+// start time when it is not the show's own start.
+void PlayerBegin(int start);
+// The timer value the frame is drawn at: the standing time while paused.
+int PlayerTimer();
+// Call at the start of each frame, before any scene draws.
+void PlayerFrameBegins();
+// Acts on a key press (window-manager key code); debug: only Space.
+void PlayerKey(int key, bool debug);
+// Moves the clock to a timer value (0 = the show's start): timer, random
+// stream and music. The debug keys seek through here too.
+void PlayerSeek(int timer);
+// Draws the clock over the whole window when it is showing.
+void PlayerDrawClock(int T, int width, int height);
+// True while paused.
+bool PlayerPaused();
+// Releases the clock's texture and font.
+void PlayerEnd();
