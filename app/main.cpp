@@ -195,7 +195,7 @@ void StopMusic() {
 int g_partsExit = 0;
 bool RunCaptureParts(int argc, char** argv) {
     CaptureOptions& capture = g_demo.capture;
-    if (!capture.enabled || capture.jobs == 0) return true;
+    if (!capture.enabled || capture.jobs < 0) return true;
     if (capture.part >= 0) {
         if (CapturePartSetUp(&capture)) return true;
         g_partsExit = 0; // done before

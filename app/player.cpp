@@ -105,7 +105,8 @@ std::string ClockText(int T) {
 FtFont* ClockFont(int size) {
     if (!g_player.fontTried) {
         g_player.fontTried = true;
-        if (ftLoadFaceFile(kClockFace) == 0)
+        // Asked first: a missing file given to the loader would be fatal.
+        if (SYS_FileExist(kClockFace) == 0 && ftLoadFaceFile(kClockFace) == 0)
             g_player.font =
                 ftNewFont(FT_ENC_ISO_8859_1, 0xFFFFFFFFu, FT_ALIGN_LEFT, FT_VALIGN_CENTER);
         if (!g_player.font)
@@ -191,7 +192,12 @@ void PlayerFrameBegins() {
 }
 
 void PlayerSeek(int timer) {
+    // A seek lands on a frame of the player's grid, the frame a capture at
+    // 60 frames per second shows there (pattern starts lie on it).
     timer = ClampTimer(timer);
+    vcapOptions grid = ReplayPlayerGrid();
+    grid.from = DemoTimeFromTimer(timer);
+    timer = ClampTimer(vcapGridTime(grid, vcapFirstGridFrame(grid)) - DEMO_START);
     SYS_TimerSetAdjust(SYS_TimerGet() - timer);
     if (g_player.paused) {
         g_player.pausedTimer = timer;
@@ -238,17 +244,14 @@ void PlayerKey(int key, bool debug) {
 
 void PlayerDrawClock(int T, int width, int height) {
     if (!g_player.clockShown) return;
-    float alpha = 1;
-    if (!g_player.paused) {
-        const double since =
-            std::chrono::duration<double, std::milli>(Clock::now() - g_player.lastKey).count();
-        if (since >= kClockShown) {
-            g_player.clockShown = false;
-            return;
-        }
-        const double t = since / kClockShown;
-        alpha = (float)(1 - t * t * t);
+    const double since =
+        std::chrono::duration<double, std::milli>(Clock::now() - g_player.lastKey).count();
+    if (since >= kClockShown) {
+        g_player.clockShown = false;
+        return;
     }
+    const double t = since / kClockShown;
+    const float alpha = (float)(1 - t * t * t);
     const int size = std::max(12, height / 28);
     UpdateText(ClockText(T), size);
 

@@ -9,16 +9,17 @@
 // With "debug" the debug keys keep their own steps (one second, 7500 ms,
 // on press and release) and only Space comes from here.
 //
-// After each key, and all the time while paused, a clock stands at the
-// bottom of the window, drawn with the font renderer: the pattern, the time
+// After each key a clock stands at the bottom of the window, drawn with the font renderer: the pattern, the time
 // of the show in minutes and seconds against its length, and a thin bar of
 // the way through the show. It fades out over two seconds after the last key.
 //
 // While paused the timer stands still, the frame is drawn again and again
 // at the same time with the random stream put back to where the frame began,
-// so the picture does not move. A seek sets the timer, replays the random
-// stream to the new time (replay.h), so the next frame equals a capture's
-// frame of that time, and moves the music there at once, to the sample.
+// so the picture does not move. A seek goes to the first frame at or after
+// the new time on the grid of a capture at 60 frames per second, sets the
+// timer there, replays the random stream to it (replay.h), so the next frame
+// drawn at that time equals the capture's frame, and moves the music there
+// at once, to the sample.
 // "-start MS" begins the show at demo time MS the same way.
 #pragma once
 

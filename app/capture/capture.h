@@ -44,7 +44,7 @@ struct CaptureOptions : vcapOptions {
     }
     // Parts (capture_parts.h): "-jobs N" cuts the span into N parts, "-part
     // I" renders part I alone, "-join" joins the finished parts.
-    int jobs = 0;
+    int jobs = -1; // -1: not given
     int part = -1;
     bool join = false;
     bool sound = true; // false: no audio (a part's, the join writes it)

@@ -280,7 +280,12 @@ std::string CapturePartsDir(const CaptureOptions& options) {
 }
 
 bool CaptureCheckParts(const CaptureOptions& options, std::string* error) {
-    if (options.jobs == 0 && options.part < 0 && !options.join) return true;
+    if (options.jobs < 0 && options.part < 0 && !options.join) return true;
+    if (options.jobs < 0) {
+        *error = std::string(options.join ? "-join" : "-part") +
+                 " needs -jobs N, the number of parts the capture is cut into";
+        return false;
+    }
     const long long frames = vcapFrameCount(options);
     if (options.jobs < 1 || options.jobs > frames) {
         *error = "-jobs needs a number of parts from 1 to the span's " + std::to_string(frames) +
