@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/dialog.h"
 #include "app/mainloop.h"
 #include "app/random.h"
 #include "app/replay.h"
@@ -40,6 +41,7 @@ struct PlayerState {
     // The clock's text, rendered into a texture when it changes.
     FtFont* font = nullptr;
     bool fontTried = false;
+    bool ownFonts = false; // the font renderer was started here
     unsigned texture = 0;
     std::string text;
     int textWidth = 0, textHeight = 0, imageWidth = 0, imageHeight = 0, size = 0;
@@ -106,12 +108,18 @@ FtFont* ClockFont(int size) {
     if (!g_player.fontTried) {
         g_player.fontTried = true;
         // Asked first: a missing file given to the loader would be fatal.
-        if (SYS_FileExist(kClockFace) == 0 && ftLoadFaceFile(kClockFace) == 0)
+        // Without the set-up dialog ("default") nobody has started the
+        // font renderer yet.
+        if (!DialogEngineStarted() && !g_player.ownFonts) g_player.ownFonts = ftInit() == 0;
+        const bool face = ftFindFace(kClockFace) ||
+                          (SYS_FileExist(kClockFace) == 0 && ftLoadFaceFile(kClockFace) == 0);
+        if (face)
             g_player.font =
                 ftNewFont(FT_ENC_ISO_8859_1, 0xFFFFFFFFu, FT_ALIGN_LEFT, FT_VALIGN_CENTER);
         if (!g_player.font)
             SYS_LOG(SYS_DBG_LEVEL_WARNING, "[pas]",
-                    "player: no font %s; the clock shows its bar only\n", kClockFace);
+                    "player: no font %s (%s, error %d); the clock shows its bar only\n",
+                    kClockFace, face ? "found" : "not found", errGetLastError());
         errClear();
     }
     if (g_player.font && g_player.size != size) {
@@ -131,7 +139,9 @@ void UpdateText(const std::string& text, int size) {
     txBitmap* image = txCreateDummy(2, w, h);
     if (!image) return;
     int width = 0, height = 0;
-    ftRender(font, image, text.c_str(), &width, &height);
+    if (ftRender(font, image, text.c_str(), &width, &height) != 0)
+        SYS_LOG(SYS_DBG_LEVEL_WARNING, "[pas]", "player: the clock's text cannot be drawn (%d)\n",
+                errGetLastError());
     errClear();
     if (!g_player.texture) glGenTextures(1, &g_player.texture);
     glBindTexture(GL_TEXTURE_2D, g_player.texture);
@@ -259,10 +269,13 @@ void PlayerDrawClock(int T, int width, int height) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(0, width, 0, height, -1, 1);
+    glMatrixMode(GL_TEXTURE);
+    glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_TEXTURE_2D);
@@ -312,4 +325,6 @@ void PlayerEnd() {
     g_player.texture = 0;
     if (g_player.font) ftFreeFont(g_player.font);
     g_player.font = nullptr;
+    if (g_player.ownFonts) ftDone();
+    g_player.ownFonts = false;
 }

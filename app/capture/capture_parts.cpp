@@ -351,11 +351,15 @@ int CaptureRunParts(int argc, char** argv, const CaptureOptions& options) {
         const long cores = sysconf(_SC_NPROCESSORS_ONLN);
         env.push_back("LP_NUM_THREADS=" + std::to_string(std::max(1L, cores / options.jobs)));
     }
+    // This very program, whatever name it was started by.
+    std::error_code ec;
+    const std::string program = fs::read_symlink("/proc/self/exe", ec).string();
+    if (program.empty()) return Fail("cannot find this program to start the parts");
     std::vector<pid_t> pids(options.jobs, -1);
     int started = 0;
     for (int part = 0; part < options.jobs; ++part) {
         if (PartIsDone(options, part)) continue;
-        std::vector<std::string> args = {"/proc/self/exe"};
+        std::vector<std::string> args = {program};
         for (int i = 1; i < argc; ++i)
             args.push_back(argv[i]);
         args.insert(args.end(), {"-part", std::to_string(part)});

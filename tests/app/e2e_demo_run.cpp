@@ -967,9 +967,9 @@ TEST(DemoRun, SpanCapturesEqualTheWholeCaptureAtTwoRates) {
     const auto expected = FrameFiles(whole.path() / "frames", c.firstInWhole,
                                      c.firstInWhole + c.count);
     const auto got = FrameFiles(span.path() / "frames", 0, c.count + 1);
-    EXPECT_EQ(got.back(), "") << "the span holds more frames than it should";
+    EXPECT_TRUE(got.back().empty()) << "the span holds more frames than it should";
     for (int k = 0; k < c.count; ++k) {
-      ASSERT_NE(expected[k], "");
+      ASSERT_FALSE(expected[k].empty());
       EXPECT_TRUE(got[k] == expected[k]) << "span frame " << k;
     }
     // The noise and the digits change from frame to frame: equal frames
@@ -995,13 +995,13 @@ TEST(DemoRun, TwoJobsGiveTheSerialCapture) {
     ASSERT_EQ(jobs.Run(args), 0) << jobs.Stderr();
     const auto a = FrameFiles(serial.path() / "frames", 0, 13);
     const auto b = FrameFiles(jobs.path() / "frames", 0, 13);
-    EXPECT_EQ(a[11], "");
-    EXPECT_EQ(a[12], "");
+    // 198250, 198750, ..., 203750: twelve frames.
+    EXPECT_TRUE(a[12].empty());
     for (int k = 0; k < 12; ++k) {
-      ASSERT_NE(a[k], "") << k;
+      ASSERT_FALSE(a[k].empty()) << k;
       EXPECT_TRUE(a[k] == b[k]) << "frame " << k;
     }
-    EXPECT_EQ(b[12], "");
+    EXPECT_TRUE(b[12].empty());
     EXPECT_TRUE(ReadFile(serial.path() / "frames" / "audio.wav") ==
                 ReadFile(jobs.path() / "frames" / "audio.wav"));
     EXPECT_FALSE(fs::exists(jobs.path() / "frames.parts"));
@@ -1057,17 +1057,18 @@ TEST(DemoRun, FailedPartsAreNamedKeptAndResumed) {
                                          "-from", "3750", "-to", "63750",
                                          "-size", "320x180", "-jobs", "2"};
   run.Start(args);
-  // Part 1 renders the walker, the slower half: kill it once part 0 is done.
+  // Part 1 is killed once it has written a few frames.
   const fs::path parts = run.path() / "frames.parts";
   bool killed = false;
-  for (int i = 0; i < 240 * 10 && !killed; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!fs::exists(parts / "part-000.done") || !fs::exists(parts / "part-001"))
+  for (int i = 0; i < 120 * 50 && !killed; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!fs::exists(parts / "part-001" / "000002.png"))
       continue;
     for (const auto &entry : fs::directory_iterator("/proc")) {
       const std::string cmd = ReadFile(entry.path() / "cmdline");
+      std::error_code ec;
       if (cmd.find(std::string("-part") + '\0' + "1") == std::string::npos ||
-          cmd.find((run.path() / "varlings").string()) == std::string::npos)
+          fs::read_symlink(entry.path() / "exe", ec) != run.path() / "varlings")
         continue;
       killed = kill(std::stoi(entry.path().filename().string()), SIGKILL) == 0;
     }
@@ -1093,7 +1094,7 @@ TEST(DemoRun, FailedPartsAreNamedKeptAndResumed) {
   for (int k : {0, 119, 120, 239}) {
     const auto a = FrameFiles(serial.path() / "frames", k, k + 1);
     const auto b = FrameFiles(run.path() / "frames", k, k + 1);
-    ASSERT_NE(a[0], "") << k;
+    ASSERT_FALSE(a[0].empty()) << k;
     EXPECT_TRUE(a[0] == b[0]) << "frame " << k;
   }
 }
