@@ -1006,6 +1006,28 @@ TEST(DemoRun, TwoJobsGiveTheSerialCapture) {
                 ReadFile(jobs.path() / "frames" / "audio.wav"));
     EXPECT_FALSE(fs::exists(jobs.path() / "frames.parts"));
     EXPECT_NE(jobs.Stderr().find("joined from 2 parts"), std::string::npos);
+
+    // The same through GNU parallel with three local job slots.
+    if (std::system("command -v parallel >/dev/null 2>&1") != 0) {
+      ADD_FAILURE() << "GNU parallel is not installed (scripts/install-deps.sh installs it)";
+    } else {
+      RealShow script;
+      std::string command = "cd '" + script.path().string() + "' && VARLINGS='" +
+                            (script.path() / "varlings").string() + "' PARALLEL_JOBS=3 '" +
+                            VARLINGS_SOURCE_DIR + "/scripts/capture-parallel.sh' frames 3";
+      for (const std::string &a : span)
+        command += " " + a;
+      command += " > script.txt 2>&1";
+      EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(script.path() / "script.txt");
+      const auto c = FrameFiles(script.path() / "frames", 0, 13);
+      for (int k = 0; k < 12; ++k)
+        EXPECT_TRUE(a[k] == c[k]) << "frame " << k << " through parallel";
+      EXPECT_TRUE(c[12].empty());
+      EXPECT_TRUE(ReadFile(serial.path() / "frames" / "audio.wav") ==
+                  ReadFile(script.path() / "frames" / "audio.wav"));
+      EXPECT_NE(ReadFile(script.path() / "script.txt").find("joined from 3 parts"),
+                std::string::npos);
+    }
   }
   if (!testcommon::HaveFfmpeg())
     GTEST_SKIP() << "the video part needs ffmpeg and ffprobe";
