@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/dialog.h"
 #include "app/registry.h"
 #include "base/sys.h"
 #include "gl/gl.h"
@@ -28,6 +27,7 @@ int s_lastPress = 0;
 int s_mouseX = 0, s_mouseY = 0;
 int s_batch = 0;
 int s_inErrorBox = 0;
+DemoFatalBox s_fatalBox = nullptr; // installed by the dialog engine
 DemoSetupProc s_setup = DemoSetupDefaults;
 
 void PrintToStderr(const char* text) {
@@ -223,10 +223,14 @@ void DemoMessageBox(const char* text, const char* caption) {
     if (!DemoBatch()) wmMessageBox(text, caption);
 }
 
+void DemoSetFatalBox(DemoFatalBox box) {
+    s_fatalBox = box;
+}
+
 void DemoFatalMessage(const char* text) {
-    if (!DemoBatch() && DialogEngineStarted()) {
+    if (!DemoBatch() && s_fatalBox) {
         PrintToStderr(text);
-        if (DialogMessageBox(text) == 0) return;
+        if (s_fatalBox(text) == 0) return;
         wmMessageBox(text, "Error!");
         return;
     }

@@ -95,9 +95,14 @@ void DemoSetBatch(int on);
 // display, shows it in a box with the caption and waits for OK.
 void DemoMessageBox(const char* text, const char* caption);
 // A fatal message: on standard error and, in an interactive run, in the
-// dialog engine's message box once that has started, else in the plain box
-// captioned "Error!".
+// fatal box once one is installed (the dialog engine installs its message
+// box when it starts), else in the plain box captioned "Error!".
 void DemoFatalMessage(const char* text);
+// The fatal box: shows the text and waits for the viewer; 0 when shown,
+// anything else sends the text to the plain box instead. Null (the start)
+// leaves the plain box alone.
+typedef int (*DemoFatalBox)(const char* text);
+void DemoSetFatalBox(DemoFatalBox box);
 // The error box: the message (at most 255 characters) in a box captioned
 // "Error!", on standard error and in the log, then the exit table and exit
 // code 1. Never returns.

@@ -230,6 +230,8 @@ int DialogEngineStart(void) {
     if (fonts != 0 || wdgInit() != 0) DemoErrorBox("Unable to initialize dialog engine.");
     if (!s_messageSet) s_messageSet = LoadSet("msgbox.xml", MessageHandler);
     s_started = 1;
+    // From now on a fatal error shows in the message box.
+    DemoSetFatalBox(DialogMessageBox);
     errClear();
     return 0;
 }

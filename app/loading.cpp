@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <string>
 
+#include "app/debug_font.h"
 #include "app/demo.h"
 #include "app/demo_window.h"
 #include "app/error.h"
+#include "app/frame_copy.h"
+#include "app/mesh.h"
 #include "app/registry.h"
-#include "app/scenes/scene_steps.h"
 #include "app/tables.h"
 #include "app/timeline.h"
 #include "base/mesh_file.h"
@@ -218,14 +220,11 @@ void LoadRawPictures() {
     LoadingStep();
 }
 
-// Steps 8-10: the metaball field, its corner table, the environment-map shader and the metaball
-// table.
-void PrepareMetaballs() {
+// Steps 9-10: the environment-map shader and the metaball table (step 8, the metaball field and
+// its corner table, is the scenes' own: PrepareScenes).
+void LoadShaderAndMetaballTable() {
     DemoAssets& a = Assets();
     DemoTables& tables = Tables();
-    a.field.assign(METABALL_GRID * METABALL_GRID * METABALL_GRID, 0.0f); // 8
-    a.corners = BuildCornerTable(METABALL_GRID);
-
     LoadShaderProgram(&a.vertexShader, &a.fragmentShader, &a.program, "envmap.vs",
                       "envmap.ps"); // 9
 
@@ -261,8 +260,6 @@ void LoadMeshesAndBootPoints() {
 
     for (int m = 0; m < MESH_COUNT; ++m)
         LoadMesh(&a.meshes[m], kMeshNames[m]); // 14
-    for (int part = 0; part < WALKER_PARTS; ++part)
-        g_walkerMeshes[part] = &a.meshes[MESH_WALKER_BODY + part];
 
     BuildBootPoints(tables, a.bootmask.data, a.bootTga.data); // 15
     BuildRebootPaths(tables);
@@ -307,7 +304,7 @@ void LoadAssets() {
     LoadFirstLayerFiles();
     LoadSceneTextures();
     LoadRawPictures();
-    PrepareMetaballs();
+    LoadShaderAndMetaballTable();
     LoadCards();
     // The warnings are written here, so their log lines name LoadAssets.
     DemoTables& tables = Tables();
@@ -324,12 +321,6 @@ void LoadAssets() {
                 (int)tables.dots.size());
 
     glEnable(GL_NORMALIZE); // 21
-
-    // The eye's quads and the digit rain's cells, made once so that no frame
-    // allocates; neither draws from the random stream.
-    PrepareEyeQuads();
-    PrepareDigitRain();
-    ReleaseWhole(Assets().szem); // read only by the eye's quads
 
     // Loading is done: what the pack reader keeps for the next open goes
     // (a buffer as large as the largest picture).

@@ -15,8 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/helpers.h"
-#include "app/scenes/marching.h"
+#include "app/mesh.h"
 #include "layers/ife.h"
 
 // The layer files, in loading order.
@@ -86,12 +85,11 @@ struct DemoAssets {
     unsigned int vlglogoTexture = 0,
                  mainlogoTexture = 0; // first layers of vlglogo.ife, mainlogo.ife
     unsigned int envmap = 0, vlglogo128 = 0, techpadlo = 0, robbanas = 0;
-    // Files the loader reads whole. bootmask, bootTga, szem and tessival are
-    // read only while loading and released at its end (data null).
+    // Files the loader reads whole. bootmask, bootTga and tessival are read
+    // only while loading and released at its end, szem once PrepareScenes has
+    // made the eye's quads of it (data null).
     WholeFile mainlogoRaw, bootmask, bootTga, szem, tessival;
     std::vector<uint8_t> mainlogoBlue; // Mainlogo.tga's blue bytes, 2048 x 1024, in file order
-    std::vector<float> field;          // 32 x 32 x 32 metaball field
-    CornerTable corners;
     unsigned int vertexShader = 0, fragmentShader = 0, program = 0;
     unsigned int numberCards[CARD_COUNT] = {}, photoCards[CARD_COUNT] = {};
     unsigned int lastframe = 0, szemTexture = 0;
@@ -115,6 +113,9 @@ void LoadingStep();
 // byte count. The buffer is a tracked block under the demo's tag ("[pas]").
 // A missing file ends the program.
 uint8_t* ReadWholeFile(const char* name, int* size);
+// Reads name + ".face", ".vertex", ".vertexnormal" (one loading step each),
+// checks them and creates the buffer objects (mesh.h).
+void LoadMesh(Mesh* mesh, const char* name);
 // Frees a file read whole and empties the record.
 void ReleaseWhole(WholeFile& file);
 // Stops the program unless the whole file holds at least `bytes` bytes; the

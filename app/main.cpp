@@ -33,12 +33,13 @@
 #include "app/mainloop.h"
 #include "app/player.h"
 #include "app/registry.h"
-#include "vcap/vcap_pipe.h"
+#include "app/scenes/scenes.h"
 #include "base/sys.h"
 #include "base/version.h"
 #include "gl/gl.h"
 #include "texcache/texcache.h"
 #include "tl/tl.h"
+#include "vcap/vcap_pipe.h"
 #include "wm/wm.h"
 #include "zss/zss.h"
 
@@ -259,6 +260,7 @@ int main(int argc, char** argv) {
     InitTextures();
 
     LoadAssets();
+    PrepareScenes();
     StartMusic();
     if (g_demo.capture.enabled) vcapClockInstall();
     SYS_TimerReset();

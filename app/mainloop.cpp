@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/capture/capture.h"
-#include "app/capture/capture_run.h"
+#include "app/debug_font.h"
 #include "app/demo.h"
 #include "app/demo_window.h"
-#include "app/helpers.h"
+#include "app/frame_copy.h"
 #include "app/loading.h"
 #include "app/player.h"
 #include "app/registry.h"

@@ -10,8 +10,8 @@
 //
 // The bridge starts the base library, keeps the home path and the system
 // directory (where the data is: the program's own directory, else the
-// installed share/varlings; it becomes the current directory). The application's tracked allocations ("[pas]") and log lines
-// are the base library's (PasMemGet, SYS_LogLine).
+// installed share/varlings; it becomes the current directory). The application's tracked
+// allocations ("[pas]") and log lines are the base library's (PasMemGet, SYS_LogLine).
 #pragma once
 
 #include "base/sys.h"

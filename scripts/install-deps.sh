@@ -12,7 +12,7 @@ PACKAGES=(
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libglx-mesa0 libglu1-mesa
   libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
   xvfb xauth xdotool x11-xserver-utils
-  ffmpeg desktop-file-utils parallel
+  ffmpeg desktop-file-utils graphviz parallel
   python3-minimal
   clang libclang-rt-dev
 )

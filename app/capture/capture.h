@@ -26,34 +26,31 @@
 // time when that is a terminal, plain lines otherwise.
 #pragma once
 
-#include <memory>
 #include <string>
 
-#include "app/timeline.h"
-#include "vcap/vcap.h"
-
-// The demo's capture: the whole show (3750 to 210000 ms of demo time) at 60
-// frames per second and 1280x720 unless the switches say otherwise.
-struct CaptureOptions : vcapOptions {
-    CaptureOptions() {
-        from = DEMO_START;
-        to = DEMO_END;
-        // Every capture's frames lie on the whole show's grid, so a span
-        // shows the same frames as a capture of the whole show at its rate.
-        origin = DEMO_START;
-    }
-    // Parts (capture_parts.h): "-jobs N" cuts the span into N parts, "-part
-    // I" renders part I alone, "-join" joins the finished parts.
-    int jobs = -1; // -1: not given
-    int part = -1;
-    bool join = false;
-    bool sound = true; // false: no audio (a part's, the join writes it)
-    // A part's capture: the whole capture it is a part of.
-    std::shared_ptr<const CaptureOptions> whole;
-};
+#include "app/demo.h"
 
 // Reads "-capture OUT", "-fps N" or "-fps N/D", "-from MS", "-to MS", "-size
 // WxH", "-jobs N", "-part I" and "-join" (switch names without regard to letter case, with "-" or
 // "/"). The rate, range and size are checked whenever they are given; a video file needs an even
 // width and height. Returns true, or false with a one-line message in *error.
 bool ParseCaptureOptions(int argc, char** argv, CaptureOptions* options, std::string* error);
+
+// ---- The capture steps of the frame loop --------------------------------------------
+//
+// The demo's recorder (vcap/vcap_record.h) with the show's music as its
+// sound. CaptureRunBegin opens the target and writes the span's audio,
+// CaptureRunFrame reads frame k back and sends it, CaptureRunEnd finishes the
+// file and checks that it holds every frame. Every failure is fatal: a
+// message on standard error and exit code 1, with no incomplete video file
+// left behind.
+
+// Call after loading, before the first frame.
+void CaptureRunBegin();
+// Call after frame k is drawn, before it is presented.
+void CaptureRunFrame(long long k);
+// Call after the loop, with the number of frames drawn.
+void CaptureRunEnd(long long drawn);
+// True while the frames are drawn off-screen: the window then shows nothing
+// of them, and presenting it would only cost time.
+bool CaptureRunOffscreen();

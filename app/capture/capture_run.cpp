@@ -1,5 +1,5 @@
-// The frame loop's capture steps; see capture_run.h.
-#include "app/capture/capture_run.h"
+// The frame loop's capture steps; see capture.h.
+#include "app/capture/capture.h"
 
 #include <string>
 

@@ -7,11 +7,11 @@
 #include "app/random.h"
 #include "app/scenes/scene_steps.h"
 #include "app/scenes/scene_util.h"
-#include "gl/gl.h"
 #include "app/timeline.h"
+#include "gl/gl.h"
 
 namespace {
-constexpr int kNoiseStart = 198750;
+constexpr int kNoiseStart = DemoPatternStart(26) + DEMO_PATTERN_LENGTH / 2; // 198750
 }
 
 void EndUpdate(int T) {

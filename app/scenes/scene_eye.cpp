@@ -24,8 +24,8 @@
 namespace {
 EyeQuads g_eye;
 
-constexpr int kBurstStart = 90000;
-constexpr int kFadeStart = 96500;
+constexpr int kBurstStart = DemoPatternStart(12);       // the quads fly apart
+constexpr int kFadeStart = DemoPatternStart(13) - 1000; // the last second fades out
 // Texture coordinates of the four corners, from the lower left
 // counter-clockwise: each quad shows the whole picture.
 constexpr float kCorners[8] = {0, 1, 1, 1, 1, 0, 0, 0};
@@ -111,9 +111,7 @@ void EyeDraw(int T) {
     QuadBatchDraw(&g_eye.batch, BATCH_TEXCOORDS | BATCH_COLOURS);
     glColor3f(1, 1, 1);
 
-    Flash((float)(T - (pattern == 11 ? 82500 : kBurstStart)));
-    Draw(IFE_PORG, (float)(T % 1000));
-    Draw(IFE_REDESIGN, 0);
+    PatternClose(T, pattern, IFE_REDESIGN);
 }
 
 void SceneEye(int T, int, int) {

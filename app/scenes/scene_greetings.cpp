@@ -100,9 +100,7 @@ void GreetingsDraw(int T) {
     glEnd();
     glColor3f(1, 1, 1);
 
-    Flash((float)(T - (pattern == 21 ? 157500 : 165000))); // 3
-    Draw(IFE_PORG, (float)(T % 1000));
-    Draw(IFE_RESPECT, 0);
+    PatternClose(T, pattern, IFE_RESPECT); // 3
 }
 
 void SceneGreetings(int T, int, int) {

@@ -6,10 +6,11 @@
 // texture rectangle of each are fixed, so they are listed once; every frame
 // only moves the listed tiles along their paths and draws them from one
 // array in the order of the tile loop (i outer, j inner).
+#include "app/scenes/scene_steps.h"
 #include "app/scenes/scene_util.h"
 #include "app/tables.h"
-#include "gl/gl.h"
 #include "app/timeline.h"
+#include "gl/gl.h"
 
 namespace {
 QuadBatch g_tiles;
@@ -34,9 +35,14 @@ void PrepareTiles() {
 }
 } // namespace
 
+namespace {
+// A quarter into the pattern the tiles start to leave.
+constexpr int kBreakStart = DemoPatternStart(5) + DEMO_PATTERN_LENGTH / 4; // 39375
+} // namespace
+
 float BreakupParameter(int T, int i, int j) {
     const RandomTriple& r = Tables().triples[i + 320 * j];
-    const float s = (T - 39375) / 1200.0f * (r.x + 1) - r.y - (320 * j + i) / 57600.0f * 2;
+    const float s = (T - kBreakStart) / 1200.0f * (r.x + 1) - r.y - (320 * j + i) / 57600.0f * 2;
     return std::max(s, 0.0f);
 }
 

@@ -15,12 +15,15 @@
 #include <cmath>
 
 #include "app/random.h"
+#include "app/scenes/scene_steps.h"
 #include "app/scenes/scene_util.h"
-#include "gl/gl.h"
 #include "app/timeline.h"
+#include "gl/gl.h"
 
 namespace {
 constexpr int LOGO_W = 2048, LOGO_H = 1024, LOGO_CX = 1024, LOGO_CY = 512;
+// Half-way through the pattern the zoom starts, with a second flash.
+constexpr int kZoomStart = DemoPatternStart(4) + DEMO_PATTERN_LENGTH / 2; // 33750
 
 QuadBatch g_mosaic;
 
@@ -36,7 +39,7 @@ void VisibleRange(float Z, int centre, float screenCentre, float extent, int las
 } // namespace
 
 float LogoZoom(int T) {
-    const float s = T < 33750 ? 1.0f : Clamp((1000 - (T - 33750) / 3.75f) / 1000, 0, 1);
+    const float s = T < kZoomStart ? 1.0f : Clamp((1000 - (T - kZoomStart) / 3.75f) / 1000, 0, 1);
     return s * s * s * 1279 + 1;
 }
 
@@ -114,7 +117,7 @@ void LogoZoomDraw(int T) {
     glEnd();
 
     Flash((float)(T - DemoPatternStart(4)));
-    if (T > 33750) Flash((float)(T - 33750));
+    if (T > kZoomStart) Flash((float)(T - kZoomStart));
 }
 
 void SceneLogoZoom(int T, int, int) {

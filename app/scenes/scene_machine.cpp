@@ -7,9 +7,12 @@
 // copies fan out into a spinning shell. The rings add their colour
 // (GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR) without writing depth, so none of
 // them hides another.
+#include "app/frame_copy.h"
+#include "app/mesh.h"
+#include "app/scenes/scene_steps.h"
 #include "app/scenes/scene_util.h"
-#include "gl/gl.h"
 #include "app/timeline.h"
+#include "gl/gl.h"
 
 namespace {
 constexpr int kRings = 32;
@@ -42,7 +45,5 @@ void SceneMachine(int T, int pattern, int) {
     glColor3f(1, 1, 1);
 
     CopyFrameToTexture(); // 4
-    Flash((float)(T - (pattern == 15 ? 112500 : 120000)));
-    Draw(IFE_PORG, (float)(T % 1000));
-    Draw(IFE_RESTART, 0);
+    PatternClose(T, pattern, IFE_RESTART);
 }

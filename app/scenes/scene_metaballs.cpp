@@ -12,7 +12,10 @@
 // triangles the immediate-mode walk would give, without walking twice.
 #include <cmath>
 
+#include "app/frame_copy.h"
 #include "app/random.h"
+#include "app/scenes/marching.h"
+#include "app/scenes/scene_steps.h"
 #include "app/scenes/scene_util.h"
 #include "app/tables.h"
 #include "gl/gl.h"
@@ -25,7 +28,20 @@ struct Surface {
     int vertexCount = 0;
 };
 Surface g_surface;
+// The 32 x 32 x 32 field and its corner table, made by PrepareMetaballs.
+std::vector<float> g_field;
+CornerTable g_corners;
 constexpr size_t kSurfaceStart = 65536; // vertices the array starts with
+
+// The scene's moments (demo time, ms). The white fade-in and the first photo
+// card start together, the first number card 740 ms later, and one card of
+// each kind follows every 1475 ms. The balls shrink from kShrinkStart to
+// nothing at kShrinkEnd; the burst starts just after they begin to.
+constexpr int kFadeInStart = 3450;
+constexpr int kNumberCardStart = 4190;
+constexpr int kCardInterval = 1475;
+constexpr int kShrinkStart = 25950, kShrinkEnd = 29400;
+constexpr int kBurstStart = 26250;
 
 void SurfaceSink(const float normal[3], const float vertex[3], void* user) {
     Surface* s = (Surface*)user;
@@ -153,7 +169,7 @@ void BurstDraw(int T) {
 } // namespace
 
 float MetaballFade(int T) {
-    return 1.0f - Clamp((T - 25950) / 3450.0f, 0, 1);
+    return 1.0f - Clamp((T - kShrinkStart) / (float)(kShrinkEnd - kShrinkStart), 0, 1);
 }
 
 void MetaballField(int T, float* field) {
@@ -185,17 +201,25 @@ void MetaballField(int T, float* field) {
 }
 
 float BurstGrey(int T) {
-    return 0.1f - Clamp((T - 26250) / 18750.0f, 0, 0.1f);
+    return 0.1f - Clamp((T - kBurstStart) / 18750.0f, 0, 0.1f);
 }
 
 float BurstSpread(int T) {
-    return (T - 26250) / 10.0f;
+    return (T - kBurstStart) / 10.0f;
+}
+
+void PrepareMetaballs() {
+    g_field.assign(METABALL_GRID * METABALL_GRID * METABALL_GRID, 0.0f);
+    g_corners = BuildCornerTable(METABALL_GRID);
+}
+
+const CornerTable& MetaballCorners() {
+    return g_corners;
 }
 
 void MetaballsUpdate(int T) {
-    DemoAssets& a = Assets();
-    MetaballField(T, a.field.data());
-    BuildSurface(a.field.data(), a.corners);
+    MetaballField(T, g_field.data());
+    BuildSurface(g_field.data(), g_corners);
     BurstUpdate(T);
 }
 
@@ -214,7 +238,7 @@ void MetaballsDraw(int T) {
     CopyFrameToTexture();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    Draw(IFE_WHITE_FADEIN, (T - 3450) / 3.45f);
+    Draw(IFE_WHITE_FADEIN, (T - kFadeInStart) / 3.45f);
     if (k < 1) Draw(IFE_EPARTY, (1 - k) * 1000);
 
     Camera(T);
@@ -226,9 +250,11 @@ void MetaballsDraw(int T) {
 
     Draw(IFE_TEST, 0);
     for (int i = 0; i < CARD_COUNT; ++i)
-        FactCard(a.photoCards[i], t.cards[i], 192, (T - 1475.0f * i - 3450) / 3.45f);
+        FactCard(a.photoCards[i], t.cards[i], 192,
+                 (T - (float)kCardInterval * i - kFadeInStart) / 3.45f);
     for (int i = 0; i < CARD_COUNT; ++i)
-        FactCard(a.numberCards[i], t.cards[13 + i], 64, (T - 1475.0f * i - 4190) / 3.45f);
+        FactCard(a.numberCards[i], t.cards[13 + i], 64,
+                 (T - (float)kCardInterval * i - kNumberCardStart) / 3.45f);
 
     BurstDraw(T);
     CopyFrameToTexture();

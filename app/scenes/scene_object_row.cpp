@@ -10,11 +10,13 @@
 // and then reflecting "robbanas.tga" over the flash.
 #include <cmath>
 
+#include "app/frame_copy.h"
+#include "app/mesh.h"
 #include "app/scenes/scene_steps.h"
 #include "app/scenes/scene_util.h"
+#include "app/timeline.h"
 #include "gl/gl.h"
 #include "layers/shader.h"
-#include "app/timeline.h"
 
 namespace {
 constexpr int kStepTime = 1153; // ms per object

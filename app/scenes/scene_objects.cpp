@@ -16,9 +16,13 @@
 // pixels the debug-font text drawer gives.
 #include <algorithm>
 
+#include "app/debug_font.h"
+#include "app/frame_copy.h"
+#include "app/mesh.h"
 #include "app/random.h"
 #include "app/scenes/scene_steps.h"
 #include "app/scenes/scene_util.h"
+#include "app/scenes/walker_rig.h"
 #include "app/timeline.h"
 #include "gl/gl.h"
 #include "layers/shader.h"
@@ -153,9 +157,7 @@ void ObjectsDraw(int T) {
         Draw(IFE_ANAGLYPH, (T - DemoPatternStart(13)) / 75.0f * 4);
     else
         Draw(IFE_ANAGLYPH, 400 - (T - DemoPatternStart(14)) / 75.0f * 4);
-    Flash((float)(T - (pattern == 13 ? 97500 : 105000)));
-    Draw(IFE_PORG, (float)(T % 1000));
-    Draw(IFE_RECYCLE, 0);
+    PatternClose(T, pattern, IFE_RECYCLE);
 }
 
 // The digits are drawn from the stream before the picture: no other draw of

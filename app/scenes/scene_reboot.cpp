@@ -9,10 +9,11 @@
 // and sets the colour pass's alpha.
 #include <cmath>
 
+#include "app/scenes/scene_steps.h"
 #include "app/scenes/scene_util.h"
 #include "app/tables.h"
-#include "gl/gl.h"
 #include "app/timeline.h"
+#include "gl/gl.h"
 
 namespace {
 QuadBatch g_tiles;
@@ -34,13 +35,20 @@ void PrepareTiles() {
 }
 } // namespace
 
+namespace {
+// The tiles shrink to 1 x 1 and their colour pass turns opaque over the
+// pattern's first six seconds; then reboot.ife starts.
+constexpr int kSettleTime = 6000;
+constexpr int kRebootStart = DemoPatternStart(10) + kSettleTime; // 81000
+} // namespace
+
 Vec3 RebootTilePosition(int n, int T) {
     const float s = std::max(0.0f, (T - DemoPatternStart(10)) / 3000.0f);
     return PathPoint(&Tables().reboot[n], 2 * s - Tables().triples[n].x);
 }
 
 void RebootTileSize(int T, float* w, float* h) {
-    const float k = 1 - Clamp((T - DemoPatternStart(10)) / 6000.0f, 0, 1);
+    const float k = 1 - Clamp((T - DemoPatternStart(10)) / (float)kSettleTime, 0, 1);
     *w = 7.710844f * k + 1;
     *h = 7.659575f * k + 1;
 }
@@ -53,7 +61,7 @@ void RebootUpdate(int T) {
         const Vec3 p = RebootTilePosition(n, T);
         QuadBatchRect(&g_tiles, n, p.x, p.y, p.x + w, p.y + h);
     }
-    const float c = Clamp((T - DemoPatternStart(10)) / 6000.0f, 0, 1);
+    const float c = Clamp((T - DemoPatternStart(10)) / (float)kSettleTime, 0, 1);
     const float alpha = c * c * c * c * c;
     for (int n = 0; n < REBOOT_TILES; ++n)
         for (int k = 0; k < 4; ++k)
@@ -82,7 +90,7 @@ void RebootDraw(int T) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     }
-    if (T > 81000) Draw(IFE_REBOOT, (T - 81000) / 1.4f);
+    if (T > kRebootStart) Draw(IFE_REBOOT, (T - kRebootStart) / 1.4f);
     Draw(IFE_REBOOT2, (T - DemoPatternStart(10)) / 7.5f);
 }
 

@@ -14,6 +14,8 @@
 // window's size, into a buffer of that size; the recoloured picture has its
 // own buffer, so nothing is allocated per frame.
 #include "app/demo.h"
+#include "app/frame_copy.h"
+#include "app/mesh.h"
 #include "app/scenes/scene_steps.h"
 #include "app/scenes/scene_util.h"
 #include "app/timeline.h"
@@ -60,7 +62,7 @@ void RenderSmall(int TQ, int pattern, const RetroPattern& look) {
     LitSolid();
     DrawMesh(&a.meshes[MESH_MACHONE]);
     ShaderProgramBegin(a.program, a.envmap);
-    const float r = (TQ - 112500) / 40.0f;
+    const float r = (TQ - DemoPatternStart(15)) / 40.0f; // from the machine scene's start
     glRotatef(r, 1, 0, 0);
     glRotatef(0.7f * r, 0, 1, 0);
     DrawMesh(&a.meshes[MESH_RUNDUNG_1]);
@@ -150,6 +152,6 @@ void SceneRetro(int T, int pattern, int row) {
     Flash(0);
     ShowEnlarged(pattern); // 7
 
-    Flash((float)(T - (127500 + DEMO_PATTERN_LENGTH * (pattern - 17)))); // 8
+    Flash((float)(T - DemoPatternStart(pattern))); // 8
     if ((row / 2) % 2 == 0) Draw(IFE_RETRO, look.retroTime);
 }

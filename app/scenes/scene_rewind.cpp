@@ -1,6 +1,8 @@
 // The rewind dots (the close of pattern 25): see scenes.h.
+#include "app/scenes/scene_steps.h"
 #include "app/scenes/scene_util.h"
 #include "app/tables.h"
+#include "app/timeline.h"
 #include "gl/gl.h"
 
 void DrawRewindDots(int realTime) {
@@ -9,7 +11,7 @@ void DrawRewindDots(int realTime) {
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);
     glDisable(GL_DEPTH_TEST);
-    const float base = (realTime - 187500) / 7500.0f * 3;
+    const float base = (realTime - DemoPatternStart(DEMO_REWIND_PATTERN)) / 7500.0f * 3;
     const int count = std::min((int)t.dots.size(), (int)REWIND_DOTS);
     glBegin(GL_POINTS);
     for (int d = 0; d < count; ++d) {

@@ -1,21 +1,114 @@
-// The inner steps of the eye, objects, machine, retro, greetings and object
-// row scenes, for the scenes themselves, their tests and the benchmark.
+// Each scene's own declarations: the scenes' functions in the scene table,
+// their update and draw halves, and, one section per scene in show order, the
+// inner steps that carry its arithmetic (fields, zooms, tile paths, the
+// eye's quads, the digit rain, the retro palette, the greeting cubes, the
+// object chain), for the scenes themselves, their tests and the benchmark.
 //
 // Every scene is still a pure function of the demo time; these are the
-// pieces between the time and the GL calls that carry the scene's own
-// arithmetic: which eye pixels become quads and where they fly, how many
-// lines the digit rain shows, how the retro read-back is recoloured, where
-// each greeting cube sits, and where the object chain stands. The big
-// arrays (the eye's quads, the digit rain's character cells) are made once
-// by the Prepare functions at the end of loading and then only rewritten in
-// place, so no frame allocates.
+// pieces between the time and the GL calls. The big arrays (the metaball
+// field and its corner table, the eye's quads, the digit rain's cells) are made once
+// by PrepareScenes after loading and then only rewritten in place, so no
+// frame allocates.
+//
+// Private to the scenes (app/scenes/), their tests and the benchmark.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "app/paths.h"
+#include "app/scenes/marching.h"
 #include "app/scenes/scene_util.h"
 #include "app/tables.h"
+
+// ---- The scenes of the scene table -------------------------------------------------
+
+// The scenes, one per row of the scene table.
+void SceneMetaballs(int T, int pattern, int row);   // patterns 0-3
+void SceneLogoZoom(int T, int pattern, int row);    // 4
+void SceneLogoBreakup(int T, int pattern, int row); // 5
+void SceneWalker(int T, int pattern, int row);      // 6-9
+void SceneReboot(int T, int pattern, int row);      // 10
+void SceneEye(int T, int pattern, int row);         // 11-12
+void SceneObjects(int T, int pattern, int row);     // 13-14
+void SceneMachine(int T, int pattern, int row);     // 15-16
+void SceneRetro(int T, int pattern, int row);       // 17-20
+void SceneGreetings(int T, int pattern, int row);   // 21-22
+void SceneObjectRow(int T, int pattern, int row);   // 23-24
+void SceneEnd(int T, int pattern, int row);         // 26-27
+
+// ---- The scenes in two halves ------------------------------------------------------
+//
+// A scene with computing of its own is its update (the scene's own
+// computing: fields, surfaces, tile positions, random draws) followed by its
+// draw (the GL work from arrays the update filled). The scene benchmark
+// times the draw alone as the bare probe of the scene's primitives. The
+// walker, the machine, the retro sequence and the object row compute
+// nothing ahead of their draws.
+void MetaballsUpdate(int T);
+void MetaballsDraw(int T);
+void LogoZoomUpdate(int T);
+void LogoZoomDraw(int T);
+void LogoBreakupUpdate(int T);
+void LogoBreakupDraw(int T);
+void WalkerDraw(int T, int pattern);
+void RebootUpdate(int T);
+void RebootDraw(int T);
+void EyeUpdate(int T);
+void EyeDraw(int T);
+void ObjectsUpdate(int T);
+void ObjectsDraw(int T);
+void GreetingsUpdate(int T);
+void GreetingsDraw(int T);
+void EndUpdate(int T);
+void EndDraw(int T);
+
+// ---- Metaballs -----------------------------------------------------------------------
+
+// The balls' size factor: 1 until 25950, falling to 0 at 29400.
+float MetaballFade(int T);
+// Fills the 32 x 32 x 32 field at demo time T (index x + 32 y + 1024 z).
+void MetaballField(int T, float* field);
+// The corner table the surface is polygonised with (made by PrepareScenes).
+const CornerTable& MetaballCorners();
+// Grey of the burst sprites (0.1 falling to 0 by 28125) and their spread;
+// sprites are drawn only while the spread is above 1.
+float BurstGrey(int T);
+float BurstSpread(int T);
+enum { BURST_SPRITES = 1001 };
+
+// ---- Logo zoom -----------------------------------------------------------------------
+
+// The zoom Z: 1280 until 33750, falling to 1 at 37500.
+float LogoZoom(int T);
+// Fills `batch` with the mosaic of Mainlogo.tga at zoom Z: the quads of the
+// pixels on screen, x outer and y inner, one grey drawn from the random
+// stream per quad except the centre pixel's (white). The batch must hold
+// LOGO_MOSAIC_MAX quads.
+void LogoMosaic(float Z, QuadBatch* batch);
+enum { LOGO_MOSAIC_MAX = (1280 / 8 + 3) * (720 / 8 + 3) };
+
+// ---- Logo break-up -------------------------------------------------------------------
+
+// The path parameter of tile (i, j) at demo time T (never below 0).
+float BreakupParameter(int T, int i, int j);
+
+// ---- Walker --------------------------------------------------------------------------
+
+// The step phase in radians at demo time T.
+float WalkerPhase(int T);
+// How many walkers a pattern shows (21 in pattern 8, else 1); walker w of
+// them stands at x = 62 (w - 10) in the crowd, else at the origin.
+int WalkerCount(int pattern);
+// The light's pulse with the step: grey level 0.8 to 1.
+float WalkerBrightness(float phase);
+
+// ---- Reboot --------------------------------------------------------------------------
+
+// Where reboot tile n sits at demo time T (its lower-left corner).
+Vec3 RebootTilePosition(int n, int T);
+// The tiles' size at demo time T (7.71 x 7.66 at 75000, 1 x 1 from 81000).
+void RebootTileSize(int T, float* w, float* h);
 
 // ---- Eye ----------------------------------------------------------------------
 
@@ -86,22 +179,9 @@ int GreetingCubesAt(int T, GreetingCube* out);
 // smaller ones behind it, each 10 times smaller than the one before.
 void DrawObjectChain(int T);
 
-// ---- The scenes in two halves ----------------------------------------------------------
-//
-// A scene with computing of its own is its update (positions, random draws)
-// followed by its draw (the GL work from what the update filled); the scene
-// benchmark times the draw alone as the bare probe. The machine, the retro
-// sequence and the object row compute nothing ahead of their draws.
-void EyeUpdate(int T);
-void EyeDraw(int T);
-void ObjectsUpdate(int T);
-void ObjectsDraw(int T);
-void GreetingsUpdate(int T);
-void GreetingsDraw(int T);
-void EndUpdate(int T);
-void EndDraw(int T);
-
-// Make the arrays of the eye (after "szem.tga" and the random triples are
-// loaded) and of the digit rain. Neither draws from the random stream.
+// The parts of PrepareScenes: the metaball field and its corner table, the
+// arrays of the eye (after "szem.tga" and the random triples are loaded)
+// and of the digit rain. None draws from the random stream.
+void PrepareMetaballs();
 void PrepareEyeQuads();
 void PrepareDigitRain();

@@ -1,10 +1,11 @@
-// Quad batches of the scenes; see scene_util.h.
+// Quad batches, the white flash and the 2D pass of the scenes; see scene_util.h.
 //
 // A batch is three flat arrays that client-side vertex arrays point at. No
 // buffer object is bound while they draw (the mesh drawer leaves none bound),
 // so the pointers are plain memory addresses.
 #include "app/scenes/scene_util.h"
 
+#include "app/timeline.h"
 #include "gl/gl.h"
 
 void QuadBatchReserve(QuadBatch* batch, int capacity) {
@@ -50,4 +51,19 @@ void QuadBatchDraw(const QuadBatch* batch, int arrays) {
         // callers set theirs again before drawing on.
         glColor4f(1, 1, 1, 1);
     }
+}
+
+void Flash(float t) {
+    Draw(IFE_WHITEFLASH, t);
+}
+
+void PatternClose(int T, int pattern, IfeId card) {
+    Flash((float)(T - DemoPatternStart(pattern)));
+    Draw(IFE_PORG, (float)(T % 1000));
+    Draw(card, 0);
+}
+
+void Pass2D() {
+    ife_LayerSpace();
+    glMatrixMode(GL_MODELVIEW);
 }

@@ -1,9 +1,9 @@
 // What the scene files share: the layer files by id, clamping, the
-// perspective camera and the lit solid drawing state, batches of quads drawn
-// from arrays, and the per-scene quantities the tests and the scene
-// benchmark check against the pictures.
+// perspective camera and the lit solid drawing state, the white flash and
+// the 2D pass, and batches of quads drawn from arrays. Each scene's own
+// declarations are in scene_steps.h.
 //
-// Private to the scenes (app/scenes/scene_*.cpp); the public surface is scenes.h.
+// Private to the scenes (app/scenes/); the public surface is scenes.h.
 //
 // Many scenes draw thousands of small quads a frame (mosaic pixels, logo
 // tiles, reboot tiles, burst sprites). Rather than one immediate-mode call
@@ -19,7 +19,6 @@
 
 #include "app/loading.h"
 #include "app/paths.h"
-#include "app/scenes/scenes.h"
 #include "gl/gl.h"
 #include "layers/ife.h"
 
@@ -35,6 +34,15 @@ inline void Draw(IfeId id, float t) {
 inline float Clamp(float x, float a, float b) {
     return std::min(std::max(x, a), b);
 }
+
+// whiteflash.ife at layer time t.
+void Flash(float t);
+// How the eye, objects, machine and greetings end a frame: the flash of the
+// pattern's start, the one-second "porg" loop and the scene's title card.
+void PatternClose(int T, int pattern, IfeId card);
+// The 2D pass: texture, modelview and projection identity and the
+// 1280 x 720 layer projection.
+void Pass2D();
 
 // A perspective camera: projection gluPerspective(fovy, aspect, zNear,
 // zFar), modelview gluLookAt from eye to centre with up; the modelview
@@ -97,64 +105,3 @@ enum { BATCH_TEXCOORDS = 1, BATCH_COLOURS = 2 };
 // says which of texture coordinates and colours go with the positions
 // (without colours the current colour holds).
 void QuadBatchDraw(const QuadBatch* batch, int arrays);
-
-// ---- The scenes in two halves ------------------------------------------------------
-//
-// Each scene is its update (the scene's own computing: fields, surfaces,
-// tile positions, random draws) followed by its draw (the GL work from
-// arrays the update filled). The scene benchmark times the draw alone as
-// the bare probe of the scene's primitives.
-void MetaballsUpdate(int T);
-void MetaballsDraw(int T);
-void LogoZoomUpdate(int T);
-void LogoZoomDraw(int T);
-void LogoBreakupUpdate(int T);
-void LogoBreakupDraw(int T);
-void WalkerDraw(int T, int pattern); // the walker computes nothing ahead of its draws
-void RebootUpdate(int T);
-void RebootDraw(int T);
-
-// ---- Metaballs -----------------------------------------------------------------------
-
-// The balls' size factor: 1 until 25950, falling to 0 at 29400.
-float MetaballFade(int T);
-// Fills the 32 x 32 x 32 field at demo time T (index x + 32 y + 1024 z).
-void MetaballField(int T, float* field);
-// Grey of the burst sprites (0.1 falling to 0 by 28125) and their spread;
-// sprites are drawn only while the spread is above 1.
-float BurstGrey(int T);
-float BurstSpread(int T);
-enum { BURST_SPRITES = 1001 };
-
-// ---- Logo zoom -----------------------------------------------------------------------
-
-// The zoom Z: 1280 until 33750, falling to 1 at 37500.
-float LogoZoom(int T);
-// Fills `batch` with the mosaic of Mainlogo.tga at zoom Z: the quads of the
-// pixels on screen, x outer and y inner, one grey drawn from the random
-// stream per quad except the centre pixel's (white). The batch must hold
-// LOGO_MOSAIC_MAX quads.
-void LogoMosaic(float Z, QuadBatch* batch);
-enum { LOGO_MOSAIC_MAX = (1280 / 8 + 3) * (720 / 8 + 3) };
-
-// ---- Logo break-up -------------------------------------------------------------------
-
-// The path parameter of tile (i, j) at demo time T (never below 0).
-float BreakupParameter(int T, int i, int j);
-
-// ---- Walker --------------------------------------------------------------------------
-
-// The step phase in radians at demo time T.
-float WalkerPhase(int T);
-// How many walkers a pattern shows (21 in pattern 8, else 1); walker w of
-// them stands at x = 62 (w - 10) in the crowd, else at the origin.
-int WalkerCount(int pattern);
-// The light's pulse with the step: grey level 0.8 to 1.
-float WalkerBrightness(float phase);
-
-// ---- Reboot --------------------------------------------------------------------------
-
-// Where reboot tile n sits at demo time T (its lower-left corner).
-Vec3 RebootTilePosition(int n, int T);
-// The tiles' size at demo time T (7.71 x 7.66 at 75000, 1 x 1 from 81000).
-void RebootTileSize(int T, float* w, float* h);

@@ -12,11 +12,16 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/debug_font.h"
+#include "app/frame_copy.h"
+#include "app/mesh.h"
+#include "app/scenes/scene_steps.h"
 #include "app/scenes/scene_util.h"
+#include "app/scenes/walker_rig.h"
 #include "app/tables.h"
+#include "app/timeline.h"
 #include "gl/gl.h"
 #include "layers/shader.h"
-#include "app/timeline.h"
 
 namespace {
 constexpr float kPi = 3.14159265358979f;

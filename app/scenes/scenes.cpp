@@ -1,5 +1,5 @@
-// The scene table; see scenes.h. Each scene lives in its own file
-// (app/scenes/scene_*.cpp).
+// The scene table and the scenes' preparation; see scenes.h. Each scene
+// lives in its own file (app/scenes/scene_*.cpp).
 //
 // A scene function owns its pattern range completely. The 3D bodies of the
 // scenes are drawn before their overlays; the overlays follow the order and
@@ -7,9 +7,9 @@
 // a layer file before drawing it (the fact cards, the end screen's noise).
 #include "app/scenes/scenes.h"
 
+#include "app/loading.h"
 #include "app/scenes/scene_steps.h"
-#include "app/scenes/scene_util.h"
-#include "gl/gl.h"
+#include "app/scenes/walker_rig.h"
 
 namespace {
 // A scene's range of patterns, its drawing, and the step of its update that
@@ -36,6 +36,16 @@ const SceneRange* SceneOf(int pattern) {
 }
 } // namespace
 
+void PrepareScenes() {
+    PrepareMetaballs();
+    DemoAssets& a = Assets();
+    for (int part = 0; part < WALKER_PARTS; ++part)
+        g_walkerMeshes[part] = &a.meshes[MESH_WALKER_BODY + part];
+    PrepareEyeQuads();
+    PrepareDigitRain();
+    ReleaseWhole(a.szem); // read only by the eye's quads
+}
+
 void DrawScenes(int T, int pattern, int row) {
     if (const SceneRange* s = SceneOf(pattern)) s->draw(T, pattern, row);
 }
@@ -43,13 +53,4 @@ void DrawScenes(int T, int pattern, int row) {
 void AdvanceScenes(int T, int pattern) {
     const SceneRange* s = SceneOf(pattern);
     if (s && s->random) s->random(T);
-}
-
-void Flash(float t) {
-    Draw(IFE_WHITEFLASH, t);
-}
-
-void Pass2D() {
-    ife_LayerSpace();
-    glMatrixMode(GL_MODELVIEW);
 }

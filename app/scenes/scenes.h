@@ -10,6 +10,13 @@
 // loop, fades, blur passes over the frame copy and the end screen.
 #pragma once
 
+// Makes what the scenes keep for the run from the loaded assets: the
+// metaball field and its corner table, the walker's meshes, the eye's quads
+// (then "szem.tga" is released) and the digit rain's cells, so that no
+// frame allocates. Draws nothing from the random stream. Call once, after
+// LoadAssets and before the first frame.
+void PrepareScenes();
+
 // Draws the scene of the pattern at demo time T.
 void DrawScenes(int T, int pattern, int row);
 // Runs, without drawing, the steps of the pattern's scene that take numbers
@@ -18,26 +25,6 @@ void DrawScenes(int T, int pattern, int row);
 // take none do nothing.
 void AdvanceScenes(int T, int pattern);
 
-// The scenes, one per row of the scene table.
-void SceneMetaballs(int T, int pattern, int row);   // patterns 0-3
-void SceneLogoZoom(int T, int pattern, int row);    // 4
-void SceneLogoBreakup(int T, int pattern, int row); // 5
-void SceneWalker(int T, int pattern, int row);      // 6-9
-void SceneReboot(int T, int pattern, int row);      // 10
-void SceneEye(int T, int pattern, int row);         // 11-12
-void SceneObjects(int T, int pattern, int row);     // 13-14
-void SceneMachine(int T, int pattern, int row);     // 15-16
-void SceneRetro(int T, int pattern, int row);       // 17-20
-void SceneGreetings(int T, int pattern, int row);   // 21-22
-void SceneObjectRow(int T, int pattern, int row);   // 23-24
-void SceneEnd(int T, int pattern, int row);         // 26-27
-
 // The close of the rewind frame: the dots of "tessival.raw" flying in,
 // driven by the real (not the rewound) time.
 void DrawRewindDots(int realTime);
-
-// whiteflash.ife at layer time t.
-void Flash(float t);
-// The 2D pass: texture, modelview and projection identity and the
-// 1280 x 720 layer projection.
-void Pass2D();

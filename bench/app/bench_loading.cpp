@@ -12,6 +12,7 @@
 #include "app/loading.h"
 #include "app/registry.h"
 #include "app/tables.h"
+#include "app/scenes/scenes.h"
 #include "base/sys.h"
 #include "gl/gl.h"
 #include "texcache/texcache.h"
@@ -45,6 +46,7 @@ static void BM_LoadRealData(benchmark::State& state) {
     for (auto _ : state) {
         InitTextures();
         LoadAssets();
+        PrepareScenes();
         glFinish();
     }
     struct rusage usage;

@@ -65,6 +65,7 @@ bool Start() {
     LoadingSetQuiet(true);
     InitTextures();
     LoadAssets();
+    PrepareScenes();
     return true;
 }
 

@@ -1,7 +1,7 @@
 // Rows of the scene benchmark for the metaballs, logo zoom, logo break-up,
 // walker and reboot: the probe of each is the scene's draw half, fed by its
-// update half in the untimed prepare step (app/scenes/scene_util.h).
-#include "app/scenes/scene_util.h"
+// update half in the untimed prepare step (app/scenes/scene_steps.h).
+#include "app/scenes/scene_steps.h"
 #include "bench/app/bench_scenes.h"
 
 namespace {

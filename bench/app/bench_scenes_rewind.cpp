@@ -6,9 +6,10 @@
 // rewind's primitives without its computing.
 #include <vector>
 
-#include "app/helpers.h"
+#include "app/frame_copy.h"
 #include "app/paths.h"
 #include "app/scenes/scene_util.h"
+#include "app/scenes/scenes.h"
 #include "app/tables.h"
 #include "app/timeline.h"
 #include "bench/app/bench_scenes.h"

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/helpers.h"
+#include "app/debug_font.h"
+#include "app/mesh.h"
+#include "app/scenes/walker_rig.h"
 #include "base/mesh_file.h"
 #include "gl/gl.h"
 

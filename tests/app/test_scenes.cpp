@@ -22,6 +22,9 @@
 #include "app/tables.h"
 #include "texcache/texcache.h"
 #include "app/timeline.h"
+#include "app/mesh.h"
+#include "app/scenes/scene_steps.h"
+#include "app/scenes/scenes.h"
 #include "base/file.h"
 #include "tests/layers/layers_test_util.h"
 
@@ -81,6 +84,7 @@ bool StartShow() {
     LoadingSetQuiet(true);
     InitTextures();
     LoadAssets();
+    PrepareScenes();
     g_realDrawArrays = GL_Application.pglDrawArrays;
     g_realDrawElements = GL_Application.pglDrawElements;
     GL_Application.pglDrawArrays = WatchDrawArrays;
@@ -152,7 +156,7 @@ std::vector<float> ReferenceField(int T, float k) {
 
 int Triangles(const std::vector<float>& field) {
     return PolygoniseTo(
-        field.data(), Assets().corners, [](const float*, const float*, void*) {}, nullptr);
+        field.data(), MetaballCorners(), [](const float*, const float*, void*) {}, nullptr);
 }
 } // namespace
 

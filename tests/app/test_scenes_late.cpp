@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "app/demo.h"
-#include "app/helpers.h"
+#include "app/frame_copy.h"
+#include "app/debug_font.h"
+#include "app/mesh.h"
 #include "app/loading.h"
 #include "app/random.h"
 #include "app/scenes/scene_steps.h"

@@ -59,6 +59,38 @@ tree_case(NAME build_folder PASS EXPECT "folder order kept"
 tree_case(NAME unplaced_folder FAIL EXPECT "physics/: a folder of sources with no floor"
           FILES physics/p.cpp base/sys.h)
 
+# The demo's wings: core below, the scenes and the capture beside each other
+# above it, the start-up on top reaching each wing through its one header.
+tree_case(NAME wings_kept PASS EXPECT "folder order kept"
+          FILES app/scenes/scene_a.cpp app/scenes/scene_util.h  app/scenes/scene_util.h app/loading.h
+                app/capture/capture.cpp app/demo.h  app/capture/capture.h app/timeline.h
+                app/main.cpp app/scenes/scenes.h  app/mainloop.cpp app/capture/capture.h
+                app/loading.cpp app/demo.h  tests/app/t.cpp app/scenes/scene_util.h)
+tree_case(NAME core_calls_a_scene FAIL
+          EXPECT "app/loading.cpp: the demo's core includes the scenes wing (app/scenes/scene_steps.h)"
+          FILES app/loading.cpp app/scenes/scene_steps.h  app/scenes/scene_steps.h app/loading.h)
+tree_case(NAME wing_to_wing FAIL
+          EXPECT "app/capture/capture.cpp: the capture wing includes the scenes wing (app/scenes/scenes.h)"
+          FILES app/capture/capture.cpp app/scenes/scenes.h)
+tree_case(NAME startup_past_the_header FAIL
+          EXPECT "app/mainloop.cpp: the start-up reaches the scenes wing past app/scenes/scenes.h (app/scenes/scene_util.h)"
+          FILES app/mainloop.cpp app/scenes/scene_util.h)
+tree_case(NAME core_includes_startup FAIL
+          EXPECT "app/timeline.cpp: the demo's core includes the start-up (app/mainloop.h)"
+          FILES app/timeline.cpp app/mainloop.h)
+tree_case(NAME app_folder_in_no_wing FAIL EXPECT "app/effects/: a folder of the demo in no wing"
+          FILES app/effects/e.cpp app/demo.h)
+# Two core modules calling each other through their headers (the window's
+# box and the dialog), and a loop of three headers inside the scenes.
+tree_case(NAME core_modules_loop FAIL
+          EXPECT "app/: modules that include each other in a loop: app/demo_window, app/dialog"
+          FILES app/demo_window.cpp app/dialog.h  app/dialog.cpp app/demo_window.h
+                app/error.cpp app/dialog.h)
+tree_case(NAME scene_headers_loop FAIL
+          EXPECT "app/: modules that include each other in a loop: app/scenes/a, app/scenes/b, app/scenes/c"
+          FILES app/scenes/a.h app/scenes/b.h  app/scenes/b.h app/scenes/c.h  app/scenes/c.h app/scenes/a.h
+                app/scenes/d.cpp app/scenes/a.h)
+
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} case(s) of the folder-order check went wrong")
 endif()
