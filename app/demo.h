@@ -20,7 +20,7 @@ struct CaptureOptions : vcapOptions {
         // shows the same frames as a capture of the whole show at its rate.
         origin = DEMO_START;
     }
-    // Parts (capture/capture_parts.h): "-jobs N" cuts the span into N parts,
+    // Parts (capture/capture.h): "-jobs N" cuts the span into N parts,
     // "-part I" renders part I alone, "-join" joins the finished parts.
     int jobs = -1; // -1: not given
     int part = -1;

@@ -24,7 +24,6 @@
 #include <vector>
 
 #include "app/capture/capture.h"
-#include "app/capture/capture_parts.h"
 #include "app/demo.h"
 #include "app/demo_window.h"
 #include "app/dialog.h"
@@ -190,7 +189,7 @@ void StopMusic() {
     g_music = nullptr;
     ZSS_Done();
 }
-// A capture in parts (capture_parts.h): the process that starts the parts
+// A capture in parts (capture/capture.h): the process that starts the parts
 // and joins them draws nothing itself; a part turns into its own capture.
 // False when the program ends here, with the exit code in g_partsExit.
 int g_partsExit = 0;

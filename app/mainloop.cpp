@@ -17,7 +17,6 @@
 #include "app/loading.h"
 #include "app/player.h"
 #include "app/registry.h"
-#include "app/replay.h"
 #include "app/scenes/scenes.h"
 #include "app/timeline.h"
 #include "base/sys.h"
@@ -37,6 +36,14 @@ void DebugKeys(int key) {
     PlayerSeek(action.reset ? 0 : std::max(0, PlayerTimer() - action.adjust));
     SYS_LOG(SYS_DBG_LEVEL_INFO, "[pas]", "key %d: demo time %d\n", key,
             DemoTimeFromTimer(PlayerTimer()));
+}
+
+// The player's replay: the random stream as a capture at the player's rate
+// has it before its frame at T.
+void ReplayPlayerTo(int T) {
+    vcapOptions grid = PlayerGrid();
+    grid.from = T;
+    ReplayGridFrames(grid, vcapFirstGridFrame(grid));
 }
 
 void SetViewport(const Viewport& v) {
@@ -90,7 +97,7 @@ long long RunMainLoop() {
     if (capturing)
         ReplayGridFrames(g_demo.capture, vcapFirstGridFrame(g_demo.capture));
     else
-        PlayerBegin(g_demo.start);
+        PlayerBegin(g_demo.start, g_music, ReplayPlayerTo);
 
     SYS_LOG(SYS_DBG_LEVEL_INFO, "[pas]", "main loop: start\n");
     FrameRate fps;

@@ -9,9 +9,7 @@
 #include <cstring>
 
 #include "app/dialog.h"
-#include "app/mainloop.h"
 #include "app/random.h"
-#include "app/replay.h"
 #include "app/timeline.h"
 #include "base/sys.h"
 #include "fr/fr.h"
@@ -30,6 +28,8 @@ const char kClockFace[] = "DejaVuSans-Bold.ttf";
 enum { KEY_SPACE = 95 };
 
 struct PlayerState {
+    ZSS_Music_t* music = nullptr;
+    PlayerReplay replay = nullptr;
     bool paused = false;
     int pausedTimer = 0;
     // The stream's place where the paused frame begins; taken by the first
@@ -61,7 +61,7 @@ void Pause() {
     g_player.paused = true;
     g_player.pausedTimer = ClampTimer(SYS_TimerGet());
     g_player.havePlace = false;
-    if (g_music) ZSS_PauseMusic(g_music);
+    if (g_player.music) ZSS_PauseMusic(g_player.music);
     SYS_LOG(SYS_DBG_LEVEL_INFO, "[pas]", "player: paused at demo time %d\n",
             DemoTimeFromTimer(g_player.pausedTimer));
 }
@@ -71,9 +71,9 @@ void Resume() {
     // The timer takes up where it stood; the music is put on that sample
     // before it plays again, so the two leave the pause together.
     SYS_TimerSetAdjust(SYS_TimerGet() - g_player.pausedTimer);
-    if (g_music) {
-        ZSS_SeekMusicNow(g_music, g_player.pausedTimer);
-        ZSS_PauseMusic(g_music);
+    if (g_player.music) {
+        ZSS_SeekMusicNow(g_player.music, g_player.pausedTimer);
+        ZSS_PauseMusic(g_player.music);
     }
     SYS_LOG(SYS_DBG_LEVEL_INFO, "[pas]", "player: resumed at demo time %d\n",
             DemoTimeFromTimer(g_player.pausedTimer));
@@ -118,8 +118,8 @@ FtFont* ClockFont(int size) {
                 ftNewFont(FT_ENC_ISO_8859_1, 0xFFFFFFFFu, FT_ALIGN_LEFT, FT_VALIGN_CENTER);
         if (!g_player.font)
             SYS_LOG(SYS_DBG_LEVEL_WARNING, "[pas]",
-                    "player: no font %s (%s, error %d); the clock shows its bar only\n",
-                    kClockFace, face ? "found" : "not found", errGetLastError());
+                    "player: no font %s (%s, error %d); the clock shows its bar only\n", kClockFace,
+                    face ? "found" : "not found", errGetLastError());
         errClear();
     }
     if (g_player.font && g_player.size != size) {
@@ -179,7 +179,19 @@ bool ParsePlayerStart(int argc, char** argv, int* start, std::string* error) {
     return true;
 }
 
-void PlayerBegin(int start) {
+vcapOptions PlayerGrid() {
+    vcapOptions grid;
+    grid.fps = 60;
+    grid.fpsDen = 1;
+    grid.origin = DEMO_START;
+    grid.from = DEMO_START;
+    grid.to = DEMO_END;
+    return grid;
+}
+
+void PlayerBegin(int start, ZSS_Music_s* music, PlayerReplay replay) {
+    g_player.music = music;
+    g_player.replay = replay;
     if (start > DEMO_START) PlayerSeek(start - DEMO_START);
 }
 
@@ -205,7 +217,7 @@ void PlayerSeek(int timer) {
     // A seek lands on a frame of the player's grid, the frame a capture at
     // 60 frames per second shows there (pattern starts lie on it).
     timer = ClampTimer(timer);
-    vcapOptions grid = ReplayPlayerGrid();
+    vcapOptions grid = PlayerGrid();
     grid.from = DemoTimeFromTimer(timer);
     timer = ClampTimer(vcapGridTime(grid, vcapFirstGridFrame(grid)) - DEMO_START);
     SYS_TimerSetAdjust(SYS_TimerGet() - timer);
@@ -213,8 +225,8 @@ void PlayerSeek(int timer) {
         g_player.pausedTimer = timer;
         g_player.havePlace = false;
     }
-    ReplayTo(DemoTimeFromTimer(timer));
-    if (g_music) ZSS_SeekMusicNow(g_music, timer);
+    if (g_player.replay) g_player.replay(DemoTimeFromTimer(timer));
+    if (g_player.music) ZSS_SeekMusicNow(g_player.music, timer);
     SYS_LOG(SYS_DBG_LEVEL_INFO, "[pas]", "player: seek to demo time %d\n",
             DemoTimeFromTimer(timer));
 }

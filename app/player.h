@@ -9,9 +9,9 @@
 // With "debug" the debug keys keep their own steps (one second, 7500 ms,
 // on press and release) and only Space comes from here.
 //
-// After each key a clock stands at the bottom of the window, drawn with the font renderer: the pattern, the time
-// of the show in minutes and seconds against its length, and a thin bar of
-// the way through the show. It fades out over two seconds after the last key.
+// After each key a clock stands at the bottom of the window, drawn with the font renderer: the
+// pattern, the time of the show in minutes and seconds against its length, and a thin bar of the
+// way through the show. It fades out over two seconds after the last key.
 //
 // While paused the timer stands still, the frame is drawn again and again
 // at the same time with the random stream put back to where the frame began,
@@ -25,13 +25,25 @@
 
 #include <string>
 
+#include "vcap/vcap.h"
+
+struct ZSS_Music_s;
+
 // Reads "-start MS" (3750 to 209999). True, or false with a one-line
 // message in *error. *start stays as it was without the switch.
 bool ParsePlayerStart(int argc, char** argv, int* start, std::string* error);
 
-// Call once after the timer reset, before the first frame: seeks to the
-// start time when it is not the show's own start.
-void PlayerBegin(int start);
+// The player's grid: the show at 60 frames per second from 3750 on, the
+// frames of a capture at the default rate.
+vcapOptions PlayerGrid();
+// Puts the random stream where it stands before the frame at demo time T of
+// the player's grid (the frame loop's replay).
+typedef void (*PlayerReplay)(int T);
+
+// Call once after the timer reset, before the first frame, with the music
+// (null without sound) and the replay: seeks to the start time when it is
+// not the show's own start.
+void PlayerBegin(int start, ZSS_Music_s* music, PlayerReplay replay);
 // The timer value the frame is drawn at: the standing time while paused.
 int PlayerTimer();
 // Call at the start of each frame, before any scene draws.

@@ -1,5 +1,5 @@
-// Captures in parts; see capture_parts.h.
-#include "app/capture/capture_parts.h"
+// Captures in parts; see capture.h.
+#include "app/capture/capture.h"
 
 #include <fcntl.h>
 #include <signal.h>

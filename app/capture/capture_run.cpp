@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/capture/capture_audio.h"
-#include "app/capture/capture_parts.h"
 #include "app/demo.h"
 #include "vcap/vcap_record.h"
 

@@ -1,9 +1,8 @@
-// Replaying the random stream; see replay.h.
-#include "app/replay.h"
-
+// Replaying the random stream; see scenes.h.
 #include "app/random.h"
 #include "app/scenes/scenes.h"
 #include "app/timeline.h"
+#include "vcap/vcap.h"
 
 namespace {
 DemoRandomPlace g_start;
@@ -29,20 +28,4 @@ void ReplayGridFrames(const vcapOptions& grid, long long frames) {
     DemoRandomGoTo(g_start);
     for (long long g = 0; g < frames; ++g)
         ReplayFrame(vcapGridTime(grid, g));
-}
-
-vcapOptions ReplayPlayerGrid() {
-    vcapOptions grid;
-    grid.fps = 60;
-    grid.fpsDen = 1;
-    grid.origin = DEMO_START;
-    grid.from = DEMO_START;
-    grid.to = DEMO_END;
-    return grid;
-}
-
-void ReplayTo(int T) {
-    vcapOptions grid = ReplayPlayerGrid();
-    grid.from = T < DEMO_START ? DEMO_START : T;
-    ReplayGridFrames(grid, vcapFirstGridFrame(grid));
 }
