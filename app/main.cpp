@@ -46,6 +46,7 @@ namespace {
 const char kUsage[] =
     "usage: varlings [-default] [-windowed] [-nosound] [-debug] [-batch] [-start MS] [-v | -c]\n"
     "       varlings -capture OUT [-fps N | -fps N/D] [-from MS] [-to MS] [-size WxH]\n"
+    "                [-jobs N [-part I | -join]]\n"
     "       varlings --help | --version\n"
     "\n"
     "Plays the 210-second show, full screen or in a window; Escape ends it.\n"
@@ -64,9 +65,13 @@ const char kUsage[] =
     "                else a directory of numbered PNG frames and audio.wav\n"
     "  -fps N[/D]    frames per second of a capture, e.g. 30 or 60000/1001\n"
     "                (default 60)\n"
-    "  -from MS      demo time of the first frame (default 3750)\n"
+    "  -from MS      a capture's frames from there on (default 3750); at any rate\n"
+    "                they are the frames of the whole show at that rate\n"
     "  -to MS        demo time where the capture stops (default 210000)\n"
     "  -size WxH     frame size of a capture (default 1280x720)\n"
+    "  -jobs N       render the capture as N parts in N processes, then join them\n"
+    "  -part I       with -jobs: render part I (0 to N-1) alone\n"
+    "  -join         with -jobs: join the finished parts\n"
     "Switches start with \"-\" or \"/\"; letter case does not matter.\n";
 
 bool HelpAsked(int argc, char** argv) {

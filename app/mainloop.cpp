@@ -33,9 +33,8 @@ void DebugKeys(int key) {
     if (!action.handled) return;
     // The timer's steps, through the player's seek: the random stream and
     // the music follow the clock.
-    PlayerSeek(action.reset ? 0 : std::max(0, PlayerTimer() - action.adjust));
-    SYS_LOG(SYS_DBG_LEVEL_INFO, "[pas]", "key %d: demo time %d\n", key,
-            DemoTimeFromTimer(PlayerTimer()));
+    const int timer = PlayerSeek(action.reset ? 0 : std::max(0, PlayerTimer() - action.adjust));
+    SYS_LOG(SYS_DBG_LEVEL_INFO, "[pas]", "key %d: demo time %d\n", key, DemoTimeFromTimer(timer));
 }
 
 // The player's replay: the random stream as a capture at the player's rate

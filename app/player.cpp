@@ -68,13 +68,12 @@ void Pause() {
 
 void Resume() {
     g_player.paused = false;
-    // The timer takes up where it stood; the music is put on that sample
-    // before it plays again, so the two leave the pause together.
+    // The music is put on the sample of the standing time (decoding takes a
+    // moment), then the timer takes up there and the music plays: the two
+    // leave the pause together.
+    if (g_player.music) ZSS_SeekMusicNow(g_player.music, g_player.pausedTimer);
     SYS_TimerSetAdjust(SYS_TimerGet() - g_player.pausedTimer);
-    if (g_player.music) {
-        ZSS_SeekMusicNow(g_player.music, g_player.pausedTimer);
-        ZSS_PauseMusic(g_player.music);
-    }
+    if (g_player.music) ZSS_PauseMusic(g_player.music);
     SYS_LOG(SYS_DBG_LEVEL_INFO, "[pas]", "player: resumed at demo time %d\n",
             DemoTimeFromTimer(g_player.pausedTimer));
 }
@@ -213,22 +212,25 @@ void PlayerFrameBegins() {
     }
 }
 
-void PlayerSeek(int timer) {
+int PlayerSeek(int timer) {
     // A seek lands on a frame of the player's grid, the frame a capture at
     // 60 frames per second shows there (pattern starts lie on it).
     timer = ClampTimer(timer);
     vcapOptions grid = PlayerGrid();
     grid.from = DemoTimeFromTimer(timer);
     timer = ClampTimer(vcapGridTime(grid, vcapFirstGridFrame(grid)) - DEMO_START);
-    SYS_TimerSetAdjust(SYS_TimerGet() - timer);
     if (g_player.paused) {
         g_player.pausedTimer = timer;
         g_player.havePlace = false;
     }
+    // The replay and the music's refill take a moment; the timer is set
+    // last, so it and the music start from the target together.
     if (g_player.replay) g_player.replay(DemoTimeFromTimer(timer));
     if (g_player.music) ZSS_SeekMusicNow(g_player.music, timer);
+    SYS_TimerSetAdjust(SYS_TimerGet() - timer);
     SYS_LOG(SYS_DBG_LEVEL_INFO, "[pas]", "player: seek to demo time %d\n",
             DemoTimeFromTimer(timer));
+    return timer;
 }
 
 void PlayerKey(int key, bool debug) {

@@ -51,8 +51,9 @@ void PlayerFrameBegins();
 // Acts on a key press (window-manager key code); debug: only Space.
 void PlayerKey(int key, bool debug);
 // Moves the clock to a timer value (0 = the show's start): timer, random
-// stream and music. The debug keys seek through here too.
-void PlayerSeek(int timer);
+// stream and music. The debug keys seek through here too. Returns the timer
+// value the clock was set to (the grid frame the seek landed on).
+int PlayerSeek(int timer);
 // Draws the clock over the whole window when it is showing.
 void PlayerDrawClock(int T, int width, int height);
 // True while paused.

@@ -122,7 +122,8 @@ int ZSS_SetMusicTime(ZSS_Music_t* music, int milliseconds);
 // Moves the music to round(milliseconds x rate / 1000), the sample of that
 // time, and drops what was queued, so the new place is heard at once and not
 // after the queued buffers. A paused stream stays paused at the new place.
-// Without a running player it is a pending seek to that sample. 0, or -1 with
+// A player that is still filling its first buffers is waited for; without a
+// running player it is a pending seek to that sample. 0, or -1 with
 // error 10 (null or a negative time).
 int ZSS_SeekMusicNow(ZSS_Music_t* music, int milliseconds);
 

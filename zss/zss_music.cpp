@@ -409,6 +409,11 @@ int ZSS_SeekMusicNow(ZSS_Music_t* music, int milliseconds) {
     const int channels = music->stream->channels, rate = music->stream->rate;
     const long long sample = ((long long)milliseconds * rate + 500) / 1000;
     const int bytes = (int)(sample * channels * 2);
+    // A player still filling its first buffers is waited for (a fraction of
+    // a second), so the music does not start with what it held before.
+    for (int waited = 0; waited < 1000 && music->running.load() && !music->prefilled.load();
+         ++waited)
+        SYS_Sleep(1);
     SYS_MutexLock(music->mutex);
     if (!music->prefilled.load()) {
         SYS_MutexUnlock(music->mutex);

@@ -504,17 +504,18 @@ TEST(DemoRun, LivePlayLogsEachPatternsFrameRateAtTheEnd) {
 TEST(DemoRun, PatternStartsShowTheirWhiteflash) {
   if (!HaveDisplay())
     GTEST_SKIP() << "needs an X display";
-  // Two frames a second from 30000: frame k shows 30000 + 500 k, so every
-  // pattern start 7500 p is frame 15 (p - 4), and 3500 ms later frame + 7.
+  // Four frames a second from 30000: the show's frames at that rate lie at
+  // 3750 + 250 g, so frame k shows 30000 + 250 k, every pattern start
+  // 7500 p is frame 30 (p - 4), and 3500 ms later frame + 14.
   DemoDir run;
   ASSERT_EQ(run.Run({"-v", "-capture", "frames", "-from", "30000", "-to",
-                     "198501", "-fps", "2", "-size", "320x180"},
+                     "198501", "-fps", "4", "-size", "320x180"},
                     240),
             0)
       << run.Stderr();
   auto frame = [&](int T) {
     char name[16];
-    std::snprintf(name, sizeof name, "%06d.png", (T - 30000) / 500);
+    std::snprintf(name, sizeof name, "%06d.png", (T - 30000) / 250);
     return ReadPng(run.path() / "frames" / name);
   };
   // Centre and corner of the frame: 'W' white, 'B' black, 'L' the data set's
@@ -656,9 +657,10 @@ TEST(DemoRun, CapturesASpanWithItsMusicIntoAnMp4) {
     int from, to;
     const char *fps;
     double rate;
+    long long num, den;
   } cases[] = {
-      {7500, 9500, "30", 30.0},                    // a pattern start
-      {9013, 10513, "60000/1001", 60000.0 / 1001}, // anywhere, at 59.94
+      {7500, 9500, "30", 30.0, 30, 1},                          // a pattern start
+      {9013, 10513, "60000/1001", 60000.0 / 1001, 60000, 1001}, // anywhere, at 59.94
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.from);
@@ -671,7 +673,15 @@ TEST(DemoRun, CapturesASpanWithItsMusicIntoAnMp4) {
               0)
         << run.Stderr();
     const std::string file = (run.path() / "show.mp4").string();
-    const long frames = (long)std::ceil((c.to - c.from) * c.rate / 1000 - 1e-9);
+    // The capture holds the frames of the show's grid (frame g at 3750 +
+    // floor(g * 1000 * den / num)) from -from on: 7516 and 9021 come first.
+    auto gridFramesBelow = [&](long long t) {
+      return ((t - 3750) * c.num + 1000 * c.den - 1) / (1000 * c.den);
+    };
+    const long long first = gridFramesBelow(c.from);
+    const long frames = (long)(gridFramesBelow(c.to) - first);
+    const long long firstTime = 3750 + first * 1000 * c.den / c.num;
+    EXPECT_EQ(frames, c.num == 30 ? 60 : 90);
 
     testcommon::Probed p = testcommon::ProbeFile(file);
     ASSERT_EQ(p.streams.size(), 2u);
@@ -692,7 +702,7 @@ TEST(DemoRun, CapturesASpanWithItsMusicIntoAnMp4) {
     const std::vector<int16_t> sound = testcommon::DecodeAudio(file);
     EXPECT_NEAR((double)sound.size() / 2, frames / c.rate * 44100,
                 44100 / c.rate);
-    const long start = std::lround((c.from - 3750) * 44.1);
+    const long start = std::lround((firstTime - 3750) * 44.1);
     const Match match = BestMatch(sound, reference, start, 2205);
     EXPECT_LE(std::abs(match.lag), 441)
         << "audio is " << match.lag << " samples off";
