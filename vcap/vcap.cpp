@@ -88,7 +88,8 @@ bool vcapCheckOptions(const vcapOptions& options, std::string* error) {
                  std::to_string(options.from);
         return false;
     }
-    if (options.enabled && options.kind != VCAP_FRAMES && options.to == options.from) {
+    // Frames lie on the grid: a short span between two of them holds none.
+    if (options.enabled && options.kind != VCAP_FRAMES && vcapFrameCount(options) == 0) {
         *error = "-to " + std::to_string(options.to) +
                  " leaves no frame between -from and -to for a video file";
         return false;

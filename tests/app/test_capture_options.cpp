@@ -76,6 +76,8 @@ TEST(CaptureOptions, BadValuesAreRefusedWithOneLine) {
         {{"-from", "210001"}, "-from"},
         {{"-capture", "show.mp4", "-size", "641x360"}, "even"},
         {{"-capture", "show.mkv", "-from", "5000", "-to", "5000"}, "-to"},
+        // 2 fps: the show's frames at 4750 and 5250, none in between.
+        {{"-capture", "show.mkv", "-fps", "2", "-from", "5000", "-to", "5200"}, "-to"},
         {{"-capture", "show.webm", "-size", "640x361"}, "even"},
     };
     for (const Case& c : cases) {
