@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "app/capture/capture_audio.h"
@@ -370,25 +372,66 @@ int CaptureRunParts(int argc, char** argv, const CaptureOptions& options) {
     }
     std::fprintf(stderr, "varlings: rendering %d of %d parts in %s\n", started, options.jobs,
                  parts.c_str());
-    std::vector<std::string> failures;
-    for (int part = 0; part < options.jobs; ++part) {
-        if (pids[part] == -1 && PartIsDone(options, part)) continue;
-        const int status = pids[part] < 0 ? -1 : WaitFor(pids[part]);
-        const bool ok = status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-                        PartIsDone(options, part);
-        const std::string label = PartLabel(options, part);
-        if (ok) {
-            std::fprintf(stderr, "varlings: %s done\n", label.c_str());
-            continue;
+    // The parts are watched together: each is reported when it ends, and
+    // every few seconds a line counts the frames done in all of them.
+    const long long total = vcapFrameCount(options);
+    std::vector<int> statuses(options.jobs, 0);
+    std::vector<bool> over(options.jobs, false);
+    for (int part = 0; part < options.jobs; ++part)
+        if (pids[part] < 0) {
+            over[part] = true;
+            statuses[part] = PartIsDone(options, part) ? 0 : -1;
         }
-        std::string why = StatusText(status);
-        const std::string last = LastLine(parts + "/part-" + Number(part) + ".log");
-        if (!last.empty()) why += ": " + last;
-        failures.push_back(label + " " + why);
+    const auto start = std::chrono::steady_clock::now();
+    auto reported = start;
+    std::vector<std::string> failures;
+    for (;;) {
+        bool running = false;
+        for (int part = 0; part < options.jobs; ++part) {
+            if (over[part]) continue;
+            int status = 0;
+            const pid_t ended = waitpid(pids[part], &status, WNOHANG);
+            if (ended == 0 || (ended < 0 && errno == EINTR)) {
+                running = true;
+                continue;
+            }
+            over[part] = true;
+            statuses[part] = ended < 0 ? -1 : status;
+            const std::string label = PartLabel(options, part);
+            if (ended > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+                PartIsDone(options, part)) {
+                std::fprintf(stderr, "varlings: %s done\n", label.c_str());
+                continue;
+            }
+            std::string why = StatusText(statuses[part]);
+            const std::string last = LastLine(parts + "/part-" + Number(part) + ".log");
+            if (!last.empty()) why += ": " + last;
+            failures.push_back(label + " " + why);
+            std::fprintf(stderr, "varlings: %s\n", failures.back().c_str());
+        }
+        if (!running) break;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - reported >= std::chrono::seconds(5)) {
+            reported = now;
+            long long done = 0;
+            for (int part = 0; part < options.jobs; ++part) {
+                long long first, end;
+                CapturePartFrames(total, options.jobs, part, &first, &end);
+                long long n = 0, m = 0;
+                if (PartIsDone(options, part))
+                    done += end - first;
+                else if (std::sscanf(LastLine(parts + "/part-" + Number(part) + ".log").c_str(),
+                                     "capture %lld/%lld", &n, &m) == 2)
+                    done += n;
+            }
+            const long long seconds =
+                std::chrono::duration_cast<std::chrono::seconds>(now - start).count();
+            std::fprintf(stderr, "varlings: %lld of %lld frames in %d parts, %s elapsed\n", done,
+                         total, options.jobs, vcapClockText(seconds).c_str());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     if (!failures.empty()) {
-        for (const std::string& f : failures)
-            std::fprintf(stderr, "varlings: %s\n", f.c_str());
         return Fail(std::to_string(failures.size()) + " of " + std::to_string(options.jobs) +
                     " parts failed; " + options.target +
                     " was not written. The finished parts are kept in " + parts +
