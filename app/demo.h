@@ -3,6 +3,7 @@
 // stop used by the loaders.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "app/timeline.h"
@@ -15,7 +16,18 @@ struct CaptureOptions : vcapOptions {
     CaptureOptions() {
         from = DEMO_START;
         to = DEMO_END;
+        // Every capture's frames lie on the whole show's grid, so a span
+        // shows the same frames as a capture of the whole show at its rate.
+        origin = DEMO_START;
     }
+    // Parts (capture/capture.h): "-jobs N" cuts the span into N parts,
+    // "-part I" renders part I alone, "-join" joins the finished parts.
+    int jobs = -1; // -1: not given
+    int part = -1;
+    bool join = false;
+    bool sound = true; // false: no audio (a part's, the join writes it)
+    // A part's capture: the whole capture it is a part of.
+    std::shared_ptr<const CaptureOptions> whole;
 };
 
 struct DemoSettings {
@@ -26,6 +38,7 @@ struct DemoSettings {
     int soundOff = 0; // the set-up dialog's choices
     int vsync = -1;
     int textureQuality = 0;
+    int start = 3750; // "-start MS": the demo time the show begins at
     CaptureOptions capture;
 };
 extern DemoSettings g_demo;

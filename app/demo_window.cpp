@@ -24,6 +24,7 @@ namespace {
 WmWindow* s_window = nullptr;
 int s_quit = 0;
 int s_lastKey = 0;
+int s_lastPress = 0;
 int s_mouseX = 0, s_mouseY = 0;
 int s_batch = 0;
 int s_inErrorBox = 0;
@@ -171,6 +172,7 @@ int DemoEventHandler(WmEvent* event) {
     switch (event->kind) {
     case WMEV_KEY:
         s_lastKey = event->key_code;
+        if (event->key_action == WM_KEY_DOWN) s_lastPress = event->key_code;
         if (event->key_code == WMKEY_ESCAPE) s_quit = -1;
         break;
     case WMEV_MOUSE:
@@ -199,8 +201,12 @@ void DemoSetQuitFlag(int value) {
 int DemoLastKey(void) {
     return s_lastKey;
 }
+int DemoLastKeyPress(void) {
+    return s_lastPress;
+}
 void DemoClearLastKey(void) {
     s_lastKey = 0;
+    s_lastPress = 0;
 }
 
 void DemoLastMouse(int* x, int* y) {

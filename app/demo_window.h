@@ -78,6 +78,10 @@ int DemoQuitFlag(void);
 void DemoSetQuitFlag(int value);
 // Key code of the last key event (press or release); the main loop clears it.
 int DemoLastKey(void);
+// Key code of the last key press (auto-repeat included) since the last
+// clear; releases leave it alone.
+int DemoLastKeyPress(void);
+// Clears both.
 void DemoClearLastKey(void);
 // Position of the last mouse event.
 void DemoLastMouse(int* x, int* y);

@@ -30,6 +30,7 @@
 #include "app/error.h"
 #include "app/loading.h"
 #include "app/mainloop.h"
+#include "app/player.h"
 #include "app/registry.h"
 #include "app/scenes/scenes.h"
 #include "base/sys.h"
@@ -43,16 +44,19 @@
 
 namespace {
 const char kUsage[] =
-    "usage: varlings [-default] [-windowed] [-nosound] [-debug] [-batch] [-v | -c]\n"
+    "usage: varlings [-default] [-windowed] [-nosound] [-debug] [-batch] [-start MS] [-v | -c]\n"
     "       varlings -capture OUT [-fps N | -fps N/D] [-from MS] [-to MS] [-size WxH]\n"
+    "                [-jobs N [-part I | -join]]\n"
     "       varlings --help | --version\n"
     "\n"
     "Plays the 210-second show, full screen or in a window; Escape ends it.\n"
+    "Space pauses, Left/Right seek 5 s, Page Up/Down a pattern, Home restarts.\n"
     "  -default      skip the set-up dialog and take its defaults\n"
     "  -windowed     a centred 1024x576 window instead of full screen\n"
     "  -nosound      play without the sound system\n"
     "  -debug        status line; Right/Left, Page Down/Up and Home move the clock\n"
     "  -batch        never wait for a person: messages go to standard error\n"
+    "  -start MS     begin the show at demo time MS (3750 to 209999)\n"
     "  -v            write debug.log into the starting directory\n"
     "  -c            the same, echoed to standard output\n"
     "  -debug-all    every module's debug lines in the log (with -v or -c)\n"
@@ -61,12 +65,17 @@ const char kUsage[] =
     "                else a directory of numbered PNG frames and audio.wav\n"
     "  -fps N[/D]    frames per second of a capture, e.g. 30 or 60000/1001\n"
     "                (default 60)\n"
-    "  -from MS      demo time of the first frame in milliseconds (default 3750)\n"
+    "  -from MS      a capture's frames from there on, in milliseconds (default\n"
+    "                3750); at any rate they are the frames of the whole show at\n"
+    "                that rate\n"
     "  -to MS        demo time in milliseconds where the capture stops\n"
     "                (default 210000)\n"
     "A capture needs no X display: without one it is drawn off-screen (EGL).\n"
     "Ctrl+C ends a capture and removes an unfinished video file.\n"
     "  -size WxH     frame size of a capture (default 1280x720)\n"
+    "  -jobs N       render the capture as N parts in N processes, then join them\n"
+    "  -part I       with -jobs: render part I (0 to N-1) alone\n"
+    "  -join         with -jobs: join the finished parts\n"
     "Switches start with \"-\" or \"/\"; letter case does not matter.\n";
 
 bool HelpAsked(int argc, char** argv) {
@@ -207,6 +216,29 @@ void StopMusic() {
     g_music = nullptr;
     ZSS_Done();
 }
+// A capture in parts (capture/capture.h): the process that starts the parts
+// and joins them draws nothing itself; a part turns into its own capture.
+// False when the program ends here, with the exit code in g_partsExit.
+int g_partsExit = 0;
+bool RunCaptureParts(int argc, char** argv) {
+    CaptureOptions& capture = g_demo.capture;
+    if (!capture.enabled || capture.jobs < 0) return true;
+    if (capture.part >= 0) {
+        if (CapturePartSetUp(&capture)) return true;
+        g_partsExit = 0; // done before
+        return false;
+    }
+    if (!capture.join && CaptureRunParts(argc, argv, capture) != 0) {
+        g_partsExit = 1;
+        return false;
+    }
+    // The join reads the music, from the pack like the show.
+    PasBaseInit(argc, argv);
+    MountPack();
+    g_partsExit = CaptureJoinParts(capture);
+    return false;
+}
+
 // Mesa's software rasterizer draws on threads of its own, as many as the
 // variable LP_NUM_THREADS says. Without a GPU they draw every pixel of the
 // show, so they get every core the machine has online unless the user set
@@ -224,7 +256,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::string error;
-    if (!ParseCaptureOptions(argc, argv, &g_demo.capture, &error)) {
+    if (ParseCaptureOptions(argc, argv, &g_demo.capture, &error) &&
+        !CaptureCheckParts(g_demo.capture, &error)) {
+        std::fprintf(stderr, "varlings: %s\n", error.c_str());
+        return 1;
+    }
+    if (!error.empty() || !ParseCaptureOptions(argc, argv, &g_demo.capture, &error) ||
+        !ParsePlayerStart(argc, argv, &g_demo.start, &error)) {
         std::fprintf(stderr, "varlings: %s\n", error.c_str());
         return 2;
     }
@@ -232,6 +270,7 @@ int main(int argc, char** argv) {
     // says so) instead of the signal ending the program without a word.
     signal(SIGXFSZ, SIG_IGN);
     if (g_demo.capture.enabled && !PrepareCapture(&g_demo.capture)) return 2;
+    if (!RunCaptureParts(argc, argv)) return g_partsExit;
 
     SoftwareGLOnEveryCore();
     ModuleStartups(argc, argv);

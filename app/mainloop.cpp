@@ -15,6 +15,7 @@
 #include "app/demo_window.h"
 #include "app/frame_copy.h"
 #include "app/loading.h"
+#include "app/player.h"
 #include "app/registry.h"
 #include "app/scenes/scenes.h"
 #include "app/timeline.h"
@@ -30,13 +31,18 @@ namespace {
 void DebugKeys(int key) {
     DebugKeyAction action = DebugKeyFor(key);
     if (!action.handled) return;
-    if (action.reset)
-        SYS_TimerReset();
-    else
-        SYS_TimerSetAdjust(action.adjust);
-    const int timer = SYS_TimerGet();
-    if (g_music) ZSS_SetMusicTime(g_music, action.reset ? 0 : timer);
+    // The timer's steps, through the player's seek: the random stream and
+    // the music follow the clock.
+    const int timer = PlayerSeek(action.reset ? 0 : std::max(0, PlayerTimer() - action.adjust));
     SYS_LOG(SYS_DBG_LEVEL_INFO, "[pas]", "key %d: demo time %d\n", key, DemoTimeFromTimer(timer));
+}
+
+// The player's replay: the random stream as a capture at the player's rate
+// has it before its frame at T.
+void ReplayPlayerTo(int T) {
+    vcapOptions grid = PlayerGrid();
+    grid.from = T;
+    ReplayGridFrames(grid, vcapFirstGridFrame(grid));
 }
 
 void SetViewport(const Viewport& v) {
@@ -84,6 +90,13 @@ long long RunMainLoop() {
     const bool capturing = g_demo.capture.enabled;
     const long long captureFrames = capturing ? vcapFrameCount(g_demo.capture) : 0;
     if (capturing) CaptureRunBegin();
+    // The random stream after loading is where grid frame 0 begins; a
+    // capture that starts later first takes the numbers of the frames before.
+    ReplayMarkStart();
+    if (capturing)
+        ReplayGridFrames(g_demo.capture, vcapFirstGridFrame(g_demo.capture));
+    else
+        PlayerBegin(g_demo.start, g_music, ReplayPlayerTo);
 
     SYS_LOG(SYS_DBG_LEVEL_INFO, "[pas]", "main loop: start\n");
     FrameRate fps;
@@ -100,8 +113,10 @@ long long RunMainLoop() {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         SetViewport(LetterboxViewport(width, height)); // 2
 
-        DemoTime now = DemoTimeAt(DemoTimeFromTimer(SYS_TimerGet())); // 3
+        DemoTime now = DemoTimeAt(DemoTimeFromTimer(PlayerTimer())); // 3
         T = now.T;
+        const int shownT = now.T;
+        PlayerFrameBegins();
         rates.Frame(now.pattern);
 
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); // 4
@@ -113,7 +128,7 @@ long long RunMainLoop() {
 
         if (now.pattern == DEMO_REWIND_PATTERN) { // 6
             const int realTime = now.T;
-            now = DemoTimeAt(RewindTime(DemoTimeFromTimer(SYS_TimerGet())));
+            now = DemoTimeAt(RewindTime(DemoTimeFromTimer(PlayerTimer())));
             T = now.T;
             DrawScenes(now.T, now.pattern, now.row);
             CopyFrameToTexture();
@@ -147,6 +162,10 @@ long long RunMainLoop() {
             glDisable(GL_DEPTH_TEST);
             DebugKeys(DemoLastKey());
         }
+        if (!capturing) {
+            PlayerKey(DemoLastKeyPress(), g_demo.debug != 0);
+            PlayerDrawClock(shownT, width, height);
+        }
 
         if (capturing) CaptureRunFrame(frames);
         ++frames;
@@ -158,6 +177,7 @@ long long RunMainLoop() {
         if (T >= DEMO_END) break; // 12
     }
     rates.Log();
+    PlayerEnd();
     if (capturing) CaptureRunEnd(frames);
     SYS_LOG(SYS_DBG_LEVEL_INFO, "[pas]", "main loop: %lld frames\n", frames);
     return frames;

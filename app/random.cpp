@@ -28,3 +28,15 @@ void DemoRandomReset() {
 uint64_t DemoRandomDrawn() {
     return g_drawn;
 }
+
+DemoRandomPlace DemoRandomHere() {
+    DemoRandomPlace place;
+    place.generator = g_stream;
+    place.drawn = g_drawn;
+    return place;
+}
+
+void DemoRandomGoTo(const DemoRandomPlace& place) {
+    g_stream = place.generator;
+    g_drawn = place.drawn;
+}

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 
 // random(n): floor(x * n / 2^32) for the next 32-bit output x; 0..n-1 for n > 0.
 // n <= 0 still consumes one output and returns 0.
@@ -19,3 +20,14 @@ uint32_t DemoRandomRaw();
 void DemoRandomReset();
 // How many outputs have been drawn since the stream started.
 uint64_t DemoRandomDrawn();
+
+// A place in the stream: where it stands, to come back to later. The frame
+// loop keeps the place after loading and goes back to it to replay the
+// frames before a seek; a paused frame goes back to the place it began at,
+// so drawing it again shows the same picture.
+struct DemoRandomPlace {
+    std::mt19937 generator;
+    uint64_t drawn = 0;
+};
+DemoRandomPlace DemoRandomHere();
+void DemoRandomGoTo(const DemoRandomPlace& place);

@@ -119,7 +119,8 @@ bool vcapCheckOptions(const vcapOptions& options, std::string* error) {
                  std::to_string(options.from);
         return false;
     }
-    if (options.enabled && options.kind != VCAP_FRAMES && options.to == options.from) {
+    // Frames lie on the grid: a short span between two of them holds none.
+    if (options.enabled && options.kind != VCAP_FRAMES && vcapFrameCount(options) == 0) {
         *error = "-to " + std::to_string(options.to) +
                  " leaves no frame between -from and -to for a video file";
         return false;
@@ -136,17 +137,36 @@ bool vcapCheckOptions(const vcapOptions& options, std::string* error) {
 
 // ---- Frames, samples and files -----------------------------------------
 
-int vcapFrameTime(const vcapOptions& options, long long k) {
-    return options.from + (int)(k * 1000 * options.fpsDen / options.fps);
+namespace {
+int GridOrigin(const vcapOptions& options) {
+    return options.origin < 0 ? options.from : options.origin;
 }
-
-long long vcapFrameCount(const vcapOptions& options) {
-    // Smallest k with from + floor(k * 1000 * fpsDen / fps) >= to, that is
-    // k * 1000 * fpsDen >= span * fps.
-    const long long span = (long long)options.to - options.from;
+// Grid frames whose time lies below t: the smallest g with
+// floor(g * 1000 * fpsDen / fps) >= t - origin, that is
+// g * 1000 * fpsDen >= (t - origin) * fps.
+long long GridFramesBelow(const vcapOptions& options, long long t) {
+    const long long span = t - GridOrigin(options);
     if (span <= 0) return 0;
     const long long step = 1000LL * options.fpsDen;
     return (span * options.fps + step - 1) / step;
+}
+} // namespace
+
+int vcapGridTime(const vcapOptions& options, long long g) {
+    return GridOrigin(options) + (int)(g * 1000 * options.fpsDen / options.fps);
+}
+
+long long vcapFirstGridFrame(const vcapOptions& options) {
+    return GridFramesBelow(options, options.from);
+}
+
+int vcapFrameTime(const vcapOptions& options, long long k) {
+    return vcapGridTime(options, vcapFirstGridFrame(options) + k);
+}
+
+long long vcapFrameCount(const vcapOptions& options) {
+    if (options.to <= options.from) return 0;
+    return GridFramesBelow(options, options.to) - vcapFirstGridFrame(options);
 }
 
 long long vcapAudioSample(const vcapOptions& options, long long n) {

@@ -2,8 +2,12 @@
 // into a video file with the ffmpeg program or into numbered PNG frames.
 //
 // A capture covers the span [from, to) of the program's own time in
-// milliseconds at a frame rate of fps / fpsDen: frame k shows time
-// from + floor(k * 1000 * fpsDen / fps) while that is below `to`. The
+// milliseconds at a frame rate of fps / fpsDen. Its frames lie on a grid
+// that starts at `origin` (the span's start unless the program sets one):
+// grid frame g shows time origin + floor(g * 1000 * fpsDen / fps), and the
+// capture holds the grid frames whose time lies in [from, to). A span of a
+// longer capture at the same rate therefore shows exactly that capture's
+// frames, even when the frame step is not a whole number of ms. The
 // program reads its timer from the virtual clock of this module
 // (vcapClockInstall), which its loop moves to each frame's time before it
 // draws, so nothing in a frame depends on wall-clock time and two captures
@@ -48,6 +52,7 @@ struct vcapOptions {
     int fpsDen = 1;
     int from = 0; // span of the program's time in ms, `to` excluded
     int to = 0;
+    int origin = -1; // time of the grid's frame 0; below 0: `from`
     int width = 1280;
     int height = 720;
     std::string encoder; // absolute path of ffmpeg for a video file
@@ -78,9 +83,14 @@ bool vcapCheckVideoTarget(const vcapOptions& options, bool* replaced, std::strin
 
 // ---- Frames, samples and files -----------------------------------------
 
-// Time of frame k: from + floor(k * 1000 * fpsDen / fps).
+// Time of the grid's frame g: origin + floor(g * 1000 * fpsDen / fps).
+int vcapGridTime(const vcapOptions& options, long long g);
+// The grid frame the capture begins with: the first whose time is not
+// before `from`.
+long long vcapFirstGridFrame(const vcapOptions& options);
+// Time of the capture's frame k (grid frame first + k).
 int vcapFrameTime(const vcapOptions& options, long long k);
-// Number of frames whose time is below `to`.
+// Number of frames whose time lies in [from, to).
 long long vcapFrameCount(const vcapOptions& options);
 // The sample of the span's audio at which frame n ends (and frame n + 1
 // begins): round(n * 44100 * fpsDen / fps). The span's audio is

@@ -81,6 +81,7 @@ typedef struct ZSS_Music_s {
     SYS_Thread_Mutex_p mutex;           // guards state changes against the player
     std::atomic<int> decoded_pos;       // decoder position after the last fill, bytes
     std::atomic<int> decoded_time;      // the same in milliseconds
+    std::atomic<int> prefilled;         // 1 while the player's buffers are on the source
 } ZSS_Music_t;
 typedef ZSS_Music_t* ZSS_Music_p;
 
@@ -118,6 +119,13 @@ int ZSS_GetMusicTime(ZSS_Music_t* music);
 // fill; a later request before that fill replaces it. 0, or -1 with error 10.
 int ZSS_SetMusicPos(ZSS_Music_t* music, int bytes);
 int ZSS_SetMusicTime(ZSS_Music_t* music, int milliseconds);
+// Moves the music to round(milliseconds x rate / 1000), the sample of that
+// time, and drops what was queued, so the new place is heard at once and not
+// after the queued buffers. A paused stream stays paused at the new place.
+// A player that is still filling its first buffers is waited for; without a
+// running player it is a pending seek to that sample. 0, or -1 with
+// error 10 (null or a negative time).
+int ZSS_SeekMusicNow(ZSS_Music_t* music, int milliseconds);
 
 // The stream's state (ZSS_MUSIC_*); -1 and error 10 for null.
 int ZSS_GetMusicState(ZSS_Music_t* music);

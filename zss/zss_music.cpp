@@ -111,13 +111,15 @@ static bool DeviceConnected() {
 // was, -1 when the stream has ended and everything queued has been heard, or
 // the device is gone.
 static int Service(ZSS_Music_t* music, bool* ended) {
+    // The whole poll holds the stream's mutex: a seek from the main thread
+    // (ZSS_SeekMusicNow) refills the buffers itself and must not cross it.
+    SYS_MutexLock(music->mutex);
     int processed = SourceInt(music->source, AL_BUFFERS_PROCESSED);
     int fresh = 0;
     for (int i = 0; i < processed; ++i)
         if (Recycle(music, ended)) ++fresh;
 
     int result = processed > 0 ? 1 : 0;
-    SYS_MutexLock(music->mutex);
     if (SourceInt(music->source, AL_SOURCE_STATE) == AL_STOPPED && !DeviceConnected()) {
         SYS_LOG(SYS_DBG_LEVEL_WARNING, "[zss][mus]",
                 " ! the audio device is gone; the music stops: %s\n", music->name);
@@ -161,9 +163,10 @@ static void _ZSS_MusicPlayer(void* argument) {
     if (filled == ZSS_MUSIC_BUFFERS) {
         SYS_LOG(SYS_DBG_LEVEL_INFO, "[zss][mus]", "[_ZSS_MusicPlayer] prefilled buffers: %d\n",
                 filled);
-        alSourceQueueBuffers(music->source, ZSS_MUSIC_BUFFERS, music->buffers);
         SYS_MutexLock(music->mutex);
+        alSourceQueueBuffers(music->source, ZSS_MUSIC_BUFFERS, music->buffers);
         alSourcePlay(music->source);
+        music->prefilled.store(1);
         SYS_MutexUnlock(music->mutex);
 
         bool ended = false;
@@ -174,8 +177,9 @@ static void _ZSS_MusicPlayer(void* argument) {
         }
     }
 
-    ClearSource(music);
     SYS_MutexLock(music->mutex);
+    music->prefilled.store(0);
+    ClearSource(music);
     music->state.store(ZSS_MUSIC_ENDED);
     music->running.store(0);
     SYS_MutexUnlock(music->mutex);
@@ -393,6 +397,47 @@ int ZSS_SetMusicTime(ZSS_Music_t* music, int milliseconds) {
     }
     music->seek_time.store(milliseconds);
     music->seek_time_pending.store(1);
+    return 0;
+}
+
+int ZSS_SeekMusicNow(ZSS_Music_t* music, int milliseconds) {
+    errClear();
+    if (!music || milliseconds < 0) {
+        errSetLastError(SYS_ERR_ARGUMENT);
+        return -1;
+    }
+    const int channels = music->stream->channels, rate = music->stream->rate;
+    const long long sample = ((long long)milliseconds * rate + 500) / 1000;
+    const int bytes = (int)(sample * channels * 2);
+    // A player still filling its first buffers is waited for (a fraction of
+    // a second), so the music does not start with what it held before.
+    for (int waited = 0; waited < 1000 && music->running.load() && !music->prefilled.load();
+         ++waited)
+        SYS_Sleep(1);
+    SYS_MutexLock(music->mutex);
+    if (!music->prefilled.load()) {
+        SYS_MutexUnlock(music->mutex);
+        music->seek_time_pending.store(0);
+        return ZSS_SetMusicPos(music, bytes);
+    }
+    // The player is between polls (it polls under the mutex): take the
+    // queued audio off, decode from the new place and queue it again.
+    const int was = SourceInt(music->source, AL_SOURCE_STATE);
+    ClearSource(music);
+    music->seek_pos_pending.store(0);
+    music->seek_time_pending.store(0);
+    Vorbis_Seek(music->stream, bytes);
+    int queued = 0;
+    for (; queued < ZSS_MUSIC_BUFFERS; ++queued)
+        if (music->fill(music, music->buffers[queued]) <= 0) break;
+    if (queued > 0) alSourceQueueBuffers(music->source, queued, music->buffers);
+    // A paused source waits at its start (AL_INITIAL, not "ran dry"), so the
+    // player leaves it alone until it is resumed.
+    if (was == AL_PLAYING && queued > 0)
+        alSourcePlay(music->source);
+    else
+        alSourceRewind(music->source);
+    SYS_MutexUnlock(music->mutex);
     return 0;
 }
 

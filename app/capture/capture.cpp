@@ -49,6 +49,18 @@ bool ParseCaptureOptions(int argc, char** argv, CaptureOptions* options, std::st
                 return false;
             }
             ++i;
+        } else if (SwitchIs(word, "jobs") || SwitchIs(word, "part")) {
+            // Their range depends on the span; capture_parts.cpp checks it.
+            const bool jobs = SwitchIs(word, "jobs");
+            if (!vcapParseNumber(next, 0, 1000000, jobs ? &options->jobs : &options->part)) {
+                *error = std::string(jobs ? "-jobs needs a number of parts"
+                                          : "-part needs a part number") +
+                         ", not " + Value(next);
+                return false;
+            }
+            ++i;
+        } else if (SwitchIs(word, "join")) {
+            options->join = true;
         } else if (SwitchIs(word, "size")) {
             if (!vcapParseSize(next, &options->width, &options->height)) {
                 *error = "-size needs WIDTHxHEIGHT (16 to 8192 each), not " + Value(next);

@@ -17,5 +17,6 @@ std::vector<int16_t> CaptureResampleSpan(const int16_t* pcm, long long frames, i
 
 bool CaptureWriteSpanAudio(const CaptureOptions& options, const char* music,
                            const std::string& path, std::string* error) {
-    return vcapWriteMusicSpan(options, music, CaptureMusicStart(options.from), path, error);
+    return vcapWriteMusicSpan(options, music, CaptureMusicStart(vcapFrameTime(options, 0)), path,
+                              error);
 }

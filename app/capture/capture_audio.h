@@ -3,7 +3,8 @@
 // with the tools; what is the show's own is where the span starts in the
 // music: the music starts with the demo clock, so demo time T is music
 // time T - 3750 ms, and the span's first sample is music sample
-// round((from - 3750) * 44.1). "music.ogg" may come from the pack.
+// round((T0 - 3750) * 44.1) for the time T0 of its first frame. "music.ogg"
+// may come from the pack.
 #pragma once
 
 #include <cstdint>

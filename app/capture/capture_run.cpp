@@ -17,7 +17,8 @@ bool WriteMusic(const std::string& path, std::string* error) {
 
 void CaptureRunBegin() {
     std::string error;
-    if (!vcapRecordBegin(&g_recorder, g_demo.capture, WriteMusic, &error)) DemoFatal(error);
+    const vcapAudioWriter music = g_demo.capture.sound ? vcapAudioWriter(WriteMusic) : nullptr;
+    if (!vcapRecordBegin(&g_recorder, g_demo.capture, music, &error)) DemoFatal(error);
 }
 
 void CaptureRunFrame(long long k) {
@@ -28,6 +29,7 @@ void CaptureRunFrame(long long k) {
 void CaptureRunEnd(long long drawn) {
     std::string error;
     if (!vcapRecordEnd(&g_recorder, drawn, &error)) DemoFatal(error);
+    if (!CapturePartDone(g_demo.capture, &error)) DemoFatal(error);
 }
 
 bool CaptureRunOffscreen() {

@@ -12,16 +12,28 @@
 #include "app/scenes/walker_rig.h"
 
 namespace {
+// A scene's range of patterns, its drawing, and the step of its update that
+// takes from the random stream (the scene calls that step itself, before
+// anything else draws from the stream in its frame).
 struct SceneRange {
     int first, last;
     void (*draw)(int T, int pattern, int row);
+    void (*random)(int T);
 };
 const SceneRange kScenes[] = {
-    {0, 3, SceneMetaballs},   {4, 4, SceneLogoZoom},    {5, 5, SceneLogoBreakup},
-    {6, 9, SceneWalker},      {10, 10, SceneReboot},    {11, 12, SceneEye},
-    {13, 14, SceneObjects},   {15, 16, SceneMachine},   {17, 20, SceneRetro},
-    {21, 22, SceneGreetings}, {23, 24, SceneObjectRow}, {26, 27, SceneEnd},
+    {0, 3, SceneMetaballs, nullptr},       {4, 4, SceneLogoZoom, LogoZoomUpdate},
+    {5, 5, SceneLogoBreakup, nullptr},     {6, 9, SceneWalker, nullptr},
+    {10, 10, SceneReboot, nullptr},        {11, 12, SceneEye, nullptr},
+    {13, 14, SceneObjects, ObjectsUpdate}, {15, 16, SceneMachine, nullptr},
+    {17, 20, SceneRetro, nullptr},         {21, 22, SceneGreetings, nullptr},
+    {23, 24, SceneObjectRow, nullptr},     {26, 27, SceneEnd, EndUpdate},
 };
+
+const SceneRange* SceneOf(int pattern) {
+    for (const SceneRange& s : kScenes)
+        if (pattern >= s.first && pattern <= s.last) return &s;
+    return nullptr;
+}
 } // namespace
 
 void PrepareScenes() {
@@ -35,10 +47,10 @@ void PrepareScenes() {
 }
 
 void DrawScenes(int T, int pattern, int row) {
-    for (const SceneRange& s : kScenes) {
-        if (pattern >= s.first && pattern <= s.last) {
-            s.draw(T, pattern, row);
-            return;
-        }
-    }
+    if (const SceneRange* s = SceneOf(pattern)) s->draw(T, pattern, row);
+}
+
+void AdvanceScenes(int T, int pattern) {
+    const SceneRange* s = SceneOf(pattern);
+    if (s && s->random) s->random(T);
 }

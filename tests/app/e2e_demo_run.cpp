@@ -34,6 +34,7 @@
 // After everything else: Xlib's macros (None, Bool, Status) clash with names
 // in the headers above.
 #include <X11/keysym.h>
+#include <X11/Xutil.h>
 
 #include "tests/common/x_input.h"
 #include "tests/common/scratch.h"
@@ -439,16 +440,27 @@ TEST(DemoRun, DebugKeysMoveTheClockOnlyInDebugMode) {
   ASSERT_FALSE(home.empty());
   EXPECT_EQ(home[0], 3750);
 
-  // Without "debug" the same keys do nothing; Escape still quits.
+  // Without "debug" the debug steps are not there: the same keys are the
+  // player's, acting once per press (Page Down to the next pattern's start,
+  // Right five seconds on); Escape still quits.
   DemoDir plain;
   plain.Start({"-v", "-batch"});
   ASSERT_TRUE(plain.WaitForLog("main loop: start", 60));
   TapKey(XK_Next);
+  ASSERT_TRUE(plain.WaitForLog("player: seek to demo time", 10));
   TapKey(XK_Right);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   TapKey(XK_Escape);
   EXPECT_EQ(plain.Wait(30), 0);
-  EXPECT_EQ(plain.Log().find("key "), std::string::npos);
+  const std::string plainLog = plain.Log();
+  EXPECT_EQ(plainLog.find("key "), std::string::npos);
+  std::vector<int> seeks;
+  for (const std::string &l : LinesWith(plainLog, "player: seek to demo time "))
+    seeks.push_back(std::atoi(l.c_str() + 26));
+  ASSERT_EQ(seeks.size(), 2u) << plainLog;
+  EXPECT_EQ(seeks[0] % 7500, 0); // a pattern start
+  EXPECT_GE(seeks[1], seeks[0] + 5000);
+  EXPECT_LT(seeks[1], seeks[0] + 5000 + 5000);
 }
 
 TEST(DemoRun, LivePlayLogsEachPatternsFrameRateAtTheEnd) {
@@ -506,17 +518,18 @@ TEST(DemoRun, LivePlayLogsEachPatternsFrameRateAtTheEnd) {
 TEST(DemoRun, PatternStartsShowTheirWhiteflash) {
   if (!HaveDisplay())
     GTEST_SKIP() << "needs an X display";
-  // Two frames a second from 30000: frame k shows 30000 + 500 k, so every
-  // pattern start 7500 p is frame 15 (p - 4), and 3500 ms later frame + 7.
+  // Four frames a second from 30000: the show's frames at that rate lie at
+  // 3750 + 250 g, so frame k shows 30000 + 250 k, every pattern start
+  // 7500 p is frame 30 (p - 4), and 3500 ms later frame + 14.
   DemoDir run;
   ASSERT_EQ(run.Run({"-v", "-capture", "frames", "-from", "30000", "-to",
-                     "198501", "-fps", "2", "-size", "320x180"},
+                     "198501", "-fps", "4", "-size", "320x180"},
                     240),
             0)
       << run.Stderr();
   auto frame = [&](int T) {
     char name[16];
-    std::snprintf(name, sizeof name, "%06d.png", (T - 30000) / 500);
+    std::snprintf(name, sizeof name, "%06d.png", (T - 30000) / 250);
     return ReadPng(run.path() / "frames" / name);
   };
   // Centre and corner of the frame: 'W' white, 'B' black, 'L' the data set's
@@ -658,9 +671,10 @@ TEST(DemoRun, CapturesASpanWithItsMusicIntoAnMp4) {
     int from, to;
     const char *fps;
     double rate;
+    long long num, den;
   } cases[] = {
-      {7500, 9500, "30", 30.0},                    // a pattern start
-      {9013, 10513, "60000/1001", 60000.0 / 1001}, // anywhere, at 59.94
+      {7500, 9500, "30", 30.0, 30, 1},                          // a pattern start
+      {9013, 10513, "60000/1001", 60000.0 / 1001, 60000, 1001}, // anywhere, at 59.94
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.from);
@@ -673,7 +687,15 @@ TEST(DemoRun, CapturesASpanWithItsMusicIntoAnMp4) {
               0)
         << run.Stderr();
     const std::string file = (run.path() / "show.mp4").string();
-    const long frames = (long)std::ceil((c.to - c.from) * c.rate / 1000 - 1e-9);
+    // The capture holds the frames of the show's grid (frame g at 3750 +
+    // floor(g * 1000 * den / num)) from -from on: 7516 and 9021 come first.
+    auto gridFramesBelow = [&](long long t) {
+      return ((t - 3750) * c.num + 1000 * c.den - 1) / (1000 * c.den);
+    };
+    const long long first = gridFramesBelow(c.from);
+    const long frames = (long)(gridFramesBelow(c.to) - first);
+    const long long firstTime = 3750 + first * 1000 * c.den / c.num;
+    EXPECT_EQ(frames, c.num == 30 ? 60 : 90);
 
     testcommon::Probed p = testcommon::ProbeFile(file);
     ASSERT_EQ(p.streams.size(), 2u);
@@ -694,7 +716,7 @@ TEST(DemoRun, CapturesASpanWithItsMusicIntoAnMp4) {
     const std::vector<int16_t> sound = testcommon::DecodeAudio(file);
     EXPECT_NEAR((double)sound.size() / 2, frames / c.rate * 44100,
                 44100 / c.rate);
-    const long start = std::lround((c.from - 3750) * 44.1);
+    const long start = std::lround((firstTime - 3750) * 44.1);
     const Match match = BestMatch(sound, reference, start, 2205);
     EXPECT_LE(std::abs(match.lag), 441)
         << "audio is " << match.lag << " samples off";
@@ -1009,4 +1031,275 @@ TEST(DemoRun, VideoTargetIsCheckedAndAReplacedFileIsNamed) {
   EXPECT_NE(refused.Stderr().find("cannot write /proc/show.mp4"), std::string::npos)
       << refused.Stderr();
   EXPECT_FALSE(fs::exists(refused.path() / "debug.log")); // nothing started
+}
+
+namespace {
+// A run of the program with the show's real data beside it.
+struct RealShow : DemoDir {
+  RealShow() : DemoDir(DemoDir::NONE) {
+    fs::copy_file(fs::path(VARLINGS_BINARY_DIR) / "bin" / "data.dat",
+                  path() / "data.dat");
+  }
+};
+
+// The bytes of frames/NNNNNN.png from first to (not including) end.
+std::vector<std::string> FrameFiles(const fs::path &dir, int first, int end) {
+  std::vector<std::string> files;
+  for (int k = first; k < end; ++k) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%06d.png", k);
+    files.push_back(fs::exists(dir / name) ? ReadFile(dir / name) : "");
+  }
+  return files;
+}
+
+// The top-left width x height of the virtual screen as 8-bit R,G,B, top row
+// first, as the X server shows it.
+std::vector<unsigned char> GrabScreen(int width, int height) {
+  std::vector<unsigned char> rgb;
+  Display *d = XOpenDisplay(nullptr);
+  if (!d)
+    return rgb;
+  XImage *image = XGetImage(d, DefaultRootWindow(d), 0, 0, width, height,
+                            AllPlanes, ZPixmap);
+  if (image) {
+    rgb.reserve((size_t)width * height * 3);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        unsigned long p = XGetPixel(image, x, y);
+        rgb.push_back((unsigned char)((p & image->red_mask) >> 16));
+        rgb.push_back((unsigned char)((p & image->green_mask) >> 8));
+        rgb.push_back((unsigned char)(p & image->blue_mask));
+      }
+    XDestroyImage(image);
+  }
+  XCloseDisplay(d);
+  return rgb;
+}
+} // namespace
+
+// A capture that starts late shows the same frames as a capture of the whole
+// show at its rate: at 2 fps in the end's noise (every frame before it took
+// numbers from the random stream: the logo mosaic, the digit rain, the
+// rewind), and at 1.5 fps, a step of 666.67 ms, in the digit rain.
+TEST(DemoRun, SpanCapturesEqualTheWholeCaptureAtTwoRates) {
+  if (!HaveDisplay())
+    GTEST_SKIP() << "needs an X display";
+  struct Case {
+    const char *fps, *to, *spanFrom, *spanTo;
+    int firstInWhole, count;
+  } cases[] = {
+      // 3750 + 406 x 500 = 206750
+      {"2", "210000", "206750", "208000", 406, 3},
+      // The first frame from 105000 on is 3750 + floor(152 x 2000 / 3) = 105083.
+      {"3/2", "107000", "105000", "107000", 152, 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.fps);
+    RealShow whole, span;
+    ASSERT_EQ(whole.Run({"-capture", "frames", "-fps", c.fps, "-to", c.to,
+                         "-size", "160x90"},
+                        280),
+              0)
+        << whole.Stderr();
+    ASSERT_EQ(span.Run({"-capture", "frames", "-fps", c.fps, "-from",
+                        c.spanFrom, "-to", c.spanTo, "-size", "160x90"}),
+              0)
+        << span.Stderr();
+    const auto expected = FrameFiles(whole.path() / "frames", c.firstInWhole,
+                                     c.firstInWhole + c.count);
+    const auto got = FrameFiles(span.path() / "frames", 0, c.count + 1);
+    EXPECT_TRUE(got.back().empty()) << "the span holds more frames than it should";
+    for (int k = 0; k < c.count; ++k) {
+      ASSERT_FALSE(expected[k].empty());
+      EXPECT_TRUE(got[k] == expected[k]) << "span frame " << k;
+    }
+    // The noise and the digits change from frame to frame: equal frames
+    // are not equal by standing still.
+    EXPECT_TRUE(expected[0] != expected[1]);
+  }
+}
+
+// "-jobs 2" renders the span in two processes and gives the serial capture's
+// bytes: PNG frames and audio.wav; for a video the frame count and the music
+// at the right place.
+TEST(DemoRun, TwoJobsGiveTheSerialCapture) {
+  if (!HaveDisplay())
+    GTEST_SKIP() << "needs an X display";
+  {
+    RealShow serial, jobs;
+    const std::vector<std::string> span = {"-fps", "2", "-from", "198000",
+                                           "-to", "204000", "-size", "160x90"};
+    std::vector<std::string> args = {"-capture", "frames"};
+    args.insert(args.end(), span.begin(), span.end());
+    ASSERT_EQ(serial.Run(args), 0) << serial.Stderr();
+    args.insert(args.end(), {"-jobs", "2"});
+    ASSERT_EQ(jobs.Run(args), 0) << jobs.Stderr();
+    const auto a = FrameFiles(serial.path() / "frames", 0, 13);
+    const auto b = FrameFiles(jobs.path() / "frames", 0, 13);
+    // 198250, 198750, ..., 203750: twelve frames.
+    EXPECT_TRUE(a[12].empty());
+    for (int k = 0; k < 12; ++k) {
+      ASSERT_FALSE(a[k].empty()) << k;
+      EXPECT_TRUE(a[k] == b[k]) << "frame " << k;
+    }
+    EXPECT_TRUE(b[12].empty());
+    EXPECT_TRUE(ReadFile(serial.path() / "frames" / "audio.wav") ==
+                ReadFile(jobs.path() / "frames" / "audio.wav"));
+    EXPECT_FALSE(fs::exists(jobs.path() / "frames.parts"));
+    EXPECT_NE(jobs.Stderr().find("joined from 2 parts"), std::string::npos);
+
+    // The same through GNU parallel with three local job slots.
+    if (std::system("command -v parallel >/dev/null 2>&1") != 0) {
+      ADD_FAILURE() << "GNU parallel is not installed (scripts/install-deps.sh installs it)";
+    } else {
+      RealShow script;
+      std::string command = "cd '" + script.path().string() + "' && VARLINGS='" +
+                            (script.path() / "varlings").string() + "' PARALLEL_JOBS=3 '" +
+                            VARLINGS_SOURCE_DIR + "/scripts/capture-parallel.sh' frames 3";
+      for (const std::string &a : span)
+        command += " " + a;
+      command += " > script.txt 2>&1";
+      EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(script.path() / "script.txt");
+      const auto c = FrameFiles(script.path() / "frames", 0, 13);
+      for (int k = 0; k < 12; ++k)
+        EXPECT_TRUE(a[k] == c[k]) << "frame " << k << " through parallel";
+      EXPECT_TRUE(c[12].empty());
+      EXPECT_TRUE(ReadFile(serial.path() / "frames" / "audio.wav") ==
+                  ReadFile(script.path() / "frames" / "audio.wav"));
+      EXPECT_NE(ReadFile(script.path() / "script.txt").find("joined from 3 parts"),
+                std::string::npos);
+    }
+  }
+  if (!testcommon::HaveFfmpeg())
+    GTEST_SKIP() << "the video part needs ffmpeg and ffprobe";
+  const std::vector<unsigned char> music = NoiseMusic(9);
+  const std::vector<float> reference = DecodeLeft(music);
+  DemoDir run;
+  std::ofstream(run.path() / "music.ogg", std::ios::binary)
+      .write((const char *)music.data(), (std::streamsize)music.size());
+  ASSERT_EQ(run.Run({"-capture", "show.mp4", "-from", "7000", "-to", "10000",
+                     "-fps", "30", "-size", "320x180", "-jobs", "2"}),
+            0)
+      << run.Stderr();
+  const std::string file = (run.path() / "show.mp4").string();
+  testcommon::Probed p = testcommon::ProbeFile(file);
+  ASSERT_EQ(p.streams.size(), 2u);
+  EXPECT_EQ(p.streams[0]["nb_read_frames"], "90");
+  EXPECT_EQ(p.streams[0]["r_frame_rate"], "30/1");
+  EXPECT_NEAR(p.duration, 3.0, 1 / 30.0);
+  const std::vector<int16_t> sound = testcommon::DecodeAudio(file);
+  EXPECT_NEAR((double)sound.size() / 2, 3.0 * 44100, 44100 / 30.0);
+  // The audio is written once over the whole: the music at demo time -
+  // 3750 ms, within one frame.
+  const Match match = BestMatch(sound, reference, std::lround((7000 - 3750) * 44.1), 2205);
+  EXPECT_LE(std::abs(match.lag), 1470) << "audio is " << match.lag << " samples off";
+  EXPECT_GT(match.correlation, 0.3);
+}
+
+// Bad -jobs, and a part whose process is killed: the message names the
+// part, the finished part is kept, nothing is joined, exit code 1; the same
+// command then renders only the missing part and joins the whole.
+TEST(DemoRun, FailedPartsAreNamedKeptAndResumed) {
+  if (!HaveDisplay())
+    GTEST_SKIP() << "needs an X display";
+  {
+    DemoDir run;
+    for (const char *jobs : {"0", "6"}) {
+      EXPECT_EQ(run.Run({"-capture", "frames", "-fps", "1", "-to", "8750",
+                         "-jobs", jobs}),
+                1);
+      EXPECT_NE(run.Stderr().find("-jobs needs a number of parts from 1 to "
+                                  "the span's 5 frames, not " +
+                                  std::string(jobs)),
+                std::string::npos)
+          << run.Stderr();
+    }
+  }
+  RealShow run;
+  const std::vector<std::string> args = {"-capture", "frames", "-fps", "4",
+                                         "-from", "3750", "-to", "63750",
+                                         "-size", "320x180", "-jobs", "2"};
+  run.Start(args);
+  // Part 1 is killed once it has written a few frames.
+  const fs::path parts = run.path() / "frames.parts";
+  bool killed = false;
+  for (int i = 0; i < 120 * 50 && !killed; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!fs::exists(parts / "part-001" / "000002.png"))
+      continue;
+    for (const auto &entry : fs::directory_iterator("/proc")) {
+      const std::string cmd = ReadFile(entry.path() / "cmdline");
+      std::error_code ec;
+      if (cmd.find(std::string("-part") + '\0' + "1") == std::string::npos ||
+          fs::read_symlink(entry.path() / "exe", ec) != run.path() / "varlings")
+        continue;
+      killed = kill(std::stoi(entry.path().filename().string()), SIGKILL) == 0;
+    }
+  }
+  ASSERT_TRUE(killed) << "part 1 was over before it could be killed";
+  EXPECT_EQ(run.Wait(120), 1);
+  EXPECT_NE(run.Stderr().find("part 1 of 2 (frames 120 to 239) was killed by signal 9"),
+            std::string::npos)
+      << run.Stderr();
+  EXPECT_TRUE(fs::exists(parts / "part-000.done"));
+  EXPECT_FALSE(fs::exists(parts / "part-001.done"));
+  EXPECT_FALSE(fs::exists(run.path() / "frames" / "000000.png"));
+  EXPECT_FALSE(fs::exists(run.path() / "frames" / "audio.wav"));
+
+  ASSERT_EQ(run.Run(args, 240), 0) << run.Stderr();
+  EXPECT_NE(run.Stderr().find("rendering 1 of 2 parts"), std::string::npos)
+      << run.Stderr();
+  RealShow serial;
+  ASSERT_EQ(serial.Run({"-capture", "frames", "-fps", "4", "-from", "3750", "-to",
+                        "63750", "-size", "320x180"},
+                       240),
+            0);
+  for (int k : {0, 119, 120, 239}) {
+    const auto a = FrameFiles(serial.path() / "frames", k, k + 1);
+    const auto b = FrameFiles(run.path() / "frames", k, k + 1);
+    ASSERT_FALSE(a[0].empty()) << k;
+    EXPECT_TRUE(a[0] == b[0]) << "frame " << k;
+  }
+}
+
+// The player's keys without -debug: Space holds the picture (the digit
+// rain, which takes random numbers every frame, stands still too), Page
+// Down goes to the next pattern's start, and that frame is the frame a
+// capture at 60 fps shows there.
+TEST(DemoRun, PauseHoldsThePictureAndASeekShowsTheCapturedFrame) {
+  if (!HaveDisplay())
+    GTEST_SKIP() << "needs an X display";
+  RealShow run;
+  run.Start({"-v", "-default", "-nosound", "-batch", "-start", "100000"});
+  ASSERT_TRUE(run.WaitForLog("main loop: start", 90));
+  TapKey(XK_space);
+  ASSERT_TRUE(run.WaitForLog("player: paused at demo time", 10));
+  // The clock fades out over two seconds after a key.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+  const auto still1 = GrabScreen(800, 600);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  const auto still2 = GrabScreen(800, 600);
+  ASSERT_EQ(still1.size(), 800u * 600u * 3u);
+  EXPECT_TRUE(still1 == still2) << "the paused picture moved";
+
+  TapKey(XK_Next);
+  ASSERT_TRUE(run.WaitForLog("player: seek to demo time 105000", 10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+  const auto seeked = GrabScreen(800, 600);
+  EXPECT_TRUE(seeked != still1);
+  TapKey(XK_Escape);
+  EXPECT_EQ(run.Wait(30), 0) << run.Stderr();
+  // Paused frames are drawn again and again: the picture stood still while
+  // the loop went on.
+  EXPECT_EQ(run.Log().find("player: resumed"), std::string::npos);
+
+  RealShow capture;
+  ASSERT_EQ(capture.Run({"-capture", "frames", "-fps", "60", "-from", "105000",
+                         "-to", "105001", "-size", "800x600"}),
+            0)
+      << capture.Stderr();
+  const Picture frame = ReadPng(capture.path() / "frames" / "000000.png");
+  ASSERT_EQ(frame.width, 800);
+  EXPECT_TRUE(frame.rgb == seeked) << "the frame after the seek is not the captured frame";
 }

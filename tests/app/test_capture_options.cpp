@@ -76,6 +76,8 @@ TEST(CaptureOptions, BadValuesAreRefusedWithOneLine) {
         {{"-from", "210001"}, "-from"},
         {{"-capture", "show.mp4", "-size", "641x360"}, "even"},
         {{"-capture", "show.mkv", "-from", "5000", "-to", "5000"}, "-to"},
+        // 2 fps: the show's frames at 4750 and 5250, none in between.
+        {{"-capture", "show.mkv", "-fps", "2", "-from", "5000", "-to", "5200"}, "-to"},
         {{"-capture", "show.webm", "-size", "640x361"}, "even"},
     };
     for (const Case& c : cases) {
@@ -148,6 +150,45 @@ TEST(CaptureOptions, VideoTargetsAndFractionalRates) {
 
     // An odd size is fine for PNG frames.
     EXPECT_TRUE(Parse({"-capture", "frames", "-size", "641x361"}).ok);
+}
+
+// A span's frames are the whole show's frames of the same times: the grid
+// starts at 3750 whatever -from says, also where a step of 16.683 ms or
+// 33.33 ms makes floor(a) + floor(b) differ from floor(a + b).
+TEST(CaptureOptions, SpanFramesLieOnTheWholeShowsGrid) {
+    struct Case {
+        int fps, den, from, to;
+    } cases[] = {{30, 1, 3783, 4200},
+                 {60000, 1001, 9013, 9500},
+                 {3, 2, 105000, 107000},
+                 {2, 1, 206750, 208000},
+                 {30, 1, 3751, 3784}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.fps) + "/" + std::to_string(c.den) + " from " +
+                     std::to_string(c.from));
+        CaptureOptions whole, span;
+        whole.fps = span.fps = c.fps;
+        whole.fpsDen = span.fpsDen = c.den;
+        span.from = c.from;
+        span.to = c.to;
+        // The whole show's frames inside [from, to), in order.
+        std::vector<int> expected;
+        for (long long g = 0; vcapFrameTime(whole, g) < c.to; ++g)
+            if (vcapFrameTime(whole, g) >= c.from) expected.push_back(vcapFrameTime(whole, g));
+        ASSERT_FALSE(expected.empty());
+        ASSERT_EQ(vcapFrameCount(span), (long long)expected.size());
+        for (size_t k = 0; k < expected.size(); ++k)
+            EXPECT_EQ(vcapFrameTime(span, (long long)k), expected[k]) << k;
+        EXPECT_EQ(vcapGridTime(span, vcapFirstGridFrame(span)), expected[0]);
+    }
+    // Without an origin of its own a grid starts at the span (the tools' use).
+    vcapOptions plain;
+    plain.fps = 30;
+    plain.from = 1000;
+    plain.to = 1100;
+    EXPECT_EQ(vcapFrameTime(plain, 0), 1000);
+    EXPECT_EQ(vcapFrameTime(plain, 1), 1033);
+    EXPECT_EQ(vcapFrameCount(plain), 3);
 }
 
 TEST(CaptureOptions, AudioSamplesEndEachFrameWithoutDrift) {

@@ -345,6 +345,48 @@ TEST_F(ZssTest, SeeksMoveTheDecoderAtTheNextFill) {
     ZSS_FreeMusic(music);
 }
 
+// A seek "now" drops what was queued and refills from the new place before
+// it returns, on the sample nearest the time; a paused stream stays paused
+// there until it is resumed.
+TEST_F(ZssTest, SeekNowRefillsAtOnceOnTheSampleAndKeepsAPause) {
+    std::string path = Tone("seeknow.ogg", 2, 3.0);
+    ZSS_Music_t* music = OpenMusic(path);
+    ASSERT_NE(music, nullptr);
+    ASSERT_EQ(ZSS_PlayMusic(music), 0);
+    ASSERT_TRUE(WaitFor([&] { return ZSS_GetMusicPos(music) >= 4 * kFill; }, 2.0));
+
+    const int queued = ZSS_MUSIC_BUFFERS * kFill / 4; // frames of four fills
+    struct Case {
+        int ms, sample; // round(ms * 44.1)
+    } cases[] = {{1000, 44100}, {7, 309}, {0, 0}, {2001, 88244}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ms);
+        ASSERT_EQ(ZSS_SeekMusicNow(music, c.ms), 0);
+        // Already decoded from there when the call returns.
+        EXPECT_EQ(ZSS_GetMusicPos(music), (c.sample + queued) * 4);
+    }
+
+    auto holds = [&] {
+        int before = ZSS_GetMusicPos(music);
+        Sleep(500);
+        return ZSS_GetMusicPos(music) == before;
+    };
+    ASSERT_EQ(ZSS_PauseMusic(music), 0);
+    Sleep(100);
+    ASSERT_EQ(ZSS_SeekMusicNow(music, 500), 0);
+    EXPECT_EQ(ZSS_GetMusicPos(music), (22050 + queued) * 4);
+    EXPECT_TRUE(holds()) << "the seek resumed a paused stream";
+    ASSERT_EQ(ZSS_PauseMusic(music), 0);
+    EXPECT_TRUE(WaitFor([&] { return ZSS_GetMusicPos(music) > (22050 + queued) * 4; }, 1.0))
+        << "not resumed";
+
+    EXPECT_EQ(ZSS_SeekMusicNow(music, -1), -1);
+    EXPECT_EQ(errGetLastError(), 10);
+    EXPECT_EQ(ZSS_SeekMusicNow(nullptr, 0), -1);
+    ZSS_StopMusic(music);
+    ZSS_FreeMusic(music);
+}
+
 TEST_F(ZssTest, PauseHoldsTheStreamAndPlayOrPauseResumesIt) {
     std::string path = Tone("pause.ogg", 2, 3.0);
     ZSS_Music_t* music = OpenMusic(path);
