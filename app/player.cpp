@@ -114,7 +114,7 @@ FtFont* ClockFont(int size) {
                           (SYS_FileExist(kClockFace) == 0 && ftLoadFaceFile(kClockFace) == 0);
         if (face)
             g_player.font =
-                ftNewFont(FT_ENC_ISO_8859_1, 0xFFFFFFFFu, FT_ALIGN_LEFT, FT_VALIGN_CENTER);
+                ftNewFont(FR_ENC_ISO_8859_1, 0xFFFFFFFFu, FR_ALIGN_LEFT, FR_VALIGN_CENTER);
         if (!g_player.font)
             SYS_LOG(SYS_DBG_LEVEL_WARNING, "[pas]",
                     "player: no font %s (%s, error %d); the clock shows its bar only\n", kClockFace,
