@@ -17,7 +17,8 @@ errCallback_t errSetCallback(errCallback_t callback);
 // The message a fatal report shows for an error: "File not found: TEXT."
 // for the file codes 1, 2, 3 and 11, "Damaged data: ..." for a damaged
 // compressed block (8) and "Out of memory while reading ..." (5) with a
-// text, the text itself otherwise, "Unknown error." without a text. Written into buffer (cut to size), which is returned.
+// text, the text itself otherwise, "Unknown error." without a text. Written into buffer (cut to
+// size), which is returned.
 const char* errMessage(int code, const char* text, char* buffer, int size);
 
 // Failures that a framework module cannot go on from (an image the texture

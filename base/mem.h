@@ -35,10 +35,9 @@ int SYS_MemInfo(const char* path);
 int SYS_MemDump(void* block);
 
 #define SYS_MemGet(size, info) _SYS_MemGet((int)(size), __FILE__, __LINE__, (info))
-#define SYS_MemGetNoClear(size, info) \
-    _SYS_MemGetNoClear((int)(size), __FILE__, __LINE__, (info))
+#define SYS_MemGetNoClear(size, info) _SYS_MemGetNoClear((int)(size), __FILE__, __LINE__, (info))
 #define SYS_MemFree(pointer) _SYS_MemFree((void**)(pointer), __FILE__, __LINE__)
-#define SYS_MemRealloc(pointer, size, info) \
+#define SYS_MemRealloc(pointer, size, info)                                                        \
     _SYS_MemRealloc((void**)(pointer), (int)(size), __FILE__, __LINE__, (info))
 #define SYS_StrDup(text) _SYS_StrDup((text), __FILE__, __LINE__)
 

@@ -16,14 +16,14 @@ typedef void (*SYS_SocketRead_t)(SYS_Socket_t* socket, const char* data, int len
 enum { SYS_SOCKET_MAX_CLIENTS = 64 };
 
 struct SYS_Socket_s {
-    int socket;            // descriptor, -1 when none
+    int socket; // descriptor, -1 when none
     char* host;
     int port;
     int connected;
     int new_client;
     struct sockaddr_in address;
     int listening;
-    int set_count;         // sockets in the set (the listener included)
+    int set_count; // sockets in the set (the listener included)
     int set[SYS_SOCKET_MAX_CLIENTS + 1];
     SYS_SocketConnect_t on_connect;
     SYS_SocketConnecting_t on_connecting;

@@ -375,12 +375,11 @@ bool ApplyLine(_3DV_SCENE* s, const std::string& line, std::vector<std::string>*
         _3DV_OBJECT& o = *(_3DV_OBJECT*)record;
         const int32_t bounded = SceneBoundNewParticles(o.particle.newparticle);
         if (bounded != o.particle.newparticle) {
-            problems->push_back("object " + std::to_string((_3DV_OBJECT*)record - s->objects) +
-                                " '" + SceneString(o.name) + "': " +
-                                std::to_string(o.particle.newparticle) +
-                                " new particles a step are outside 0.." +
-                                std::to_string(kSceneMaxNewParticles) + "; " +
-                                std::to_string(bounded) + " are used");
+            problems->push_back(
+                "object " + std::to_string((_3DV_OBJECT*)record - s->objects) + " '" +
+                SceneString(o.name) + "': " + std::to_string(o.particle.newparticle) +
+                " new particles a step are outside 0.." + std::to_string(kSceneMaxNewParticles) +
+                "; " + std::to_string(bounded) + " are used");
             o.particle.newparticle = bounded;
         }
     }

@@ -12,6 +12,6 @@
 // Every file of the set, by name.
 std::map<std::string, std::vector<unsigned char>> DemoFixtureFiles();
 // Writes the set into dir (which must exist).
-void WriteDemoFixture(const std::string &dir);
+void WriteDemoFixture(const std::string& dir);
 // Writes the set as the pack dir + "/data.dat".
-void WriteDemoFixturePack(const std::string &dir);
+void WriteDemoFixturePack(const std::string& dir);

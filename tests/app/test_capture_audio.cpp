@@ -157,8 +157,7 @@ TEST(CaptureAudio, SpanDecodedPieceByPieceEqualsTheWholeMusicDecoded) {
         options.to = c.to;
         options.fps = c.fps;
         const std::vector<int16_t> expected = WholeDecodeSpan(music, options);
-        ASSERT_EQ(expected.size(),
-                  (size_t)vcapAudioSample(options, vcapFrameCount(options)) * 2);
+        ASSERT_EQ(expected.size(), (size_t)vcapAudioSample(options, vcapFrameCount(options)) * 2);
 
         const std::string wav = dir + "/span.wav";
         std::string error;

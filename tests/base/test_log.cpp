@@ -255,9 +255,12 @@ TEST(ErrorMessage, FileErrorsAndOthers) {
         const char* text;
         const char* message;
     } cases[] = {
-        {1, "a.tga", "File not found: a.tga."}, {2, "b.ife", "File not found: b.ife."},
-        {3, "c.raw", "File not found: c.raw."}, {11, "music.ogg", "File not found: music.ogg."},
-        {12, "not a pack", "not a pack"},       {7, nullptr, "Unknown error."},
+        {1, "a.tga", "File not found: a.tga."},
+        {2, "b.ife", "File not found: b.ife."},
+        {3, "c.raw", "File not found: c.raw."},
+        {11, "music.ogg", "File not found: music.ogg."},
+        {12, "not a pack", "not a pack"},
+        {7, nullptr, "Unknown error."},
         {2, nullptr, "File not found: Unknown error.."},
         {5, "big.tga", "Out of memory while reading big.tga."},
         {5, nullptr, "Unknown error."},

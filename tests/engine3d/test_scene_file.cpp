@@ -127,7 +127,7 @@ TEST_F(SceneFile, EveryScalarChunkFillsItsField) {
         std::string payload;
         for (int i = 0; i < kSize[c.type]; ++i)
             payload += (char)(i * 7 + c.id + 1);
-        if (c.type == 8) payload[0] = 9; // a string's length byte
+        if (c.type == 8) payload[0] = 9;     // a string's length byte
         if (c.id == 60) payload = I32(1234); // a particle count the loader keeps as it is
         const std::string file =
             Chunk(3, 5, 1, 0, I32(1)) + Chunk(3, 6, 1, 0, I32(1)) + Chunk(3, 10, 1, 0, I32(1)) +

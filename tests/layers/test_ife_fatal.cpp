@@ -181,9 +181,10 @@ TEST_F(IfeFatal, PictureThatCannotBeLoadedNamesTheLayerFileTheLineAndWhy) {
                         Name() + ", line 10."));
     const std::string junk = "1\n0\n# a picture\njunk.tga\n\n\n1\n0\n" + std::string(kKey);
     EXPECT_EXIT(Load(junk), ::testing::ExitedWithCode(1),
-                Escaped((dir / "junk.tga") + " )\nformat not recognised (the loader reads TGA, BMP, "
-                                              "PNG, JPEG, DDS, DDZ, PNM and DICOM); asked for by "
-                                              "layer file " +
+                Escaped((dir / "junk.tga") +
+                        " )\nformat not recognised (the loader reads TGA, BMP, "
+                        "PNG, JPEG, DDS, DDZ, PNM and DICOM); asked for by "
+                        "layer file " +
                         Name() + ", line 4."));
 }
 
