@@ -23,7 +23,7 @@ TEST_PACKAGES=(
   git libxtst-dev
   libgtest-dev libgmock-dev libbenchmark-dev libstb-dev
   xvfb xauth xdotool x11-xserver-utils
-  desktop-file-utils graphviz parallel python3-minimal
+  desktop-file-utils graphviz parallel python3-minimal clang-format
   libassimp-dev assimp-utils assimp-testmodels libtomlplusplus-dev
   clang libclang-rt-dev
 )
