@@ -59,7 +59,7 @@ if [ ${#parallel_args[@]} -eq 0 ]; then
 fi
 # A part that fails does not stop the others: they are kept for a resume.
 # shellcheck disable=SC2086
-parallel --halt never --line-buffer --tag "${parallel_args[@]}" \
+parallel --will-cite --halt never --line-buffer --tag "${parallel_args[@]}" \
   $varlings -capture "$out" -jobs "$parts" -part '{}' "${capture[@]}" \
   ::: $(seq 0 $((parts - 1)))
 status=$?
