@@ -113,7 +113,10 @@ bool PrepareCapture(CaptureOptions* capture) {
         std::fprintf(stderr, "varlings: cannot write into %s\n", directory.c_str());
         return false;
     }
-    if (capture->kind != VCAP_FRAMES) {
+    // A part writes into OUT.parts/ and leaves OUT to whoever joins: only
+    // that process looks at OUT, or parts started together would trip over
+    // each other's probe file.
+    if (capture->kind != VCAP_FRAMES && capture->part < 0) {
         bool replaced = false;
         std::string error;
         if (!vcapCheckVideoTarget(*capture, &replaced, &error)) {
