@@ -153,28 +153,30 @@ template <typename Key> size_t Segment(const Key* keys, unsigned count, double t
     return lo;
 }
 
-aiVector3D VectorAt(const aiVectorKey* keys, unsigned count, double t, const aiVector3D& rest) {
+// The value of a key track at time t: the rest value without keys, the first
+// or last key outside them, else `blend` between the two keys around t.
+template <typename Key, typename Value, typename Blend>
+Value KeyAt(const Key* keys, unsigned count, double t, const Value& rest, Blend blend) {
     if (count == 0 || !keys) return rest;
     const size_t i = Segment(keys, count, t);
     if (i == 0) return keys[0].mValue;
     if (i >= count) return keys[count - 1].mValue;
-    const aiVectorKey &a = keys[i - 1], &b = keys[i];
+    const Key &a = keys[i - 1], &b = keys[i];
     const double span = b.mTime - a.mTime;
-    const float u = span > 0 ? (float)((t - a.mTime) / span) : 0.0f;
-    return a.mValue + (b.mValue - a.mValue) * u;
+    return blend(a.mValue, b.mValue, span > 0 ? (float)((t - a.mTime) / span) : 0.0f);
+}
+
+aiVector3D VectorAt(const aiVectorKey* keys, unsigned count, double t, const aiVector3D& rest) {
+    return KeyAt(keys, count, t, rest,
+                 [](const aiVector3D& a, const aiVector3D& b, float u) { return a + (b - a) * u; });
 }
 
 aiQuaternion QuatAt(const aiQuatKey* keys, unsigned count, double t, const aiQuaternion& rest) {
-    if (count == 0 || !keys) return rest;
-    const size_t i = Segment(keys, count, t);
-    if (i == 0) return keys[0].mValue;
-    if (i >= count) return keys[count - 1].mValue;
-    const aiQuatKey &a = keys[i - 1], &b = keys[i];
-    const double span = b.mTime - a.mTime;
-    const float u = span > 0 ? (float)((t - a.mTime) / span) : 0.0f;
-    aiQuaternion out;
-    aiQuaternion::Interpolate(out, a.mValue, b.mValue, u);
-    return out.Normalize();
+    return KeyAt(keys, count, t, rest, [](const aiQuaternion& a, const aiQuaternion& b, float u) {
+        aiQuaternion out;
+        aiQuaternion::Interpolate(out, a, b, u);
+        return out.Normalize();
+    });
 }
 
 struct Walk {
