@@ -74,9 +74,9 @@ void DebugGlyphRect(unsigned char code, float rect[4]) {
     rect[3] = rect[1] + 0.09375f;
 }
 
-void DrawText(const char* text, int mode, float a, float b) {
+void TextQuads(const char* text, int mode, float a, float b, std::vector<float>* xy,
+               std::vector<float>* st) {
     if (!text) return;
-    glBegin(GL_QUADS);
     for (int i = 0; text[i]; ++i) {
         float x, y;
         if (mode == TEXT_CELL) {
@@ -88,14 +88,21 @@ void DrawText(const char* text, int mode, float a, float b) {
         }
         float r[4];
         DebugGlyphRect((unsigned char)text[i], r);
-        glTexCoord2f(r[0], r[1]);
-        glVertex2f(x, y);
-        glTexCoord2f(r[2], r[1]);
-        glVertex2f(x + 0.01f, y);
-        glTexCoord2f(r[2], r[3]);
-        glVertex2f(x + 0.01f, y - 0.02f);
-        glTexCoord2f(r[0], r[3]);
-        glVertex2f(x, y - 0.02f);
+        const float v[8] = {x, y, x + 0.01f, y, x + 0.01f, y - 0.02f, x, y - 0.02f};
+        const float t[8] = {r[0], r[1], r[2], r[1], r[2], r[3], r[0], r[3]};
+        xy->insert(xy->end(), v, v + 8);
+        st->insert(st->end(), t, t + 8);
+    }
+}
+
+void DrawText(const char* text, int mode, float a, float b) {
+    static std::vector<float> xy, st;
+    xy.clear(), st.clear();
+    TextQuads(text, mode, a, b, &xy, &st);
+    glBegin(GL_QUADS);
+    for (size_t k = 0; k < xy.size(); k += 2) {
+        glTexCoord2f(st[k], st[k + 1]);
+        glVertex2f(xy[k], xy[k + 1]);
     }
     glEnd();
 }

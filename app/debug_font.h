@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // GL texture name made during loading (0 before).
 extern unsigned int g_debugFontTexture;
@@ -25,5 +26,10 @@ enum { TEXT_CELL = 0, TEXT_FREE = 1 };
 // first character's top-left corner is at (b, a); each character moves 0.01
 // right. Codes outside 32..127 draw the blank glyph and still advance.
 void DrawText(const char* text, int mode, float a, float b);
+// The quads DrawText draws, appended to xy (corner positions) and st
+// (texture corners), four corners a character: for drawing many texts with
+// one call.
+void TextQuads(const char* text, int mode, float a, float b, std::vector<float>* xy,
+               std::vector<float>* st);
 // The texture rectangle (s0, t0, s1, t1) of a character code's glyph.
 void DebugGlyphRect(unsigned char code, float rect[4]);

@@ -24,16 +24,25 @@
 // makes its blend leave the frame as it is (alpha 0 under mode 2, black
 // with alpha 0 under the additive and colour-keyed modes, plain opaque
 // white under mode 3). Everything else about the layer still happens, so
-// the state a skipped layer leaves is the state a drawn one leaves. The
+// the state a skipped layer leaves is the state a drawn one leaves, and the
 // quad's four vertices are still sent, all on one point, so it covers no
-// pixel: the software rasterizer's results depend slightly on where a draw
-// falls in its stream of immediate-mode vertices (a pixel of the walker's
-// read-outs, seconds later, changed when the stream got shorter), and the
-// pictures must stay the same to the bit. The
-// test relies on fixed-function fragments (no program, no fog, no logic
-// op, no stencil, filled polygons, modulated textures); under anything else
-// every quad is drawn. Over a whole frame these are many of the largest
-// quads: faded flashes and cards still in the file after their moment.
+// pixel. The driver's pictures depend slightly on how its immediate-mode
+// vertices are cut into draws (a pixel of the walker's read-outs, seconds
+// later, changed with the stream), and the pictures must stay the same to
+// the bit: every layer is one quad between glBegin and glEnd, a draw of its
+// own, however it is drawn.
+//
+// Two more kinds of quad cost less than they look:
+// - a plain quad that covers layer space opaquely (no blending, or mode 2
+//   at alpha 255) is the colour buffer cleared to its colour within the
+//   viewport: the white flash that backs most scenes is a clear;
+// - a picture's quad, unturned, is drawn once per rectangle of the frame
+//   where its picture is not clear, held there by the scissor test
+//   (ife_coverage.h): the instrument overlay shades a tenth of the frame.
+// These tests rely on fixed-function fragments (no program, no fog, no
+// colour sum, no logic op, no stencil, no stipple, filled polygons, adding
+// blend equations, modulated textures), and the last two on the scissor test
+// being off; under anything else every quad is drawn whole.
 //
 // State left behind: lighting, depth test, alpha test and culling off; the
 // texture and modelview matrices identity, the modelview matrix selected;
@@ -41,9 +50,11 @@
 // texturing, blending, bound texture and colour as the last layer left them.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "gl/gl.h"
 #include "layers/ife.h"
+#include "layers/ife_coverage.h"
 
 namespace {
 
@@ -82,9 +93,14 @@ void SetBlend(uint8_t mode) {
 // fragment is the fixed-function colour times the texel, blended into the
 // colour buffer and nowhere else.
 bool FixedFunctionFragments() {
-    if (glIsEnabled(GL_FOG) || glIsEnabled(GL_STENCIL_TEST) || glIsEnabled(GL_COLOR_LOGIC_OP))
+    if (glIsEnabled(GL_FOG) || glIsEnabled(GL_STENCIL_TEST) || glIsEnabled(GL_COLOR_LOGIC_OP) ||
+        glIsEnabled(GL_COLOR_SUM) || glIsEnabled(GL_POLYGON_STIPPLE))
         return false;
     GLint value[2] = {};
+    glGetIntegerv(GL_BLEND_EQUATION_RGB, value);
+    if (value[0] != GL_FUNC_ADD) return false;
+    glGetIntegerv(GL_BLEND_EQUATION_ALPHA, value);
+    if (value[0] != GL_FUNC_ADD) return false;
     if (glUseProgramObjectARB) {
         glGetIntegerv(GL_CURRENT_PROGRAM, value);
         if (value[0] != 0) return false;
@@ -123,6 +139,33 @@ bool QuadMissesLayerSpace(float x, float y, float angle, float w, float h) {
     const double radians = angle * M_PI / 180, c = std::cos(radians), s = std::sin(radians);
     const double ex = std::fabs(c * w) + std::fabs(s * h), ey = std::fabs(s * w) + std::fabs(c * h);
     return x + ex < -1 || x - ex > 1281 || y + ey < -1 || y - ey > 721;
+}
+
+// Whether an untextured quad of colour (r, g, b, a) blended with `mode`
+// covers the viewport with that colour: opaque, unturned and over all of
+// layer space. Such a quad is the colour buffer cleared to the colour.
+bool FillsViewport(uint8_t mode, float a, float x, float y, float angle, float w, float h) {
+    if (angle != 0 || !(mode == 0 || (mode == 2 && a >= 1))) return false;
+    w = std::fabs(w), h = std::fabs(h);
+    return x - w <= 0 && x + w >= 1280 && y - h <= 0 && y + h >= 720;
+}
+
+// Clears the viewport's part of the colour buffer to (r, g, b, a), with
+// the clear colour and scissor as they were afterwards.
+void ClearViewport(float r, float g, float b, float a) {
+    GLfloat saved[4] = {};
+    GLint box[4] = {}, vp[4] = {};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, saved);
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    glGetIntegerv(GL_VIEWPORT, vp);
+    auto unit = [](float v) { return v < 0 ? 0.0f : v > 1 ? 1.0f : v; };
+    glClearColor(unit(r), unit(g), unit(b), unit(a));
+    glScissor(vp[0], vp[1], vp[2], vp[3]);
+    glEnable(GL_SCISSOR_TEST);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glScissor(box[0], box[1], box[2], box[3]);
+    glClearColor(saved[0], saved[1], saved[2], saved[3]);
 }
 
 bool IsFrameCopy(const char* name) {
@@ -180,20 +223,45 @@ void DrawLayer(const ife_layer& layer, float t, bool mayskip) {
     const float top = flip ? 1.0f : 0.0f, bottom = flip ? 0.0f : 1.0f;
     // An invisible quad still sends its four vertices, all on one point: no
     // fragment, but the driver sees the vertices it always saw (see above).
-    const bool invisible = mayskip && (BlendKeepsFrame(layer.blend, red / 255, green / 255,
-                                                       blue / 255, alpha / 255, plain) ||
-                                       QuadMissesLayerSpace(x, y, angle, w, h));
+    bool invisible = mayskip && (BlendKeepsFrame(layer.blend, red / 255, green / 255, blue / 255,
+                                                 alpha / 255, plain) ||
+                                 QuadMissesLayerSpace(x, y, angle, w, h));
+    // The scissor test is the caller's while it is on.
+    const bool scissored = glIsEnabled(GL_SCISSOR_TEST);
+    if (!invisible && mayskip && plain && !scissored &&
+        FillsViewport(layer.blend, alpha / 255, x, y, angle, w, h)) {
+        ClearViewport(red / 255, green / 255, blue / 255, layer.blend == 2 ? 1.0f : alpha / 255);
+        invisible = true;
+    }
+    static std::vector<IfeRect> rects;
+    const bool limited = !invisible && mayskip && !plain && !flip && !scissored && angle == 0 &&
+                         ife_CoverageRects(layer.texture, layer.blend, x, y, w, h, &rects);
+    if (limited && rects.empty()) invisible = true;
+    const bool split = limited && !invisible;
     const float qw = invisible ? 0.0f : w, qh = invisible ? 0.0f : h;
-    glBegin(GL_QUADS);
-    glTexCoord2f(1, top);
-    glVertex2f(qw, qh);
-    glTexCoord2f(1, bottom);
-    glVertex2f(qw, -qh);
-    glTexCoord2f(0, bottom);
-    glVertex2f(-qw, -qh);
-    glTexCoord2f(0, top);
-    glVertex2f(-qw, qh);
-    glEnd();
+    GLint box[4] = {};
+    if (split) {
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+        glEnable(GL_SCISSOR_TEST);
+    }
+    const size_t draws = split ? rects.size() : 1;
+    for (size_t k = 0; k < draws; ++k) {
+        if (split) glScissor(rects[k].x, rects[k].y, rects[k].w, rects[k].h);
+        glBegin(GL_QUADS);
+        glTexCoord2f(1, top);
+        glVertex2f(qw, qh);
+        glTexCoord2f(1, bottom);
+        glVertex2f(qw, -qh);
+        glTexCoord2f(0, bottom);
+        glVertex2f(-qw, -qh);
+        glTexCoord2f(0, top);
+        glVertex2f(-qw, qh);
+        glEnd();
+    }
+    if (split) {
+        glDisable(GL_SCISSOR_TEST);
+        glScissor(box[0], box[1], box[2], box[3]);
+    }
 }
 
 } // namespace

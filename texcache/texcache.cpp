@@ -31,6 +31,12 @@ namespace {
 
 txNode g_table[TEXTURE_TABLE_SIZE];
 
+// Upload serials, parallel to the table: a number no earlier upload had,
+// so whoever keeps facts about a texture's pixels can tell a texture made
+// again under a reused GL name from the one it looked at.
+uint32_t g_serials[TEXTURE_TABLE_SIZE] = {};
+uint32_t g_lastSerial = 0;
+
 void ResetEntry(txNode& e) {
     std::snprintf(e.name, sizeof e.name, "%s", "empty");
     e.glname = 0;
@@ -152,6 +158,7 @@ bool MakeTexture(txNode& e, txBitmap* image) {
     e.bpp = image->bpp;
     if (!Upload(image, e.mode)) return false;
     e.uploaded = true;
+    g_serials[&e - g_table] = ++g_lastSerial;
     return true;
 }
 
@@ -226,6 +233,13 @@ void ReleaseTexture(int glname) {
             e.uploaded = false;
         }
     }
+}
+
+uint32_t TextureSerial(int glname) {
+    if (glname == 0) return 0;
+    for (const txNode& e : g_table)
+        if (e.glname == glname && Live(e)) return g_serials[&e - g_table];
+    return 0;
 }
 
 int TextureBpp(int glname) {

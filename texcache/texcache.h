@@ -43,6 +43,10 @@ void InitTextures();
 int LoadTexture(const char* name, int mode);
 // Counts one reference of the texture down; the last one deletes it.
 void ReleaseTexture(int glname);
+// A number given to the texture when it was uploaded, which no other upload
+// shares: a texture deleted and made again, even under the same GL name,
+// has a new one. 0 when the cache holds no such texture.
+uint32_t TextureSerial(int glname);
 // Bits per pixel of the image behind the texture, 0 when the cache has no
 // entry for it.
 int TextureBpp(int glname);

@@ -1,4 +1,6 @@
 // The rewind dots (the close of pattern 25): see scenes.h.
+#include <vector>
+
 #include "app/scenes/scene_steps.h"
 #include "app/scenes/scene_util.h"
 #include "app/tables.h"
@@ -13,13 +15,21 @@ void DrawRewindDots(int realTime) {
     glDisable(GL_DEPTH_TEST);
     const float base = (realTime - DemoPatternStart(DEMO_REWIND_PATTERN)) / 7500.0f * 3;
     const int count = std::min((int)t.dots.size(), (int)REWIND_DOTS);
-    glBegin(GL_POINTS);
+    // A grey point and a black one beside it per dot, drawn in one call.
+    static std::vector<float> xy, rgb;
+    xy.clear(), rgb.clear();
     for (int d = 0; d < count; ++d) {
         Vec3 p = PathPoint(&t.dots[d], base - t.triples[d].x);
-        glColor3f(0.5f, 0.5f, 0.5f);
-        glVertex2f(p.x + 1, p.y);
-        glColor3f(0, 0, 0);
-        glVertex2f(p.x, p.y);
+        xy.insert(xy.end(), {p.x + 1, p.y, p.x, p.y});
+        rgb.insert(rgb.end(), {0.5f, 0.5f, 0.5f, 0, 0, 0});
     }
-    glEnd();
+    if (xy.empty()) return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, xy.data());
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(3, GL_FLOAT, 0, rgb.data());
+    glDrawArrays(GL_POINTS, 0, (GLsizei)(xy.size() / 2));
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glColor3f(0, 0, 0); // the colour the last dot left
 }

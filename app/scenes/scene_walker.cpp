@@ -11,6 +11,7 @@
 // the first time the scene runs and each is drawn with one call.
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "app/debug_font.h"
 #include "app/frame_copy.h"
@@ -151,14 +152,26 @@ void Figures(float phase) {
     glTranslatef(0, 0, 35);
     glScalef(30, 30, 30);
     glRotatef(90, 1, 0, 0);
+    // Every line in one draw: the driver draws a run of immediate-mode
+    // quads cut where its vertex buffer happens to fill, and a cut moved a
+    // pixel of these read-outs by what had been drawn seconds before.
     char text[64];
+    static std::vector<float> xy, st;
+    xy.clear(), st.clear();
     for (int i = 0; i <= 35; ++i) {
         const double n = 180 * phase / kPi + 100.0 * i;
         std::snprintf(text, sizeof text, "<--------------- T=%10.2f", n);
-        DrawText(text, TEXT_FREE, -0.02f * i, 0.7f);
+        TextQuads(text, TEXT_FREE, -0.02f * i, 0.7f, &xy, &st);
         std::snprintf(text, sizeof text, "K=%10.2f ->", n);
-        DrawText(text, TEXT_FREE, -0.02f * i, -0.9f);
+        TextQuads(text, TEXT_FREE, -0.02f * i, -0.9f, &xy, &st);
     }
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(2, GL_FLOAT, 0, xy.data());
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(2, GL_FLOAT, 0, st.data());
+    glDrawArrays(GL_QUADS, 0, (GLsizei)(xy.size() / 2));
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
 }
 
 struct BlueprintView {

@@ -3,19 +3,22 @@
 // the whole scene against its bare probe in the same run.
 //
 //     build/bin/bench_scenes [--rounds=N] [--each] [NAME ...]
-//     build/bin/bench_scenes --show=STEP
+//     build/bin/bench_scenes --show=STEP [--profile]
 //
 // --each also prints every time of a row on its own line, so a slow moment
 // of a scene stands out from the scene's average. --show draws the whole
 // show once, a frame every STEP ms of demo time, and gives per scene its
 // mean frame and what its stretch of the show costs at 30 frames per
-// second: where a capture of the show spends its drawing time.
+// second: where a capture of the show spends its drawing time. --profile
+// adds the draws of the show by the place in the program that made them,
+// each finished on its own (gl_profile.cpp), the costliest first.
 //
 // Each frame ends with glFinish, so a figure is the time until the picture
 // is complete, not the time to queue the calls. Rounds repeat every time of
 // every row; the first round also makes what the scenes make once (arrays,
 // buffers), so it is not counted when there is more than one.
 #include "bench/app/bench_scenes.h"
+#include "bench/app/gl_profile.h"
 
 #include <chrono>
 #include <ctime>
@@ -151,7 +154,7 @@ const SceneBenchRow* RowOfPattern(int T, bool own) {
 }
 
 // The whole show drawn every `step` ms, summed per row.
-void Show(int step) {
+void Show(int step, bool profile) {
     struct Sum {
         Cost cost;
         int frames = 0;
@@ -163,6 +166,7 @@ void Show(int step) {
         const SceneBenchRow* row = RowOfPattern(T, true);
         if (!row) continue;
         Cost c;
+        if (profile) GlProfileRow(row->name);
         BeginFrame();
         Timed(row->scene ? row->scene : DrawSceneAt, T, &c);
         Sum& sum = sums[(size_t)(row - Rows().data())];
@@ -180,6 +184,7 @@ void Show(int step) {
     for (size_t k = 0; k < Rows().size(); ++k)
         if (sums[k].frames) line(Rows()[k].name, sums[k]);
     line("whole show", Sum{total, frames});
+    if (profile) GlProfilePrint(step * 30 / 1000.0 / 1000.0, 1.0);
 }
 } // namespace
 
@@ -189,7 +194,7 @@ const SceneBenchRow* SceneBenchRowAt(int T) {
 
 int main(int argc, char** argv) {
     int rounds = 3, show = 0;
-    bool each = false;
+    bool each = false, profile = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--rounds=", 9) == 0)
             rounds = std::max(1, std::atoi(argv[i] + 9));
@@ -197,10 +202,13 @@ int main(int argc, char** argv) {
             show = std::max(1, std::atoi(argv[i] + 7));
         else if (std::strcmp(argv[i], "--each") == 0)
             each = true;
+        else if (std::strcmp(argv[i], "--profile") == 0)
+            profile = true;
     }
     if (!Start()) return 1;
     if (show) {
-        Show(show);
+        if (profile) GlProfileInstall();
+        Show(show, profile);
         return 0;
     }
 

@@ -1,7 +1,9 @@
 // The layer renderer on the real driver: layers are drawn into a window on
 // the test X server and the frame is read back. Layer space (1280 x 720) is
 // mapped onto the 320 x 180 window, so one window pixel is four layer units.
+#include <array>
 #include <cstring>
+#include <functional>
 
 #include "layers/ife.h"
 #include "tests/layers/layers_test_util.h"
@@ -366,7 +368,8 @@ TEST_F(IfeDraw, QuadsThatCannotChangeAPixelReachNoPixelAndOthersDo) {
         {"darkening, dim blue", "white.tga", 6, Full(0, 0, 0, 1, 0), false},
         {"inverse blend, opaque plain", "white.tga", 3, Full(0, 255, 0, 0, 255), true},
         {"inverse blend, opaque texture", "pic.tga", 3, Full(0, 255, 0, 0, 255), false},
-        {"no blending, alpha 0", "white.tga", 0, Full(0, 255, 255, 255, 0), false},
+        {"no blending, alpha 0", "white.tga", 0,
+         Key(0, 640, 360, 0, 0, 1200, 700, 255, 255, 255, 0), false},
         {"kept blending, alpha 0", "white.tga", 9, Full(0, 255, 255, 255, 0), false},
         {"no width", "white.tga", 0, Key(0, 640, 360, 0, 0, 0, 720, 255, 0, 0, 255), true},
         {"left of the frame", "white.tga", 0, Key(0, -642, 360, 0, 0, 1280, 720, 255, 0, 0, 255),
@@ -439,3 +442,293 @@ TEST_F(IfeDraw, AnInvisibleLastLayerLeavesTheStateADrawnOneLeaves) {
 }
 
 } // namespace
+
+namespace {
+
+// A 32-bit TGA, top row first, with its own alpha.
+std::string TgaRgba(int width, int height,
+                    const std::function<std::array<int, 4>(int, int)>& pixel) {
+    std::string t(18, '\0');
+    t[2] = 2;
+    t[12] = (char)(width & 255);
+    t[13] = (char)(width >> 8);
+    t[14] = (char)(height & 255);
+    t[15] = (char)(height >> 8);
+    t[16] = 32;
+    t[17] = 0x28; // top row first, 8 alpha bits
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::array<int, 4> c = pixel(x, y);
+            t += (char)c[2];
+            t += (char)c[1];
+            t += (char)c[0];
+            t += (char)c[3];
+        }
+    return t;
+}
+
+// A picture that is clear but for an orange block left of the middle and one
+// faint blue texel on its right edge, which a repeating texture's filter
+// carries over to the left edge.
+std::string SparsePicture(int width, int height) {
+    return TgaRgba(width, height, [=](int x, int y) -> std::array<int, 4> {
+        if (x >= width / 2 - 6 && x < width / 2 - 2 && y >= 8 && y < 12) return {250, 120, 10, 255};
+        if (x == width - 1 && y == height / 2) return {0, 0, 200, 90};
+        return {0, 0, 0, 0};
+    });
+}
+
+// A texture of our own with every level of `texture` and its filters and
+// wrapping: the same picture, which the renderer draws whole.
+GLuint CopyOfTexture(GLuint texture) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    GLint levels = 0, minFilter = 0, magFilter = 0, wrapS = 0, wrapT = 0;
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, &levels);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &minFilter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &magFilter);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
+    std::vector<std::vector<unsigned char>> pixels;
+    std::vector<std::pair<int, int>> sizes;
+    for (int level = 0; level <= levels && level < 16; ++level) {
+        GLint w = 0, h = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, level, GL_TEXTURE_HEIGHT, &h);
+        if (w <= 0 || h <= 0) break;
+        pixels.emplace_back((size_t)w * h * 4);
+        sizes.emplace_back(w, h);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glGetTexImage(GL_TEXTURE_2D, level, GL_RGBA, GL_UNSIGNED_BYTE, pixels.back().data());
+    }
+    GLuint copy = 0;
+    glGenTextures(1, &copy);
+    glBindTexture(GL_TEXTURE_2D, copy);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (size_t level = 0; level < pixels.size(); ++level)
+        glTexImage2D(GL_TEXTURE_2D, (GLint)level, GL_RGBA, sizes[level].first, sizes[level].second,
+                     0, GL_RGBA, GL_UNSIGNED_BYTE, pixels[level].data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, (GLint)pixels.size() - 1);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapS);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapT);
+    return copy;
+}
+
+// A frame with something in every pixel for a blend to change.
+void StripedFrame() {
+    ClearTo({30, 60, 90});
+    glEnable(GL_SCISSOR_TEST);
+    for (int x = 0; x < kWidth; x += 20) {
+        glScissor(x, 0, 10, kHeight);
+        glClearColor(0.8f, 0.7f, 0.2f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+}
+
+} // namespace
+
+TEST_F(IfeDraw, APictureIsDrawnOnlyWhereItIsNotClearWithTheSamePixels) {
+    // Each layer is drawn twice over the same frame: with the texture cache's
+    // texture, which the renderer may hold to the rectangles where its
+    // picture shows, and with a copy of our own, which it draws whole. The
+    // pixels must be the same to the bit; the samples say whether the quad
+    // was held to its rectangles.
+    TempDir dir;
+    WriteFile(dir / "sparse.tga", SparsePicture(64, 32));
+    WriteFile(dir / "big.tga", SparsePicture(1024, 512));
+    struct Case {
+        const char* what;
+        const char* file;
+        int filter, mode;
+        ife_keys key;
+        GLint wrap;        // 0 keeps the loader's
+        GLint viewport[4]; // letterboxed or whole
+        bool fewer;        // drawn in rectangles
+    } cases[] = {
+        {"normal blend",
+         "sparse.tga",
+         TM_FILTER_LINEAR,
+         2,
+         Full(0, 255, 255, 255, 200),
+         0,
+         {0, 0, kWidth, kHeight},
+         true},
+        {"additive",
+         "sparse.tga",
+         TM_FILTER_LINEAR,
+         1,
+         Full(0, 255, 255, 255, 255),
+         0,
+         {0, 0, kWidth, kHeight},
+         true},
+        {"repeating: the edge texel reaches the far edge",
+         "sparse.tga",
+         TM_FILTER_LINEAR,
+         2,
+         Full(0, 255, 255, 255, 255),
+         GL_REPEAT,
+         {0, 0, kWidth, kHeight},
+         true},
+        {"mirrored and off centre",
+         "sparse.tga",
+         TM_FILTER_NEAREST,
+         2,
+         Key(0, 500, 300, 0, 0, -900, 500, 255, 255, 255, 255),
+         0,
+         {0, 0, kWidth, kHeight},
+         true},
+        {"mipmapped, magnified",
+         "sparse.tga",
+         TM_FILTER_TRILINEAR,
+         2,
+         Full(0, 255, 255, 255, 255),
+         0,
+         {0, 0, kWidth, kHeight},
+         true},
+        {"letterboxed",
+         "sparse.tga",
+         TM_FILTER_LINEAR,
+         2,
+         Full(0, 255, 255, 255, 255),
+         0,
+         {0, 30, kWidth, 120},
+         true},
+        {"mipmapped, shrunk: drawn whole",
+         "big.tga",
+         TM_FILTER_TRILINEAR,
+         2,
+         Full(0, 255, 255, 255, 255),
+         0,
+         {0, 0, kWidth, kHeight},
+         false},
+        {"turned: drawn whole",
+         "sparse.tga",
+         TM_FILTER_LINEAR,
+         2,
+         Key(0, 640, 360, 0, 10, 1280, 720, 255, 255, 255, 255),
+         0,
+         {0, 0, kWidth, kHeight},
+         false},
+        {"opaque: drawn whole",
+         "sparse.tga",
+         TM_FILTER_LINEAR,
+         0,
+         Full(0, 255, 255, 255, 255),
+         0,
+         {0, 0, kWidth, kHeight},
+         false},
+    };
+    for (const Case& c : cases) {
+        const int texture = LoadTexture((dir / c.file).c_str(), c.filter);
+        glBindTexture(GL_TEXTURE_2D, (GLuint)texture);
+        if (c.wrap) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, c.wrap);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, c.wrap);
+        }
+        const GLuint copy = CopyOfTexture((GLuint)texture);
+        glViewport(c.viewport[0], c.viewport[1], c.viewport[2], c.viewport[3]);
+
+        StripedFrame();
+        Doc cached;
+        cached.Add(c.file, c.mode, {c.key}, texture);
+        const GLuint parts = SamplesDrawn(cached.Get());
+        const std::vector<unsigned char> held = Frame();
+
+        StripedFrame();
+        Doc whole;
+        whole.Add(c.file, c.mode, {c.key}, (int)copy);
+        const GLuint all = SamplesDrawn(whole.Get());
+        const std::vector<unsigned char> reference = Frame();
+
+        EXPECT_TRUE(held == reference) << c.what;
+        if (c.fewer)
+            EXPECT_LT(parts, all / 2) << c.what;
+        else
+            EXPECT_EQ(parts, all) << c.what;
+        EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST)) << c.what;
+        glViewport(0, 0, kWidth, kHeight);
+        glDisable(GL_BLEND);
+        glDeleteTextures(1, &copy);
+        ReleaseTexture(texture);
+    }
+}
+
+TEST_F(IfeDraw, ALayerGivenAnotherPictureIsHeldToThatPicturesRectangles) {
+    // The scenes swap the texture of a layer between draws (the fact
+    // cards): what a picture shows belongs to the picture, not the layer.
+    TempDir dir;
+    WriteFile(
+        dir / "left.tga", TgaRgba(32, 32, [](int x, int) -> std::array<int, 4> {
+            return x < 4 ? std::array<int, 4>{255, 255, 255, 255} : std::array<int, 4>{0, 0, 0, 0};
+        }));
+    WriteFile(dir / "right.tga", TgaRgba(32, 32, [](int x, int) -> std::array<int, 4> {
+                  return x >= 28 ? std::array<int, 4>{255, 255, 255, 255}
+                                 : std::array<int, 4>{0, 0, 0, 0};
+              }));
+    const int left = LoadTexture((dir / "left.tga").c_str(), TM_FILTER_NEAREST);
+    const int right = LoadTexture((dir / "right.tga").c_str(), TM_FILTER_NEAREST);
+    Doc d;
+    d.Add("left.tga", 2, {Full(0, 255, 255, 255, 255)}, left);
+    ClearTo({0, 0, 0});
+    ife_Draw(d.Get(), 0);
+    EXPECT_RGB_NEAR(Pixel(5, kHeight / 2), 255, 255, 255, 0);
+    EXPECT_RGB_NEAR(Pixel(kWidth - 5, kHeight / 2), 0, 0, 0, 0);
+
+    d.layers[0].texture = right;
+    ClearTo({0, 0, 0});
+    ife_Draw(d.Get(), 0);
+    EXPECT_RGB_NEAR(Pixel(kWidth - 5, kHeight / 2), 255, 255, 255, 0);
+    EXPECT_RGB_NEAR(Pixel(5, kHeight / 2), 0, 0, 0, 0);
+    glDisable(GL_BLEND);
+    ReleaseTexture(left);
+    ReleaseTexture(right);
+}
+
+TEST_F(IfeDraw, AnOpaquePlainLayerOverAllOfLayerSpaceFillsTheViewportAlone) {
+    // Letterboxed: the bars below and above the viewport keep their blue,
+    // the viewport takes the colour exactly, and the clear colour and
+    // scissor box the caller set are as they were.
+    struct {
+        const char* what;
+        int mode;
+        ife_keys key;
+        bool fill;
+    } cases[] = {
+        {"normal blend, opaque", 2, Full(0, 10, 200, 30, 255), true},
+        {"no blending", 0, Full(0, 10, 200, 30, 17), true},
+        {"larger than layer space", 2, Key(0, 640, 360, 0, 0, 1400, 800, 10, 200, 30, 255), true},
+        {"normal blend, nearly opaque", 2, Full(0, 10, 200, 30, 254), false},
+        {"a pixel short", 0, Key(0, 641, 360, 0, 0, 1280, 720, 10, 200, 30, 255), false},
+    };
+    for (const auto& c : cases) {
+        glViewport(0, 20, kWidth, kHeight - 40);
+        ClearTo({0, 0, 255});
+        glClearColor(0.25f, 0.5f, 0.75f, 1);
+        glScissor(3, 4, 5, 6);
+        Doc d;
+        d.Add("white.tga", c.mode, {c.key});
+        const GLuint samples = SamplesDrawn(d.Get());
+        glViewport(0, 0, kWidth, kHeight);
+        if (c.fill) {
+            EXPECT_EQ(samples, 0u) << c.what;
+            EXPECT_RGB_NEAR(Pixel(0, 20), 10, 200, 30, 0) << c.what;
+            EXPECT_RGB_NEAR(Pixel(kWidth - 1, kHeight - 21), 10, 200, 30, 0) << c.what;
+            EXPECT_RGB_NEAR(Pixel(5, 19), 0, 0, 255, 0) << c.what;
+            EXPECT_RGB_NEAR(Pixel(5, kHeight - 20), 0, 0, 255, 0) << c.what;
+        } else {
+            EXPECT_GT(samples, 0u) << c.what;
+        }
+        GLfloat clear[4] = {};
+        GLint box[4] = {};
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+        glGetIntegerv(GL_SCISSOR_BOX, box);
+        EXPECT_EQ(clear[1], 0.5f) << c.what;
+        EXPECT_EQ(box[0], 3) << c.what;
+        EXPECT_EQ(box[3], 6) << c.what;
+        EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST)) << c.what;
+        glDisable(GL_BLEND);
+    }
+}

@@ -69,6 +69,31 @@ TEST_F(Textures, SameNameAndModeShareOneTextureUntilTheLastRelease) {
     EXPECT_EQ(TextureEntry(0)->glname, c);
 }
 
+TEST_F(Textures, EveryUploadHasASerialNoOtherUploadHad) {
+    // Whoever keeps facts about a texture's pixels tells a texture made
+    // again from the one it looked at by this number, whatever GL name the
+    // new one gets.
+    std::string a = Put("a.tga", FlatTga(2, 2, {10, 20, 30}));
+    std::string b = Put("b.tga", FlatTga(2, 2, {1, 1, 1}));
+    const int ta = LoadTexture(a.c_str(), TM_FILTER_LINEAR);
+    const uint32_t first = TextureSerial(ta);
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(LoadTexture(a.c_str(), TM_FILTER_LINEAR), ta);
+    EXPECT_EQ(TextureSerial(ta), first); // shared, not made again
+    const int tb = LoadTexture(b.c_str(), TM_FILTER_LINEAR);
+    EXPECT_NE(TextureSerial(tb), 0u);
+    EXPECT_NE(TextureSerial(tb), first);
+    EXPECT_EQ(TextureSerial(0), 0u);
+
+    ReloadAllTextures();
+    const int again = TextureEntry(0)->glname;
+    EXPECT_NE(TextureSerial(again), 0u);
+    EXPECT_NE(TextureSerial(again), first);
+    ReleaseTexture(again);
+    ReleaseTexture(again);
+    EXPECT_EQ(TextureSerial(again), 0u); // deleted: the cache holds nothing of it
+}
+
 TEST_F(Textures, EachModeHasItsOwnTextureAndFilters) {
     std::string pic = Put("pic.tga", FlatTga(8, 8, {1, 2, 3}));
     std::vector<int> names;
