@@ -7,7 +7,6 @@
 // copies fan out into a spinning shell. The rings add their colour
 // (GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR) without writing depth, so none of
 // them hides another.
-#include "app/frame_copy.h"
 #include "app/mesh.h"
 #include "app/scenes/scene_steps.h"
 #include "app/scenes/scene_util.h"
@@ -44,6 +43,7 @@ void SceneMachine(int T, int pattern, int) {
     glDisable(GL_LIGHTING);
     glColor3f(1, 1, 1);
 
-    CopyFrameToTexture(); // 4
+    // 4: the frame copy taken here once is read by nothing before the next
+    // scene that reads one makes its own, so it is not taken.
     PatternClose(T, pattern, IFE_RESTART);
 }

@@ -257,7 +257,8 @@ void MetaballsDraw(int T) {
                  (T - (float)kCardInterval * i - kNumberCardStart) / 3.45f);
 
     BurstDraw(T);
-    CopyFrameToTexture();
+    // The frame was copied here once more; the next frame copies its own
+    // before reading one, so that copy was never read.
 }
 
 void SceneMetaballs(int T, int, int) {

@@ -6,11 +6,12 @@
 // 1153 ms the chain moves up by one object: at that moment the camera is
 // ten times closer to the next object than it was to the previous one at
 // the start, and that object is ten times smaller, so the picture goes on
-// without a jump. The chain is drawn twice: lit (copied into the frame copy)
-// and then reflecting "robbanas.tga" over the flash.
+// without a jump. The chain reflects "robbanas.tga" over the flash. (A lit
+// pass of the chain copied into the frame copy came first once; nothing
+// reads that copy before a scene that reads one makes its own, so it is not
+// drawn.)
 #include <cmath>
 
-#include "app/frame_copy.h"
 #include "app/mesh.h"
 #include "app/scenes/scene_steps.h"
 #include "app/scenes/scene_util.h"
@@ -41,12 +42,7 @@ void DrawObjectChain(int T) {
 
 void SceneObjectRow(int T, int pattern, int) {
     const DemoAssets& a = Assets();
-    glColor3f(1, 1, 1); // 3: lit
-    LitSolid();
-    DrawObjectChain(T);
-    CopyFrameToTexture();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    Flash(100);
+    Flash(100); // 3
 
     ShaderProgramBegin(a.program, a.robbanas); // 4: reflecting
     glColor3f(1, 1, 1);

@@ -4,9 +4,11 @@
 // pulsing to the step, read-outs floating beside it and four blueprint views
 // of the robot drawing themselves in the corner.
 //
-// The dark first pass only leaves the frame copy behind; what is seen is the
-// second pass over the white flash: floor, lattice, the environment-mapped
-// walkers, the figures and the blueprints. The lattice (49,446 crosses) and
+// What is seen is drawn over the white flash: floor, lattice, the
+// environment-mapped walkers, the figures and the blueprints. (A dark pass
+// of the walkers copied into the frame copy came first once; nothing reads
+// that copy before the next scene that reads one makes its own, so it is
+// not drawn.) The lattice (49,446 crosses) and
 // the robot's wireframe never change, so both are put into buffer objects
 // the first time the scene runs and each is drawn with one call.
 #include <cmath>
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "app/debug_font.h"
-#include "app/frame_copy.h"
 #include "app/mesh.h"
 #include "app/scenes/scene_steps.h"
 #include "app/scenes/scene_util.h"
@@ -239,13 +240,6 @@ void WalkerDraw(int T, int pattern) {
     if (!g_latticeBuffer) PrepareBuffers();
     const DemoAssets& a = Assets();
     const float phase = WalkerPhase(T);
-
-    Camera(T, pattern);
-    glColor3f(0.1f, 0.1f, 0.1f);
-    LitSolid();
-    DrawWalkers(pattern, phase);
-    CopyFrameToTexture();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     Flash(0);
     Camera(T, pattern);

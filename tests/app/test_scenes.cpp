@@ -386,15 +386,12 @@ TEST_F(Scenes, PatternEightHasTwentyOneWalkersOutOfStep) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.T);
         Frame(c.T);
-        // Dark pass and mirrored pass.
-        EXPECT_EQ(Calls(GL_TRIANGLES, 3 * body.triangleCount), 2 * c.walkers);
-        // The crowd steps out of phase: its hips stand at many angles; both
-        // passes pose each walker alike.
-        ASSERT_EQ(g_hips.size(), 2u * c.walkers);
-        const std::set<float> angles(g_hips.begin(), g_hips.begin() + c.walkers);
+        // One pass, the mirrored one.
+        EXPECT_EQ(Calls(GL_TRIANGLES, 3 * body.triangleCount), c.walkers);
+        // The crowd steps out of phase: its hips stand at many angles.
+        ASSERT_EQ(g_hips.size(), (size_t)c.walkers);
+        const std::set<float> angles(g_hips.begin(), g_hips.end());
         EXPECT_GE(angles.size(), c.walkers > 1 ? 15u : 1u);
-        for (int w = 0; w < c.walkers; ++w)
-            EXPECT_EQ(g_hips[w], g_hips[c.walkers + w]) << "walker " << w;
     }
 }
 
