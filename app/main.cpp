@@ -46,7 +46,7 @@ namespace {
 const char kUsage[] =
     "usage: varlings [-default] [-windowed] [-nosound] [-debug] [-batch] [-start MS] [-v | -c]\n"
     "       varlings -capture OUT [-fps N | -fps N/D] [-from MS] [-to MS] [-size WxH]\n"
-    "                [-jobs N [-part I | -join]]\n"
+    "                [-quality fast|good|best] [-jobs N [-part I | -join]]\n"
     "       varlings --help | --version\n"
     "\n"
     "Plays the 210-second show, full screen or in a window; Escape ends it.\n"
@@ -73,6 +73,8 @@ const char kUsage[] =
     "A capture needs no X display: without one it is drawn off-screen (EGL).\n"
     "Ctrl+C ends a capture and removes an unfinished video file.\n"
     "  -size WxH     frame size of a capture (default 1280x720)\n"
+    "  -quality Q    how hard a video file's encoder works: fast (larger file),\n"
+    "                good (the default) or best (smaller, sharper, slower)\n"
     "  -jobs N       render the capture as N parts in N processes, then join them\n"
     "  -part I       with -jobs: render part I (0 to N-1) alone\n"
     "  -join         with -jobs: join the finished parts\n"

@@ -6,8 +6,8 @@
 #
 # OUT is a video file (.mp4, .mkv, .webm) or a directory of PNG frames, PARTS
 # the number of parts the span is cut into; the capture switches are those
-# of "varlings -capture" (-fps, -from, -to, -size). Switches after "--" go to
-# GNU parallel, for example "--sshlogin 2/render1,2/render2,:" (two parts at a
+# of "varlings -capture" (-fps, -from, -to, -size, -quality). Switches after
+# "--" go to GNU parallel, for example "--sshlogin 2/render1,2/render2,:" (two parts at a
 # time on render1 and render2, and as many as there are cores here). Every
 # host must see the program, its data.dat and OUT under the same paths (a
 # shared folder) and have a display (or run the program under

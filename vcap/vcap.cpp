@@ -113,6 +113,17 @@ bool vcapCheckVideoTarget(const vcapOptions& options, bool* replaced, std::strin
     return true;
 }
 
+bool vcapParseQuality(const char* text, vcapQuality* quality) {
+    if (!text) return false;
+    static const char* const kNames[] = {"fast", "good", "best"};
+    for (int q = 0; q < 3; ++q)
+        if (strcasecmp(text, kNames[q]) == 0) {
+            *quality = (vcapQuality)q;
+            return true;
+        }
+    return false;
+}
+
 bool vcapCheckOptions(const vcapOptions& options, std::string* error) {
     if (options.to < options.from) {
         *error = "-to " + std::to_string(options.to) + " lies before -from " +

@@ -44,6 +44,14 @@ enum vcapKind {
 // Sampling rate of every capture's audio; the audio is always stereo.
 enum { VCAP_AUDIO_RATE = 44100, VCAP_AUDIO_CHANNELS = 2 };
 
+// How hard the encoder of a video file works: "fast" for a quick look
+// (larger files), "good" (the default) keeps pace with the renderer on two
+// cores, "best" for an archive (smaller files at a higher quality, several
+// times the encoding time).
+enum vcapQuality { VCAP_QUALITY_FAST, VCAP_QUALITY_GOOD, VCAP_QUALITY_BEST };
+// "fast", "good" or "best" (any letter case); false for anything else.
+bool vcapParseQuality(const char* text, vcapQuality* quality);
+
 struct vcapOptions {
     bool enabled = false;
     std::string target; // the directory or video file
@@ -56,6 +64,7 @@ struct vcapOptions {
     int width = 1280;
     int height = 720;
     std::string encoder; // absolute path of ffmpeg for a video file
+    vcapQuality quality = VCAP_QUALITY_GOOD;
 };
 
 // ---- Options ----------------------------------------------------------

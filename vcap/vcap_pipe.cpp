@@ -177,15 +177,24 @@ std::vector<std::string> vcapPipeArguments(const vcapOptions& options, const std
     a.insert(a.end(), {"-vf", "vflip,scale=out_color_matrix=bt709:out_range=tv,format=yuv420p",
                        "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709",
                        "-color_range", "tv"});
+    const vcapQuality q = options.quality;
     if (options.kind == VCAP_WEBM) {
-        a.insert(a.end(), {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "good",
-                           "-cpu-used", "2", "-row-mt", "1"});
+        // VP9 at a constant quality; "fast" gives up compression for speed.
+        static const char* const kCrf[] = {"28", "24", "20"};
+        static const char* const kDeadline[] = {"realtime", "good", "good"};
+        static const char* const kCpuUsed[] = {"8", "2", "0"};
+        a.insert(a.end(), {"-c:v", "libvpx-vp9", "-crf", kCrf[q], "-b:v", "0", "-deadline",
+                           kDeadline[q], "-cpu-used", kCpuUsed[q], "-row-mt", "1"});
         if (sound) a.insert(a.end(), {"-c:a", "libopus", "-b:a", "192k"});
     } else {
-        // CRF 18 holds the quality; the veryfast preset spends about 21 ms of
-        // CPU a 1280x720 frame where medium spends 53, so the encoder keeps
-        // pace with the renderer on the other core (the file is larger).
-        a.insert(a.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18"});
+        // "good": CRF 18 holds the quality; the veryfast preset spends about
+        // 21 ms of CPU a 1280x720 frame where medium spends 53, so the
+        // encoder keeps pace with the renderer on the other core (the file
+        // is larger). "fast" is the quickest preset at the same CRF (larger
+        // again), "best" the slow preset at CRF 16 for an archive.
+        static const char* const kPreset[] = {"ultrafast", "veryfast", "slow"};
+        static const char* const kCrf[] = {"18", "18", "16"};
+        a.insert(a.end(), {"-c:v", "libx264", "-preset", kPreset[q], "-crf", kCrf[q]});
         if (sound) a.insert(a.end(), {"-c:a", "aac", "-b:a", "192k"});
         if (options.kind == VCAP_MP4) a.insert(a.end(), {"-movflags", "+faststart"});
     }

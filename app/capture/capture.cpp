@@ -59,6 +59,12 @@ bool ParseCaptureOptions(int argc, char** argv, CaptureOptions* options, std::st
                 return false;
             }
             ++i;
+        } else if (SwitchIs(word, "quality")) {
+            if (!vcapParseQuality(next, &options->quality)) {
+                *error = "-quality needs fast, good or best, not " + Value(next);
+                return false;
+            }
+            ++i;
         } else if (SwitchIs(word, "join")) {
             options->join = true;
         } else if (SwitchIs(word, "size")) {

@@ -34,9 +34,10 @@ TEST(CaptureOptions, DefaultsAndAcceptedForms) {
     EXPECT_EQ(p.options.to, 210000);
     EXPECT_EQ(p.options.width, 1280);
     EXPECT_EQ(p.options.height, 720);
+    EXPECT_EQ(p.options.quality, VCAP_QUALITY_GOOD);
 
     p = Parse({"-default", "/CAPTURE", "out dir", "-Fps", "25", "-from", "30000", "/to", "37500",
-               "-size", "640X360", "-whatever", "12"});
+               "-size", "640X360", "-whatever", "12", "-QUALITY", "Best"});
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_TRUE(p.options.enabled);
     EXPECT_EQ(p.options.target, "out dir");
@@ -46,6 +47,8 @@ TEST(CaptureOptions, DefaultsAndAcceptedForms) {
     EXPECT_EQ(p.options.to, 37500);
     EXPECT_EQ(p.options.width, 640);
     EXPECT_EQ(p.options.height, 360);
+    EXPECT_EQ(p.options.quality, VCAP_QUALITY_BEST);
+    EXPECT_EQ(Parse({"-quality", "fast"}).options.quality, VCAP_QUALITY_FAST);
 }
 
 TEST(CaptureOptions, BadValuesAreRefusedWithOneLine) {
@@ -79,6 +82,8 @@ TEST(CaptureOptions, BadValuesAreRefusedWithOneLine) {
         // 2 fps: the show's frames at 4750 and 5250, none in between.
         {{"-capture", "show.mkv", "-fps", "2", "-from", "5000", "-to", "5200"}, "-to"},
         {{"-capture", "show.webm", "-size", "640x361"}, "even"},
+        {{"-quality", "medium"}, "-quality"},
+        {{"-quality"}, "-quality"},
     };
     for (const Case& c : cases) {
         Parsed p = Parse(c.words);

@@ -129,6 +129,41 @@ TEST(VideoPipeArguments, NoLimitThatCutsAStreamAndTheCodecsOfEachContainer) {
     }
 }
 
+TEST(VideoPipeArguments, TheQualityChoosesHowHardTheEncoderWorks) {
+    // Each codec's settings per quality; "good" is what a capture gives
+    // without the switch.
+    struct Case {
+        const char* target;
+        vcapQuality quality;
+        const char* word;  // the switch that carries the effort
+        const char* value; // its value
+        const char* crf;
+    } cases[] = {
+        {"/o/a.mp4", VCAP_QUALITY_FAST, "-preset", "ultrafast", "18"},
+        {"/o/a.mp4", VCAP_QUALITY_GOOD, "-preset", "veryfast", "18"},
+        {"/o/a.mkv", VCAP_QUALITY_BEST, "-preset", "slow", "16"},
+        {"/o/a.webm", VCAP_QUALITY_FAST, "-deadline", "realtime", "28"},
+        {"/o/a.webm", VCAP_QUALITY_GOOD, "-cpu-used", "2", "24"},
+        {"/o/a.webm", VCAP_QUALITY_BEST, "-cpu-used", "0", "20"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + " " + c.value);
+        vcapOptions o;
+        o.target = c.target;
+        o.kind = vcapKindOf(c.target);
+        o.quality = c.quality;
+        const std::vector<std::string> args = vcapPipeArguments(o, "", "/t/p.txt");
+        EXPECT_EQ(After(args, c.word), c.value);
+        EXPECT_EQ(After(args, "-crf"), c.crf);
+    }
+    vcapQuality q = VCAP_QUALITY_FAST;
+    EXPECT_TRUE(vcapParseQuality("BEST", &q));
+    EXPECT_EQ(q, VCAP_QUALITY_BEST);
+    EXPECT_FALSE(vcapParseQuality("", &q));
+    EXPECT_FALSE(vcapParseQuality(nullptr, &q));
+    EXPECT_EQ(q, VCAP_QUALITY_BEST);
+}
+
 TEST_F(VideoPipeTest, EveryFrameReachesTheFileRightWayUp) {
     if (!HaveFfmpeg()) GTEST_SKIP() << "needs ffmpeg and ffprobe";
     struct Case {

@@ -82,7 +82,7 @@ const char kUsage[] =
     "                [-v | -c]\n"
     "       v3d FILE -t FRAME -o OUT.png [-config FILE.cfg] [-size WxH] [-bg RRGGBB]\n"
     "       v3d FILE -capture OUT.mp4|DIR [-from FRAME] [-to FRAME] [-fps N[/D]] [-size WxH]\n"
-    "                [-music FILE.ogg]\n"
+    "                [-quality fast|good|best] [-music FILE.ogg]\n"
     "       v3d FILE -export BASE\n"
     "       v3d PROJECT.zex -bench N [-noshadows] [-noflares] [-size WxH]\n"
     "       v3d --help | --version\n"
@@ -102,6 +102,8 @@ const char kUsage[] =
     "-from FRAME      first frame of a capture, in frames (default the first)\n"
     "-to FRAME        a capture stops before this frame (default after the last)\n"
     "-fps N[/D]       frames per second of a capture (default 30: every frame once)\n"
+    "-quality Q       how hard a video file's encoder works: fast, good (default)\n"
+    "                 or best\n"
     "--watch          reload when the file or one it names changes on disk\n"
     "-music FILE.ogg  music (Ogg Vorbis) that starts at frame 0: played in step\n"
     "                 in the window, muxed into a capture\n"
@@ -129,6 +131,8 @@ struct Options {
     bool haveTime = false, haveFrom = false, haveTo = false;
     float time = 0, from = 0, to = 0;
     int fps = 30, fpsDen = 1;
+    bool haveQuality = false;
+    vcapQuality quality = VCAP_QUALITY_GOOD;
     int bench = 0;
     ToolPicture picture;
 };
@@ -175,6 +179,11 @@ Options ParseCommandLine(int argc, char** argv) {
             const char* v = ToolValue(argc, argv, &i);
             if (!vcapParseRate(v, &o.fps, &o.fpsDen))
                 ToolUsage(std::string("\"") + v + "\" is not a frame rate like 30 or 60000/1001");
+        } else if (word == "-quality") {
+            const char* v = ToolValue(argc, argv, &i);
+            if (!vcapParseQuality(v, &o.quality))
+                ToolUsage(std::string("\"") + v + "\" is not a quality: fast, good or best");
+            o.haveQuality = true;
         } else if (word == "--watch" || word == "-watch") {
             o.watch = true;
         } else if (word == "-bench") {
@@ -200,8 +209,9 @@ Options ParseCommandLine(int argc, char** argv) {
                       (int)(o.bench > 0) + (int)o.info;
     if (modes > 1) ToolUsage("info, -t, -capture, -export and -bench go one at a time");
     if (o.info && (!o.config.empty() || o.watch)) ToolUsage("info takes only the scene file");
-    if ((o.haveFrom || o.haveTo || o.fps != 30 || o.fpsDen != 1) && o.capture.empty())
-        ToolUsage("-from, -to and -fps go with -capture");
+    if ((o.haveFrom || o.haveTo || o.fps != 30 || o.fpsDen != 1 || o.haveQuality) &&
+        o.capture.empty())
+        ToolUsage("-from, -to, -fps and -quality go with -capture");
     if (o.haveFrom && o.haveTo && o.to <= o.from) ToolUsage("-to must lie after -from");
     if (o.watch && modes > 0) ToolUsage("--watch goes with the window only");
     if (!o.music.empty() && (o.haveTime || !o.exportBase.empty() || o.bench > 0 || o.info))
@@ -419,6 +429,7 @@ vcapOptions CaptureTarget(const Options& o) {
     v.kind = vcapKindOf(o.capture);
     v.fps = o.fps;
     v.fpsDen = o.fpsDen;
+    v.quality = o.quality;
     v.width = o.picture.width;
     v.height = o.picture.height;
     if (v.kind == VCAP_FRAMES) return v;
