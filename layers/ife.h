@@ -60,5 +60,8 @@ void ife_Draw(ife_interface* ife, float t);
 // layer space; the projection matrix is left current. Demo passes that draw
 // in layer space start from the same matrices.
 void ife_LayerSpace();
+// The corners of a layer's quad at time t in layer space, when it is
+// unturned; false for a turned layer or one without keys.
+bool ife_LayerExtent(const ife_layer* layer, float t, float* x0, float* y0, float* x1, float* y1);
 // Curve from p to q at fraction a (0 linear, 1 ease-out, 2 ease-in, other: 0).
 float ife_Interpolate(int type, float p, float q, float a);

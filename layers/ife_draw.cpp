@@ -173,15 +173,15 @@ bool IsFrameCopy(const char* name) {
            std::strcmp(name, "BUF2.JPG") == 0;
 }
 
-void DrawLayer(const ife_layer& layer, float t, bool mayskip) {
-    ife_LayerSpace();
+// A layer's quad at a time: centre, angle, half sizes and colour (0..255).
+struct Placement {
+    float x, y, angle, w, h, red, green, blue, alpha;
+};
 
-    SetBlend(layer.blend);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, (GLuint)layer.texture);
-
+// Where the layer stands at time t; false when it has no keys.
+bool Place(const ife_layer& layer, float t, Placement* out) {
     const int count = layer.key_count;
-    if (count <= 0 || !layer.keys) return;
+    if (count <= 0 || !layer.keys) return false;
 
     int prev = 0, next = count - 1;
     for (int k = 0; k < count; ++k)
@@ -199,15 +199,29 @@ void DrawLayer(const ife_layer& layer, float t, bool mayskip) {
     const float a = prev == next || span == 0 ? 0.0f : (t - (float)p.time) / (float)span;
 
     const int curve = p.interpolation;
-    const float angle = ife_Interpolate(curve, p.angle, q.angle, a);
-    const float x = ife_Interpolate(curve, p.x, q.x, a);
-    const float y = ife_Interpolate(curve, p.y, q.y, a);
-    const float w = ife_Interpolate(curve, p.width, q.width, a) / 2;
-    const float h = ife_Interpolate(curve, p.height, q.height, a) / 2;
-    const float red = ife_Interpolate(curve, p.red, q.red, a);
-    const float green = ife_Interpolate(curve, p.green, q.green, a);
-    const float blue = ife_Interpolate(curve, p.blue, q.blue, a);
-    const float alpha = ife_Interpolate(curve, p.alpha, q.alpha, a);
+    out->angle = ife_Interpolate(curve, p.angle, q.angle, a);
+    out->x = ife_Interpolate(curve, p.x, q.x, a);
+    out->y = ife_Interpolate(curve, p.y, q.y, a);
+    out->w = ife_Interpolate(curve, p.width, q.width, a) / 2;
+    out->h = ife_Interpolate(curve, p.height, q.height, a) / 2;
+    out->red = ife_Interpolate(curve, p.red, q.red, a);
+    out->green = ife_Interpolate(curve, p.green, q.green, a);
+    out->blue = ife_Interpolate(curve, p.blue, q.blue, a);
+    out->alpha = ife_Interpolate(curve, p.alpha, q.alpha, a);
+    return true;
+}
+
+void DrawLayer(const ife_layer& layer, float t, bool mayskip) {
+    ife_LayerSpace();
+
+    SetBlend(layer.blend);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, (GLuint)layer.texture);
+
+    Placement at{};
+    if (!Place(layer, t, &at)) return;
+    const float x = at.x, y = at.y, angle = at.angle, w = at.w, h = at.h;
+    const float red = at.red, green = at.green, blue = at.blue, alpha = at.alpha;
 
     glColor4f(red / 255, green / 255, blue / 255, alpha / 255);
     glTranslatef(x, y, 0);
@@ -278,6 +292,14 @@ float ife_Interpolate(int type, float p, float q, float a) {
     default:
         return 0.0f;
     }
+}
+
+bool ife_LayerExtent(const ife_layer* layer, float t, float* x0, float* y0, float* x1, float* y1) {
+    Placement at{};
+    if (!layer || !Place(*layer, t, &at) || at.angle != 0) return false;
+    *x0 = at.x - std::fabs(at.w), *x1 = at.x + std::fabs(at.w);
+    *y0 = at.y - std::fabs(at.h), *y1 = at.y + std::fabs(at.h);
+    return true;
 }
 
 void ife_LayerSpace() {

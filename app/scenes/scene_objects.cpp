@@ -137,17 +137,25 @@ void ObjectsUpdate(int T) {
 
 void ObjectsDraw(int T) {
     const int pattern = T / DEMO_PATTERN_LENGTH;
+    // The group stands in the middle of a grey frame: the blurs are drawn
+    // over the boxes where the pictures are not grey (scene_util.h).
     ObjectGroup(T, 0.01f); // 1
     Draw(IFE_BLACKFADEOUT, 500);
+    PixelBox first, second;
+    const bool known = FrameBackground(&first);
     CopyFrameToTexture();
     ClearFrame();
-    Draw(IFE_V_BLUR, 1000);
+    const PixelBox blurred = known ? DrawOverBackground(IFE_V_BLUR, 1000, first) : PixelBox{};
+    if (!known) Draw(IFE_V_BLUR, 1000);
     CopyFrameToTexture();
     ClearFrame();
 
     ObjectGroup(T, 0.02f); // 2
     Draw(IFE_BLACKFADEOUT, 400);
-    Draw(IFE_H_BLUR, 1000);
+    if (known && FrameBackground(&second))
+        DrawOverBackground(IFE_H_BLUR, 1000, Union(blurred, second));
+    else
+        Draw(IFE_H_BLUR, 1000);
 
     DigitRainDraw(T); // 3
 

@@ -44,6 +44,33 @@ void PatternClose(int T, int pattern, IfeId card);
 // 1280 x 720 layer projection.
 void Pass2D();
 
+// ---- Passes over a one-colour background ------------------------------------------
+//
+// A full-screen pass over a picture that is one colour but for a box (the
+// blurs of the objects scene: a few objects in the middle of a grey frame)
+// gives one colour too wherever every pixel it reads is that colour. Such a
+// pass is drawn only over the box, grown by as far as the pass reads from a
+// pixel, and over a probe block in a corner; the rest of the frame is
+// cleared to the colour the probe got. Every pixel ends as the whole pass
+// would have left it.
+
+// A box of window pixels [x0, x1) x [y0, y1); empty when x0 >= x1 or y0 >= y1.
+struct PixelBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool Empty() const { return x0 >= x1 || y0 >= y1; }
+};
+// Reads the viewport back: the box of the pixels that differ from its
+// lower-left pixel (empty when none do). False when it cannot be read.
+bool FrameBackground(PixelBox* changed);
+// Draws layer file `id` at layer time t over a frame that is one colour
+// outside `busy`, and whose frame copy is one colour outside `busy` too;
+// returns the box outside which the frame is one colour afterwards (the
+// whole viewport when the file is drawn whole: a layer that is turned, does
+// not cover layer space, or shows a picture other than the frame copy).
+PixelBox DrawOverBackground(IfeId id, float t, const PixelBox& busy);
+// The smallest box holding both.
+PixelBox Union(const PixelBox& a, const PixelBox& b);
+
 // A perspective camera: projection gluPerspective(fovy, aspect, zNear,
 // zFar), modelview gluLookAt from eye to centre with up; the modelview
 // matrix is left selected.

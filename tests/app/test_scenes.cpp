@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/demo.h"
+#include "app/frame_copy.h"
 #include "app/loading.h"
 #include "app/scenes/marching.h"
 #include "app/random.h"
@@ -571,4 +572,75 @@ TEST_F(Scenes, ABatchLargerThanOnePieceDrawsEveryQuadOnce) {
     }
     EXPECT_EQ(lit, quads);
     EXPECT_EQ(misplaced, 0);
+}
+
+namespace {
+// A grey frame with a few coloured blocks inside `box`, copied into the
+// frame copy, then cleared as the objects scene clears before a blur.
+void BusyPicture(const PixelBox& box, bool clearAfter) {
+    glViewport(0, 0, kW, kH);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.5f, 0.5f, 0.5f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
+    const float colours[3][3] = {{0.9f, 0.2f, 0.1f}, {0.1f, 0.8f, 0.3f}, {0.2f, 0.3f, 0.9f}};
+    for (int k = 0; k < 3; ++k) {
+        glScissor(box.x0 + k * w / 3, box.y0 + (k % 2) * h / 2, w / 3, h / 2);
+        glClearColor(colours[k][0], colours[k][1], colours[k][2], 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    CopyFrameToTexture();
+    if (clearAfter) {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+}
+} // namespace
+
+TEST_F(Scenes, ABlurOverAOneColourFrameIsDrawnOverItsBusyBoxWithTheWholePassesPixels) {
+    // The blur files of the objects scene over a grey frame with blocks in a
+    // box: drawn in parts the frame must be the whole pass's to the bit, and
+    // the parts must leave out most of the frame.
+    struct Case {
+        const char* what;
+        IfeId id;
+        PixelBox box;
+        bool clearAfter; // the vertical blur is drawn over a cleared frame
+        bool parts;      // a corner is free for the probe
+    } cases[] = {
+        {"vertical, middle", IFE_V_BLUR, {500, 250, 780, 470}, true, true},
+        {"horizontal over the picture", IFE_H_BLUR, {500, 250, 780, 470}, false, true},
+        {"vertical, near the bottom edge", IFE_V_BLUR, {300, 2, 600, 200}, true, true},
+        {"nothing busy", IFE_H_BLUR, {}, false, true},
+        {"busy to every corner: drawn whole", IFE_V_BLUR, {0, 0, kW, kH}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BusyPicture(c.box.Empty() ? PixelBox{600, 300, 600, 300} : c.box, c.clearAfter);
+        PixelBox found;
+        ASSERT_TRUE(FrameBackground(&found));
+        if (!c.clearAfter) {
+            EXPECT_EQ(found.x0, c.box.x0);
+            EXPECT_EQ(found.y1, c.box.y1);
+        }
+        const PixelBox busy = c.clearAfter ? c.box : found;
+        const PixelBox left = DrawOverBackground(c.id, 1000, busy);
+        glFinish();
+        const std::vector<uint8_t> parts = ReadFrame();
+
+        BusyPicture(c.box.Empty() ? PixelBox{600, 300, 600, 300} : c.box, c.clearAfter);
+        Draw(c.id, 1000);
+        glFinish();
+        const std::vector<uint8_t> whole = ReadFrame();
+        EXPECT_TRUE(parts == whole);
+        const long area = (long)(left.x1 - left.x0) * (left.y1 - left.y0);
+        if (c.parts)
+            EXPECT_LT(area, (long)kW * kH / 2);
+        else
+            EXPECT_EQ(area, (long)kW * kH);
+        EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    }
+    glDisable(GL_BLEND);
 }
