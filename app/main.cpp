@@ -271,6 +271,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "varlings: %s\n", error.c_str());
         return 2;
     }
+    // A capture's span is -from and -to; a -start it would pass over is a
+    // mistake worth a word, not a switch to drop.
+    if (g_demo.capture.enabled && g_demo.start != DEMO_START) {
+        std::fprintf(stderr, "varlings: -start is for playing; a capture begins at -from\n");
+        return 2;
+    }
     // A write past a file-size limit fails like a full disk (and the capture
     // says so) instead of the signal ending the program without a word.
     signal(SIGXFSZ, SIG_IGN);

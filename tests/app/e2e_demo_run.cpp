@@ -352,7 +352,8 @@ TEST(DemoRun, BadCaptureSwitchesStopBeforeAnyWindow) {
     } cases[] = {{{"-capture", "f", "-fps", "0"}},
                  {{"-capture", "f", "-from", "9000", "-to", "8000"}},
                  {{"-size", "wide"}},
-                 {{"-capture", "f", "-size", "640x"}}};
+                 {{"-capture", "f", "-size", "640x"}},
+                 {{"-capture", "f", "-start", "60000"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());
         EXPECT_EQ(run.Run(c.args, 20), 2);
