@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "app/demo.h"
 #include "app/timeline.h"
 #include "gl/gl.h"
 
@@ -130,6 +131,9 @@ PixelBox Union(const PixelBox& a, const PixelBox& b) {
 
 bool FrameBackground(PixelBox* changed) {
     const PixelBox vp = ViewportBox();
+    // A letterbox taller or wider than the window reaches past its edges:
+    // nothing is kept there, and a frame copy holds no picture of it.
+    if (!Inside(vp, {0, 0, g_demo.width, g_demo.height})) return false;
     const int w = vp.x1 - vp.x0, h = vp.y1 - vp.y0;
     GLint pack = 0;
     glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING_ARB, &pack);
@@ -183,7 +187,8 @@ PixelBox DrawOverBackground(IfeId id, float t, const PixelBox& busy) {
                                  {vp.x1 - kProbe, vp.y1 - kProbe, vp.x1, vp.y1}};
     for (const PixelBox& c : corners)
         if (!found && Inside(c, vp) && !Meets(c, grown)) probe = c, found = true;
-    if (!parts || !found) {
+    const bool inWindow = Inside(vp, {0, 0, g_demo.width, g_demo.height});
+    if (!parts || !found || !inWindow) {
         Draw(id, t);
         return vp;
     }

@@ -60,13 +60,15 @@ struct PixelBox {
     bool Empty() const { return x0 >= x1 || y0 >= y1; }
 };
 // Reads the viewport back: the box of the pixels that differ from its
-// lower-left pixel (empty when none do). False when it cannot be read.
+// lower-left pixel (empty when none do). False when it cannot be read, or
+// reaches past the window.
 bool FrameBackground(PixelBox* changed);
 // Draws layer file `id` at layer time t over a frame that is one colour
 // outside `busy`, and whose frame copy is one colour outside `busy` too;
 // returns the box outside which the frame is one colour afterwards (the
 // whole viewport when the file is drawn whole: a layer that is turned, does
-// not cover layer space, or shows a picture other than the frame copy).
+// not cover layer space, or shows a picture other than the frame copy, or a
+// viewport that reaches past the window).
 PixelBox DrawOverBackground(IfeId id, float t, const PixelBox& busy);
 // The smallest box holding both.
 PixelBox Union(const PixelBox& a, const PixelBox& b);

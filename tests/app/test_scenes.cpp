@@ -609,12 +609,19 @@ TEST_F(Scenes, ABlurOverAOneColourFrameIsDrawnOverItsBusyBoxWithTheWholePassesPi
         PixelBox box;
         bool clearAfter; // the vertical blur is drawn over a cleared frame
         bool parts;      // a corner is free for the probe
+        int below = 0;   // the letterbox reaches this far past the window's bottom and top
     } cases[] = {
         {"vertical, middle", IFE_V_BLUR, {500, 250, 780, 470}, true, true},
         {"horizontal over the picture", IFE_H_BLUR, {500, 250, 780, 470}, false, true},
         {"vertical, near the bottom edge", IFE_V_BLUR, {300, 2, 600, 200}, true, true},
         {"nothing busy", IFE_H_BLUR, {}, false, true},
         {"busy to every corner: drawn whole", IFE_V_BLUR, {0, 0, kW, kH}, true, false},
+        {"a letterbox taller than the window: drawn whole",
+         IFE_H_BLUR,
+         {500, 250, 780, 470},
+         false,
+         false,
+         60},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -626,20 +633,27 @@ TEST_F(Scenes, ABlurOverAOneColourFrameIsDrawnOverItsBusyBoxWithTheWholePassesPi
             EXPECT_EQ(found.y1, c.box.y1);
         }
         const PixelBox busy = c.clearAfter ? c.box : found;
+        glViewport(0, -c.below, kW, kH + 2 * c.below);
+        PixelBox past;
+        if (c.below) {
+            EXPECT_FALSE(FrameBackground(&past)) << "a viewport past the window";
+        }
         const PixelBox left = DrawOverBackground(c.id, 1000, busy);
         glFinish();
         const std::vector<uint8_t> parts = ReadFrame();
 
         BusyPicture(c.box.Empty() ? PixelBox{600, 300, 600, 300} : c.box, c.clearAfter);
+        glViewport(0, -c.below, kW, kH + 2 * c.below);
         Draw(c.id, 1000);
         glFinish();
         const std::vector<uint8_t> whole = ReadFrame();
         EXPECT_TRUE(parts == whole);
+        glViewport(0, 0, kW, kH);
         const long area = (long)(left.x1 - left.x0) * (left.y1 - left.y0);
         if (c.parts)
             EXPECT_LT(area, (long)kW * kH / 2);
         else
-            EXPECT_EQ(area, (long)kW * kH);
+            EXPECT_EQ(area, (long)kW * (kH + 2 * c.below));
         EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
     }
     glDisable(GL_BLEND);
