@@ -141,21 +141,16 @@ void ObjectsDraw(int T) {
     // over the boxes where the pictures are not grey (scene_util.h).
     ObjectGroup(T, 0.01f); // 1
     Draw(IFE_BLACKFADEOUT, 500);
-    PixelBox first, second;
-    const bool known = FrameBackground(&first);
+    const PixelBox first = BusyBox();
     CopyFrameToTexture();
     ClearFrame();
-    const PixelBox blurred = known ? DrawOverBackground(IFE_V_BLUR, 1000, first) : PixelBox{};
-    if (!known) Draw(IFE_V_BLUR, 1000);
+    const PixelBox blurred = DrawOverBackground(IFE_V_BLUR, 1000, first);
     CopyFrameToTexture();
     ClearFrame();
 
     ObjectGroup(T, 0.02f); // 2
     Draw(IFE_BLACKFADEOUT, 400);
-    if (known && FrameBackground(&second))
-        DrawOverBackground(IFE_H_BLUR, 1000, Union(blurred, second));
-    else
-        Draw(IFE_H_BLUR, 1000);
+    DrawOverBackground(IFE_H_BLUR, 1000, Union(blurred, BusyBox()));
 
     DigitRainDraw(T); // 3
 

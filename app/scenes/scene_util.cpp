@@ -129,15 +129,15 @@ PixelBox Union(const PixelBox& a, const PixelBox& b) {
     return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
 }
 
-bool FrameBackground(PixelBox* changed) {
+PixelBox BusyBox() {
     const PixelBox vp = ViewportBox();
     // A letterbox taller or wider than the window reaches past its edges:
     // nothing is kept there, and a frame copy holds no picture of it.
-    if (!Inside(vp, {0, 0, g_demo.width, g_demo.height})) return false;
+    if (!Inside(vp, {0, 0, g_demo.width, g_demo.height})) return vp;
     const int w = vp.x1 - vp.x0, h = vp.y1 - vp.y0;
     GLint pack = 0;
     glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING_ARB, &pack);
-    if (w <= 0 || h <= 0 || pack != 0) return false;
+    if (w <= 0 || h <= 0 || pack != 0) return vp;
     static std::vector<uint32_t> pixels;
     pixels.resize((size_t)w * h);
     glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
@@ -162,10 +162,8 @@ bool FrameBackground(PixelBox* changed) {
         box.x0 = std::min(box.x0, first), box.x1 = std::max(box.x1, last + 1);
         box.y0 = std::min(box.y0, y), box.y1 = std::max(box.y1, y + 1);
     }
-    *changed = box.Empty()
-                   ? PixelBox{}
-                   : PixelBox{vp.x0 + box.x0, vp.y0 + box.y0, vp.x0 + box.x1, vp.y0 + box.y1};
-    return true;
+    return box.Empty() ? PixelBox{}
+                       : PixelBox{vp.x0 + box.x0, vp.y0 + box.y0, vp.x0 + box.x1, vp.y0 + box.y1};
 }
 
 PixelBox DrawOverBackground(IfeId id, float t, const PixelBox& busy) {

@@ -60,9 +60,9 @@ struct PixelBox {
     bool Empty() const { return x0 >= x1 || y0 >= y1; }
 };
 // Reads the viewport back: the box of the pixels that differ from its
-// lower-left pixel (empty when none do). False when it cannot be read, or
-// reaches past the window.
-bool FrameBackground(PixelBox* changed);
+// lower-left pixel (empty when none do). The whole viewport when it cannot
+// be read or reaches past the window.
+PixelBox BusyBox();
 // Draws layer file `id` at layer time t over a frame that is one colour
 // outside `busy`, and whose frame copy is one colour outside `busy` too;
 // returns the box outside which the frame is one colour afterwards (the

@@ -626,17 +626,17 @@ TEST_F(Scenes, ABlurOverAOneColourFrameIsDrawnOverItsBusyBoxWithTheWholePassesPi
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         BusyPicture(c.box.Empty() ? PixelBox{600, 300, 600, 300} : c.box, c.clearAfter);
-        PixelBox found;
-        ASSERT_TRUE(FrameBackground(&found));
+        const PixelBox found = BusyBox();
         if (!c.clearAfter) {
             EXPECT_EQ(found.x0, c.box.x0);
             EXPECT_EQ(found.y1, c.box.y1);
         }
         const PixelBox busy = c.clearAfter ? c.box : found;
         glViewport(0, -c.below, kW, kH + 2 * c.below);
-        PixelBox past;
         if (c.below) {
-            EXPECT_FALSE(FrameBackground(&past)) << "a viewport past the window";
+            const PixelBox past = BusyBox(); // busy everywhere: it cannot be read
+            EXPECT_EQ(past.y0, -c.below);
+            EXPECT_EQ(past.y1, kH + c.below);
         }
         const PixelBox left = DrawOverBackground(c.id, 1000, busy);
         glFinish();
@@ -656,5 +656,20 @@ TEST_F(Scenes, ABlurOverAOneColourFrameIsDrawnOverItsBusyBoxWithTheWholePassesPi
             EXPECT_EQ(area, (long)kW * (kH + 2 * c.below));
         EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
     }
+    glDisable(GL_BLEND);
+}
+
+TEST_F(Scenes, TheReadOutsAndTheRewindDotsGoOutInOneDrawEach) {
+    // Immediate-mode vertices are cut into draws wherever the driver's
+    // buffer fills, and where a cut falls moved a pixel of the read-outs by
+    // what had been drawn seconds before; one draw of every character (36
+    // lines of 29 and of 15 characters, four corners each) cannot be cut.
+    Frame(69750);
+    EXPECT_EQ(Calls(GL_QUADS, 4 * 36 * (29 + 15)), 1);
+    g_draws.clear();
+    DrawRewindDots(DemoPatternStart(DEMO_REWIND_PATTERN) + 3000);
+    const int dots = std::min((int)Tables().dots.size(), (int)REWIND_DOTS);
+    ASSERT_GT(dots, 0);
+    EXPECT_EQ(Calls(GL_POINTS, 2 * dots), 1); // a grey and a black point per dot
     glDisable(GL_BLEND);
 }
